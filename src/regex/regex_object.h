@@ -1,0 +1,81 @@
+#ifndef BRENVO_REGEX_REGEX_OBJECT_H_
+#define BRENVO_REGEX_REGEX_OBJECT_H_
+
+// The suite's one regular-expression facility: ECMAScript patterns on UTF-8 text, run by
+// PCRE2 with JIT. Indices given to the query operations are 1-based (match 1, group 1).
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenvo {
+
+struct RegexMatch {
+  std::size_t byte_offset = 0;   // into the subject of the last Execute
+  std::size_t byte_length = 0;
+  std::size_t first_index = 0;   // the same, in UTF-16 code units (for callers that select text)
+  std::size_t length = 0;
+  // Byte ranges of the capture groups; a group that took no part in the match has none.
+  struct Group {
+    std::size_t byte_offset = 0;
+    std::size_t byte_length = 0;
+    bool matched = false;
+  };
+  std::vector<Group> groups;
+};
+
+class RegexObject {
+ public:
+  RegexObject();
+  ~RegexObject();
+  RegexObject(const RegexObject&) = delete;
+  RegexObject& operator=(const RegexObject&) = delete;
+
+  // Applies pattern and flags. Unchanged pattern and flags do nothing; an empty pattern keeps
+  // the pattern applied before (a new object starts with the empty pattern, which matches the
+  // empty text everywhere). Always true; an invalid pattern makes Execute find nothing.
+  bool Create(std::string_view pattern, bool ignore_case = true, bool multiline = true,
+              bool global = true);
+
+  // Runs the pattern over the subject, keeps the match list and returns its size. With the
+  // global flag off, at most one match.
+  int Execute(std::string_view subject);
+
+  int MatchCount() const;
+  std::string MatchText(int i) const;
+  std::string SubmatchText(int i, int j) const;
+  // Number of capture groups of the first match; 0 when there is no match.
+  int SubmatchCount() const;
+  const std::vector<RegexMatch>& Matches() const;
+
+  // The subject with the matches replaced (ECMAScript replacement syntax: $1..$99, $&, $`,
+  // $', $$). An invalid pattern returns the subject unchanged.
+  std::string Replace(std::string_view subject, std::string_view replacement);
+  // The same, with every NUL character removed from the result.
+  std::string ReplaceDroppingNul(std::string_view subject, std::string_view replacement);
+
+  std::string PatternText() const;
+
+  bool MatchesWhole(std::string_view subject, std::optional<bool> partial_allowed = std::nullopt);
+  bool WildcardMatch(std::string_view pattern, bool ignore_case, bool partial_allowed,
+                     std::string_view subject, bool is_regex);
+
+  // Beyond the classic operations, for windows that explain a failure:
+  bool PatternValid() const;
+  std::string ErrorMessage() const;      // PCRE2's message for an invalid pattern, else empty
+  std::size_t ErrorOffset() const;       // character offset in the pattern of the error
+  // Whether the last Execute or Replace stopped at the backtracking bound (a pattern that
+  // backtracks without end is cut off there; the matches found before it stand).
+  bool LimitReached() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace brenvo
+
+#endif  // BRENVO_REGEX_REGEX_OBJECT_H_

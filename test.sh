@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the normal build, then the libraries without Qt once
+# more under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -uo pipefail
+cd "$(dirname "$0")"
+./scripts/setup || { echo "tests: setup failed"; exit 1; }
+
+export QT_QPA_PLATFORM=offscreen
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1
+
+passed=0
+failed=0
+status=0
+run_suite() {  # NAME BUILD_DIR CMAKE_OPTIONS...
+  local name=$1 dir=$2; shift 2
+  echo "== $name: build"
+  if ! ./scripts/build "$dir" "$@"; then
+    echo "== $name: build failed"
+    status=1
+    return
+  fi
+  echo "== $name: tests"
+  local log="$dir/ctest.log"
+  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 600 2>&1 | tee "$log" \
+    | grep -v '^ *[0-9]*/[0-9]* Test *#[0-9]*: .* Passed' || true
+  local line total fails
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+  if [[ -z "$line" ]]; then
+    echo "== $name: ctest printed no summary"
+    status=1
+    return
+  fi
+  fails=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+  ((fails == 0)) || status=1
+}
+
+run_suite "main" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "sanitizers" build-asan -DCMAKE_BUILD_TYPE=Debug -DBRENVO_WITH_QT=OFF -DBRENVO_SANITIZE=ON
+
+echo "tests: $passed passed, $failed failed"
+exit $status
