@@ -1,0 +1,17 @@
+#ifndef BRENVO_SETTINGS_ATOMIC_FILE_H_
+#define BRENVO_SETTINGS_ATOMIC_FILE_H_
+
+#include <filesystem>
+#include <string_view>
+
+namespace brenvo {
+
+// Replaces the content of `path` with `bytes` so that a process killed at any moment leaves
+// either the old or the new content: a temporary file in the same directory is written,
+// flushed to disk and renamed over the target. An existing file keeps its permissions.
+// A symbolic link is followed, so the file it points to is replaced, not the link.
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace brenvo
+
+#endif  // BRENVO_SETTINGS_ATOMIC_FILE_H_
