@@ -1,0 +1,169 @@
+#ifndef BRENVO_MDB_MDB_DATABASE_H_
+#define BRENVO_MDB_MDB_DATABASE_H_
+
+// Access databases in the Jet 4 (Access 2000-2003) ".mdb" format, read and appended to
+// without Access: list the user tables, describe their columns, read every row, append rows
+// with their long values, AutoNumbers, page usage maps and indexes kept consistent, and
+// create the empty built-in database that the article output writes into.
+//
+// Every append is one crash-safe transaction (see page_file.h). A file that is not a Jet 4
+// database, or whose structures do not hold together, is refused with a message and left
+// untouched; a table or column type that cannot be written safely is refused before anything
+// is written.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mdb/page_file.h"
+
+namespace brenvo {
+
+enum class MdbType : std::uint8_t {
+  kBoolean = 0x01,
+  kByte = 0x02,
+  kInteger = 0x03,  // 16 bits
+  kLong = 0x04,     // 32 bits
+  kMoney = 0x05,    // 64 bits, ten-thousandths
+  kSingle = 0x06,
+  kDouble = 0x07,
+  kDateTime = 0x08,  // days since 1899-12-30, as a double
+  kBinary = 0x09,
+  kText = 0x0A,
+  kOle = 0x0B,
+  kMemo = 0x0C,
+  kGuid = 0x0F,
+  kNumeric = 0x10,
+};
+
+// The name Access shows for a type ("Long Integer", "Memo", ...).
+std::string MdbTypeName(MdbType type);
+
+struct MdbColumn {
+  std::string name;
+  MdbType type = MdbType::kText;
+  int number = 0;        // slot in a row's null mask (deleted columns keep theirs)
+  int var_index = 0;     // entry in a row's variable-length offset table
+  int fixed_offset = 0;  // offset among a row's fixed-length values
+  int length = 0;        // bytes; 0 for memo and OLE
+  std::uint8_t flags = 0;
+  std::uint8_t extra_flags = 0;
+  int precision = 0;  // numeric columns
+  int scale = 0;
+
+  bool IsFixedLength() const { return (flags & 0x01) != 0; }
+  bool IsAutoNumber() const { return (flags & 0x04) != 0; }
+  bool IsCompressedText() const { return (extra_flags & 0x01) != 0; }
+  // Characters a text column holds (UTF-16 code units).
+  int TextCapacity() const { return length / 2; }
+};
+
+// One value of a row. Texts and binaries are UTF-8 text / raw bytes in `text`.
+struct MdbValue {
+  enum class Kind { kNull, kBoolean, kInteger, kMoney, kDouble, kDateTime, kText, kBinary };
+  Kind kind = Kind::kNull;
+  std::int64_t integer = 0;  // boolean 0/1, integers, money in ten-thousandths
+  double number = 0;         // doubles and singles; days since 1899-12-30 for dates
+  std::string text;          // texts, memos, numeric values as decimal text, binary bytes
+
+  static MdbValue Null() { return {}; }
+  static MdbValue Text(std::string s) {
+    MdbValue v;
+    v.kind = Kind::kText;
+    v.text = std::move(s);
+    return v;
+  }
+  static MdbValue Integer(std::int64_t i) {
+    MdbValue v;
+    v.kind = Kind::kInteger;
+    v.integer = i;
+    return v;
+  }
+  static MdbValue Double(double d) {
+    MdbValue v;
+    v.kind = Kind::kDouble;
+    v.number = d;
+    return v;
+  }
+  static MdbValue Boolean(bool b) {
+    MdbValue v;
+    v.kind = Kind::kBoolean;
+    v.integer = b ? 1 : 0;
+    return v;
+  }
+  bool IsNull() const { return kind == Kind::kNull; }
+  // The value as text: numbers in their shortest exact form, money with four decimals,
+  // dates as "YYYY-MM-DD HH:MM:SS", booleans as 1/0, binaries as lower-case hex.
+  std::string ToText() const;
+};
+
+using MdbRow = std::vector<MdbValue>;
+
+struct MdbIndex {
+  std::string name;
+  bool primary_key = false;
+  bool unique = false;
+  std::vector<int> columns;  // positions in MdbTable::columns
+};
+
+struct MdbTable {
+  std::string name;
+  std::uint32_t definition_page = 0;
+  std::vector<MdbColumn> columns;  // in the table's column order
+  std::vector<MdbIndex> indexes;
+  std::uint32_t row_count = 0;  // as the table definition records it
+};
+
+inline constexpr std::string_view kBuiltInTableName = "Brenvo";
+
+class MdbDatabase {
+ public:
+  ~MdbDatabase();
+  MdbDatabase(const MdbDatabase&) = delete;
+  MdbDatabase& operator=(const MdbDatabase&) = delete;
+
+  // Opens a Jet 4 database. Nothing is written unless `writable` and rows are appended
+  // (or a journal left by a crash is rolled back).
+  static std::unique_ptr<MdbDatabase> Open(const std::filesystem::path& path, bool writable,
+                                           std::string* error);
+
+  // Writes a new database holding only the built-in table "Brenvo" ("编号" AutoNumber long
+  // primary key, "标题" text of 200, "内容" memo, "描述" memo), replacing any file there.
+  static bool CreateBuiltIn(const std::filesystem::path& path, std::string* error);
+
+  // User tables in catalog order.
+  const std::vector<MdbTable>& tables() const { return tables_; }
+  // The table with exactly this name, or null.
+  const MdbTable* FindTable(std::string_view name) const;
+
+  // Reads the rows of a table in storage order; `visit` returns false to stop early.
+  bool ForEachRow(const MdbTable& table, const std::function<bool(const MdbRow&)>& visit,
+                  std::string* error) const;
+  bool ReadRows(const MdbTable& table, std::vector<MdbRow>* rows, std::string* error) const;
+  // Rows actually stored (deleted rows excluded).
+  bool CountRows(const MdbTable& table, std::uint64_t* count, std::string* error) const;
+
+  // Whether rows can be appended to the table; the reason in `why` when not.
+  bool CanAppend(const MdbTable& table, std::string* why) const;
+
+  // Appends rows as one transaction: every row is written or none. A row holds a value per
+  // column (missing trailing values are null). AutoNumber columns take the next numbers
+  // (values given for them are ignored); texts are converted to the column's type and cut
+  // to its size. The AutoNumbers given are returned in `auto_numbers` when not null.
+  bool AppendRows(const std::string& table_name, const std::vector<MdbRow>& rows,
+                  std::string* error, std::vector<std::int64_t>* auto_numbers = nullptr);
+
+ private:
+  class Impl;
+  explicit MdbDatabase(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  std::vector<MdbTable> tables_;
+};
+
+}  // namespace brenvo
+
+#endif  // BRENVO_MDB_MDB_DATABASE_H_

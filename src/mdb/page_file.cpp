@@ -1,0 +1,293 @@
+#include "mdb/page_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace brenvo {
+namespace {
+
+constexpr char kJournalMagic[8] = {'B', 'R', 'J', 'N', 'L', '0', '0', '1'};
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+bool WriteAll(int fd, const void* data, std::size_t size, off_t offset) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd, p, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t size, off_t offset) {
+  auto* p = static_cast<std::uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = ::pread(fd, p, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+// FNV-1a over the journal body: a journal cut short by a crash fails the check.
+std::uint64_t Checksum(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < size; ++i) {
+    h ^= data[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+void PutU64(std::vector<std::uint8_t>& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint64_t GetU64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+void SyncDirectory(const std::filesystem::path& file) {
+  int dfd = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+}  // namespace
+
+PageFile::~PageFile() { Close(); }
+
+std::filesystem::path PageFile::JournalPath(const std::filesystem::path& path) {
+  std::filesystem::path j = path;
+  j += "-journal";
+  return j;
+}
+
+void PageFile::Close() {
+  dirty_.clear();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool PageFile::Open(const std::filesystem::path& path, bool writable, std::string* error) {
+  Close();
+  path_ = path;
+  writable_ = writable;
+  const bool has_journal = std::filesystem::exists(JournalPath(path));
+  fd_ = ::open(path.c_str(), ((writable || has_journal) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd_ < 0) {
+    *error = "cannot open " + path.string() + ": " + ErrnoText();
+    return false;
+  }
+  if (has_journal && !RecoverJournal(error)) {
+    Close();
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    *error = "cannot read " + path.string() + ": " + ErrnoText();
+    Close();
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = path.string() + " is not a regular file";
+    Close();
+    return false;
+  }
+  if (st.st_size % static_cast<off_t>(kMdbPageSize) != 0) {
+    *error = "the file length is not a whole number of 4 KB pages: the file is truncated or "
+             "not a Jet 4 database";
+    Close();
+    return false;
+  }
+  page_count_ = stable_page_count_ = static_cast<std::uint32_t>(st.st_size / kMdbPageSize);
+  return true;
+}
+
+bool PageFile::Create(const std::filesystem::path& path, std::string* error) {
+  Close();
+  path_ = path;
+  writable_ = true;
+  std::error_code ec;
+  std::filesystem::remove(JournalPath(path), ec);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    *error = "cannot create " + path.string() + ": " + ErrnoText();
+    return false;
+  }
+  page_count_ = stable_page_count_ = 0;
+  return true;
+}
+
+bool PageFile::RecoverJournal(std::string* error) {
+  const std::filesystem::path jpath = JournalPath(path_);
+  int jfd = ::open(jpath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (jfd < 0) {
+    *error = "cannot read the journal " + jpath.string() + ": " + ErrnoText();
+    return false;
+  }
+  struct stat st {};
+  std::vector<std::uint8_t> data;
+  if (::fstat(jfd, &st) == 0 && st.st_size > 0) {
+    data.resize(static_cast<std::size_t>(st.st_size));
+    if (!ReadAll(jfd, data.data(), data.size(), 0)) data.clear();
+  }
+  ::close(jfd);
+  // Layout: magic, original page count, number of pages, checksum of what follows,
+  // then (page number, page bytes) for each saved page.
+  const std::size_t header = 8 + 8 + 8 + 8;
+  bool complete = data.size() >= header && std::memcmp(data.data(), kJournalMagic, 8) == 0;
+  std::uint64_t original_pages = 0, count = 0;
+  if (complete) {
+    original_pages = GetU64(&data[8]);
+    count = GetU64(&data[16]);
+    complete = data.size() == header + count * (8 + kMdbPageSize) &&
+               GetU64(&data[24]) == Checksum(data.data() + header, data.size() - header);
+  }
+  if (complete) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const std::uint8_t* entry = &data[header + i * (8 + kMdbPageSize)];
+      const std::uint64_t page = GetU64(entry);
+      if (!WriteAll(fd_, entry + 8, kMdbPageSize, static_cast<off_t>(page * kMdbPageSize))) {
+        *error = "cannot restore the file from its journal: " + ErrnoText();
+        return false;
+      }
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(original_pages * kMdbPageSize)) != 0 ||
+        ::fsync(fd_) != 0) {
+      *error = "cannot restore the file from its journal: " + ErrnoText();
+      return false;
+    }
+  }
+  // An incomplete journal means the crash came before the file was touched.
+  if (::unlink(jpath.c_str()) != 0) {
+    *error = "cannot remove the journal " + jpath.string() + ": " + ErrnoText();
+    return false;
+  }
+  SyncDirectory(path_);
+  return true;
+}
+
+bool PageFile::ReadPage(std::uint32_t n, MdbPage* out, std::string* error) const {
+  auto it = dirty_.find(n);
+  if (it != dirty_.end()) {
+    *out = it->second;
+    return true;
+  }
+  if (n >= stable_page_count_) {
+    *error = "page " + std::to_string(n) + " lies past the end of the file";
+    return false;
+  }
+  out->resize(kMdbPageSize);
+  if (!ReadAll(fd_, out->data(), kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
+    *error = "cannot read page " + std::to_string(n) + ": " + ErrnoText();
+    return false;
+  }
+  return true;
+}
+
+void PageFile::WritePage(std::uint32_t n, const MdbPage& page) { dirty_[n] = page; }
+
+std::uint32_t PageFile::AppendPage(const MdbPage& page) {
+  dirty_[page_count_] = page;
+  return page_count_++;
+}
+
+void PageFile::AbandonCommit(bool journaled, std::string* error) {
+  dirty_.clear();
+  page_count_ = stable_page_count_;
+  std::string ignored;
+  // The journal puts back what was partly written; if even that fails it stays on disk
+  // and the next open finishes the job.
+  if (journaled && !RecoverJournal(&ignored)) {
+    *error += " (the file will be restored from its journal when next opened)";
+    writable_ = false;
+  } else if (!journaled) {
+    [[maybe_unused]] int rc = ::ftruncate(fd_, static_cast<off_t>(stable_page_count_) * kMdbPageSize);
+  }
+}
+
+void PageFile::Rollback() {
+  dirty_.clear();
+  page_count_ = stable_page_count_;
+}
+
+bool PageFile::Commit(std::string* error) {
+  if (dirty_.empty()) return true;
+  if (!writable_) {
+    *error = "the database is open for reading only";
+    Rollback();
+    return false;
+  }
+  const std::filesystem::path jpath = JournalPath(path_);
+  std::vector<std::uint8_t> journal;
+  std::size_t saved = 0;
+  for (const auto& [n, page] : dirty_) {
+    if (n >= stable_page_count_) continue;
+    PutU64(journal, n);
+    std::size_t at = journal.size();
+    journal.resize(at + kMdbPageSize);
+    if (!ReadAll(fd_, &journal[at], kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
+      *error = "cannot read page " + std::to_string(n) + ": " + ErrnoText();
+      Rollback();
+      return false;
+    }
+    ++saved;
+  }
+  const bool need_journal = saved > 0 || stable_page_count_ > 0;
+  if (need_journal) {
+    std::vector<std::uint8_t> head(kJournalMagic, kJournalMagic + 8);
+    PutU64(head, stable_page_count_);
+    PutU64(head, saved);
+    PutU64(head, Checksum(journal.data(), journal.size()));
+    int jfd = ::open(jpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = jfd >= 0 && WriteAll(jfd, head.data(), head.size(), 0) &&
+              WriteAll(jfd, journal.data(), journal.size(), static_cast<off_t>(head.size())) &&
+              ::fsync(jfd) == 0;
+    if (jfd >= 0) ::close(jfd);
+    if (!ok) {
+      *error = "cannot write the journal " + jpath.string() + ": " + ErrnoText();
+      ::unlink(jpath.c_str());
+      Rollback();
+      return false;
+    }
+    SyncDirectory(path_);
+  }
+  for (const auto& [n, page] : dirty_) {
+    if (!WriteAll(fd_, page.data(), kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
+      *error = "cannot write page " + std::to_string(n) + ": " + ErrnoText();
+      AbandonCommit(need_journal, error);
+      return false;
+    }
+  }
+  if (::fsync(fd_) != 0) {
+    *error = "cannot write " + path_.string() + ": " + ErrnoText();
+    AbandonCommit(need_journal, error);
+    return false;
+  }
+  if (need_journal) {
+    ::unlink(jpath.c_str());
+    SyncDirectory(path_);
+  }
+  dirty_.clear();
+  stable_page_count_ = page_count_;
+  return true;
+}
+
+}  // namespace brenvo

@@ -1,0 +1,67 @@
+#ifndef BRENVO_MDB_PAGE_FILE_H_
+#define BRENVO_MDB_PAGE_FILE_H_
+
+// A database file seen as 4 KB pages, changed only inside transactions that survive a crash:
+// before any existing page is overwritten its old content goes to a rollback journal beside
+// the file ("<file>-journal"), which is made durable first and deleted once the new pages
+// are durable. Opening a file whose journal is complete restores the pages and length that
+// file had before the interrupted transaction.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace brenvo {
+
+inline constexpr std::size_t kMdbPageSize = 4096;
+
+using MdbPage = std::vector<std::uint8_t>;
+
+class PageFile {
+ public:
+  PageFile() = default;
+  ~PageFile();
+  PageFile(const PageFile&) = delete;
+  PageFile& operator=(const PageFile&) = delete;
+
+  // Opens an existing file. A complete journal left by a crash is rolled back first (this
+  // needs write access); an incomplete one is removed, as the file was not yet touched.
+  bool Open(const std::filesystem::path& path, bool writable, std::string* error);
+  // Creates (or empties) the file for a new database; its pages come from transactions.
+  bool Create(const std::filesystem::path& path, std::string* error);
+  void Close();
+
+  bool writable() const { return writable_; }
+  // Pages in the file, counting pages added by the open transaction.
+  std::uint32_t PageCount() const { return page_count_; }
+
+  // Copies page `n` into `out`; false when it lies past the end or cannot be read.
+  bool ReadPage(std::uint32_t n, MdbPage* out, std::string* error) const;
+
+  // Transactions: a page changed with WritePage or added with AppendPage stays in memory
+  // until Commit. Rollback forgets them.
+  void WritePage(std::uint32_t n, const MdbPage& page);
+  std::uint32_t AppendPage(const MdbPage& page);
+  bool InTransaction() const { return !dirty_.empty(); }
+  bool Commit(std::string* error);
+  void Rollback();
+
+  static std::filesystem::path JournalPath(const std::filesystem::path& path);
+
+ private:
+  bool RecoverJournal(std::string* error);
+  void AbandonCommit(bool journaled, std::string* error);
+
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool writable_ = false;
+  std::uint32_t page_count_ = 0;        // including pages appended in the transaction
+  std::uint32_t stable_page_count_ = 0;  // pages on disk when the transaction began
+  std::map<std::uint32_t, MdbPage> dirty_;
+};
+
+}  // namespace brenvo
+
+#endif  // BRENVO_MDB_PAGE_FILE_H_

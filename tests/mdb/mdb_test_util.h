@@ -1,0 +1,33 @@
+#ifndef BRENVO_TESTS_MDB_MDB_TEST_UTIL_H_
+#define BRENVO_TESTS_MDB_MDB_TEST_UTIL_H_
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace brenvo::testing {
+
+// The folder of databases written by Access, or empty when it is missing.
+std::filesystem::path FixtureDir();
+
+// Whether mdbtools' programs can be run.
+bool HaveMdbTools();
+
+// Output of a command, or nothing when it fails.
+bool RunCommand(const std::string& command, std::string* output);
+
+std::string ShellQuote(const std::string& s);
+
+// mdb-export of a table as rows of fields (no header, dates as "YYYY-MM-DD HH:MM:SS",
+// binaries in hex, NULL as the given marker).
+bool ExportTable(const std::filesystem::path& file, const std::string& table,
+                 std::vector<std::vector<std::string>>* rows);
+
+// mdb-tables of a file, one name a line.
+bool ListTables(const std::filesystem::path& file, std::vector<std::string>* names);
+
+inline constexpr char kNullMarker[] = "\x01NULL\x01";
+
+}  // namespace brenvo::testing
+
+#endif  // BRENVO_TESTS_MDB_MDB_TEST_UTIL_H_
