@@ -13,6 +13,8 @@
 
 namespace brenvo {
 
+class StopFlag;
+
 struct RegexMatch {
   std::size_t byte_offset = 0;   // into the subject of the last Execute
   std::size_t byte_length = 0;
@@ -70,6 +72,10 @@ class RegexObject {
   // Whether the last Execute or Replace stopped at the backtracking bound (a pattern that
   // backtracks without end is cut off there; the matches found before it stand).
   bool LimitReached() const;
+  // Execute and Replace test this flag between matches (and every megabyte of a search that
+  // finds nothing) and end early when it is set, keeping what they found; a live preview
+  // cancels a superseded run this way. Not owned; null for none.
+  void SetStopFlag(const StopFlag* flag);
 
  private:
   struct Impl;

@@ -1,0 +1,420 @@
+#include "regex/regex_object.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/stop_flag.h"
+#include "core/utf8.h"
+#include "regex/ecmascript_pattern.h"
+#include "regex/escape.h"
+
+namespace brenvo {
+namespace {
+
+// One attempt at one start position may pass this many backtracking points. With JIT a
+// runaway pattern such as (a+)+b reaches it in about 30 ms; honest patterns stay far below it
+// even on lines of several megabytes.
+constexpr std::uint32_t kMatchLimit = 10'000'000;
+// Memory bounds of a single match: the interpreter's backtracking frames (KiB) and the JIT
+// stack. (?:.|\n)* over a 1 MB line needs about 40 MB of JIT stack.
+constexpr std::uint32_t kHeapLimitKib = 256 * 1024;
+constexpr std::size_t kJitStackStart = 32 * 1024;
+constexpr std::size_t kJitStackMax = 64 * 1024 * 1024;
+// A search that finds nothing is run in windows of this many bytes so the stop flag is
+// tested regularly on big texts.
+constexpr std::size_t kScanWindow = 1 << 20;
+
+constexpr unsigned kIgnoreCaseBit = 1;
+constexpr unsigned kMultilineBit = 2;
+constexpr unsigned kGlobalBit = 4;
+
+inline bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Offset of the character after the one starting at `pos`.
+inline std::size_t NextCharacter(std::string_view s, std::size_t pos) {
+  ++pos;
+  while (pos < s.size() && IsContinuation(s[pos])) ++pos;
+  return pos;
+}
+
+bool IsLimitError(int rc) {
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT ||
+         rc == PCRE2_ERROR_NOMEMORY;
+}
+
+// Counts UTF-16 code units while moving forward through the subject, so the offsets of all
+// matches together cost one pass.
+class Utf16Cursor {
+ public:
+  explicit Utf16Cursor(std::string_view s) : s_(s) {}
+  std::size_t AdvanceTo(std::size_t byte) {
+    for (; byte_ < byte; ++byte_) {
+      const auto b = static_cast<unsigned char>(s_[byte_]);
+      if ((b & 0xC0) == 0x80) continue;
+      units_ += b >= 0xF0 ? 2 : 1;
+    }
+    return units_;
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t byte_ = 0;
+  std::size_t units_ = 0;
+};
+
+// One piece of a parsed replacement text.
+struct ReplacementPiece {
+  enum Kind { kLiteral, kGroup, kWhole, kBefore, kAfter };
+  Kind kind;
+  std::size_t offset = 0;  // kLiteral: range in the replacement text; kGroup: group number
+  std::size_t length = 0;
+};
+
+// ECMAScript replacement syntax: $$ $& $` $' and $n / $nn for groups that exist (two digits
+// when they name a group, else one); any other "$" is literal.
+std::vector<ReplacementPiece> ParseReplacement(std::string_view r, std::size_t group_count) {
+  std::vector<ReplacementPiece> pieces;
+  std::size_t literal_start = 0;
+  auto flush_literal = [&](std::size_t end) {
+    if (end > literal_start) {
+      pieces.push_back({ReplacementPiece::kLiteral, literal_start, end - literal_start});
+    }
+  };
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  while (i < r.size()) {
+    if (r[i] != '$' || i + 1 >= r.size()) {
+      ++i;
+      continue;
+    }
+    const char next = r[i + 1];
+    ReplacementPiece piece{ReplacementPiece::kLiteral};
+    std::size_t consumed = 0;
+    switch (next) {
+      case '$':
+        piece = {ReplacementPiece::kLiteral, i + 1, 1};
+        consumed = 2;
+        break;
+      case '&':
+        piece.kind = ReplacementPiece::kWhole;
+        consumed = 2;
+        break;
+      case '`':
+        piece.kind = ReplacementPiece::kBefore;
+        consumed = 2;
+        break;
+      case '\'':
+        piece.kind = ReplacementPiece::kAfter;
+        consumed = 2;
+        break;
+      default:
+        if (is_digit(next)) {
+          const std::size_t one = static_cast<std::size_t>(next - '0');
+          if (i + 2 < r.size() && is_digit(r[i + 2])) {
+            const std::size_t two = one * 10 + static_cast<std::size_t>(r[i + 2] - '0');
+            if (two >= 1 && two <= group_count) {
+              piece = {ReplacementPiece::kGroup, two, 0};
+              consumed = 3;
+            }
+          }
+          if (consumed == 0 && one >= 1 && one <= group_count) {
+            piece = {ReplacementPiece::kGroup, one, 0};
+            consumed = 2;
+          }
+        }
+        break;
+    }
+    if (consumed == 0) {
+      ++i;
+      continue;
+    }
+    flush_literal(i);
+    pieces.push_back(piece);
+    i += consumed;
+    literal_start = i;
+  }
+  flush_literal(r.size());
+  return pieces;
+}
+
+struct CodeDeleter {
+  void operator()(pcre2_code* p) const { pcre2_code_free(p); }
+};
+struct MatchDataDeleter {
+  void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
+};
+struct MatchContextDeleter {
+  void operator()(pcre2_match_context* p) const { pcre2_match_context_free(p); }
+};
+struct JitStackDeleter {
+  void operator()(pcre2_jit_stack* p) const { pcre2_jit_stack_free(p); }
+};
+
+}  // namespace
+
+struct RegexObject::Impl {
+  std::string pattern;  // the pattern applied last; empty until a non-empty one comes
+  unsigned bits = kIgnoreCaseBit | kMultilineBit | kGlobalBit;
+  bool partial_allowed = false;
+
+  std::unique_ptr<pcre2_code, CodeDeleter> code;
+  std::unique_ptr<pcre2_match_data, MatchDataDeleter> match_data;
+  std::unique_ptr<pcre2_match_context, MatchContextDeleter> match_context;
+  std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jit_stack;
+  std::size_t group_count = 0;
+  std::string error_message;
+  std::size_t error_offset = 0;
+
+  std::string subject;  // copy of the last Execute's subject, for the match texts
+  std::vector<RegexMatch> matches;
+  std::vector<RegexMatch> replace_matches;  // Replace's own list: Execute's stays untouched
+  bool limit_reached = false;
+  const StopFlag* stop_flag = nullptr;
+
+  Impl() {
+    match_context.reset(pcre2_match_context_create(nullptr));
+    pcre2_set_match_limit(match_context.get(), kMatchLimit);
+    pcre2_set_heap_limit(match_context.get(), kHeapLimitKib);
+    Compile();
+  }
+
+  void Compile();
+  void RunMatches(std::string_view s, std::vector<RegexMatch>& out, bool with_utf16);
+};
+
+void RegexObject::Impl::Compile() {
+  code.reset();
+  match_data.reset();
+  group_count = 0;
+  error_message.clear();
+  error_offset = 0;
+
+  std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALLOW_EMPTY_CLASS |
+                          PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_UCP |
+                          PCRE2_NEVER_BACKSLASH_C | PCRE2_USE_OFFSET_LIMIT;
+  if (bits & kIgnoreCaseBit) options |= PCRE2_CASELESS;
+
+  // A pattern that is not UTF-8 goes to PCRE2 as it is, which names the bad sequence.
+  const bool valid = IsValidUtf8(pattern);
+  TranslatedPattern translated;
+  if (valid) translated = TranslateEcmaScriptPattern(pattern, (bits & kMultilineBit) != 0);
+  const std::string& source = valid ? translated.source : pattern;
+
+  int error_code = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* compiled =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options,
+                    &error_code, &offset, nullptr);
+  if (compiled == nullptr) {
+    PCRE2_UCHAR buffer[256];
+    if (pcre2_get_error_message(error_code, buffer, sizeof buffer) < 0) buffer[0] = 0;
+    error_message = reinterpret_cast<const char*>(buffer);
+    const std::size_t byte =
+        std::min<std::size_t>(valid ? translated.OriginalOffset(offset) : offset, pattern.size());
+    error_offset = CodePointCount(std::string_view(pattern).substr(0, byte));
+    return;
+  }
+  code.reset(compiled);
+  std::uint32_t captures = 0;
+  pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &captures);
+  group_count = captures;
+  match_data.reset(pcre2_match_data_create_from_pattern(compiled, nullptr));
+  // Without JIT (an unsupported machine) PCRE2 runs the interpreter under the same limits.
+  if (pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0 && !jit_stack) {
+    jit_stack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+    if (jit_stack) pcre2_jit_stack_assign(match_context.get(), nullptr, jit_stack.get());
+  }
+}
+
+void RegexObject::Impl::RunMatches(std::string_view s, std::vector<RegexMatch>& out,
+                                   bool with_utf16) {
+  limit_reached = false;
+  std::size_t count = 0;
+  if (code) {
+    const bool global = (bits & kGlobalBit) != 0;
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data.get());
+    const auto* data = reinterpret_cast<PCRE2_SPTR>(s.data());
+    Utf16Cursor cursor(s);
+    std::size_t offset = 0;
+    while (offset <= s.size()) {
+      if (stop_flag != nullptr && stop_flag->IsSet()) break;
+      const std::size_t window_end = s.size() - offset > kScanWindow ? offset + kScanWindow
+                                                                     : PCRE2_UNSET;
+      pcre2_set_offset_limit(match_context.get(), window_end);
+      const int rc =
+          pcre2_match(code.get(), data, s.size(), offset, 0, match_data.get(), match_context.get());
+      if (rc == PCRE2_ERROR_NOMATCH) {
+        if (window_end == PCRE2_UNSET) break;
+        offset = NextCharacter(s, window_end);
+        continue;
+      }
+      if (rc < 0) {
+        limit_reached = IsLimitError(rc);
+        break;
+      }
+      const std::size_t start = ovector[0];
+      const std::size_t end = std::max<std::size_t>(ovector[1], start);
+      if (count == out.size()) out.emplace_back();
+      RegexMatch& m = out[count++];
+      m.byte_offset = start;
+      m.byte_length = end - start;
+      if (with_utf16) {
+        m.first_index = cursor.AdvanceTo(start);
+        m.length = cursor.AdvanceTo(end) - m.first_index;
+      } else {
+        m.first_index = m.length = 0;
+      }
+      m.groups.resize(group_count);
+      for (std::size_t g = 1; g <= group_count; ++g) {
+        RegexMatch::Group& group = m.groups[g - 1];
+        const PCRE2_SIZE g_start = ovector[2 * g];
+        if (g_start == PCRE2_UNSET) {
+          group = {};
+        } else {
+          group = {g_start, ovector[2 * g + 1] - g_start, true};
+        }
+      }
+      if (!global) break;
+      // As ECMAScript's lastIndex: after an empty match the next search starts one
+      // character later.
+      if (end > start) {
+        offset = end;
+      } else if (end >= s.size()) {
+        break;
+      } else {
+        offset = NextCharacter(s, end);
+      }
+    }
+  }
+  out.resize(count);
+}
+
+RegexObject::RegexObject() : impl_(std::make_unique<Impl>()) {}
+RegexObject::~RegexObject() = default;
+
+bool RegexObject::Create(std::string_view pattern, bool ignore_case, bool multiline,
+                         bool global) {
+  const unsigned bits = (ignore_case ? kIgnoreCaseBit : 0u) | (multiline ? kMultilineBit : 0u) |
+                        (global ? kGlobalBit : 0u);
+  if (pattern == impl_->pattern && bits == impl_->bits) return true;
+  constexpr unsigned kCompileBits = kIgnoreCaseBit | kMultilineBit;
+  bool recompile = (bits & kCompileBits) != (impl_->bits & kCompileBits);
+  if (!pattern.empty() && pattern != impl_->pattern) {
+    impl_->pattern = pattern;
+    recompile = true;
+  }
+  impl_->bits = bits;
+  if (recompile) impl_->Compile();
+  return true;
+}
+
+int RegexObject::Execute(std::string_view subject) {
+  impl_->subject.assign(subject.data(), subject.size());
+  impl_->RunMatches(impl_->subject, impl_->matches, true);
+  return static_cast<int>(impl_->matches.size());
+}
+
+int RegexObject::MatchCount() const { return static_cast<int>(impl_->matches.size()); }
+
+std::string RegexObject::MatchText(int i) const {
+  if (i < 1 || i > MatchCount()) return {};
+  const RegexMatch& m = impl_->matches[static_cast<std::size_t>(i - 1)];
+  return impl_->subject.substr(m.byte_offset, m.byte_length);
+}
+
+std::string RegexObject::SubmatchText(int i, int j) const {
+  if (i < 1 || i > MatchCount()) return {};
+  const RegexMatch& m = impl_->matches[static_cast<std::size_t>(i - 1)];
+  if (j < 1 || static_cast<std::size_t>(j) > m.groups.size()) return {};
+  const RegexMatch::Group& g = m.groups[static_cast<std::size_t>(j - 1)];
+  if (!g.matched) return {};
+  return impl_->subject.substr(g.byte_offset, g.byte_length);
+}
+
+int RegexObject::SubmatchCount() const {
+  if (impl_->matches.empty()) return 0;
+  return static_cast<int>(impl_->matches.front().groups.size());
+}
+
+const std::vector<RegexMatch>& RegexObject::Matches() const { return impl_->matches; }
+
+std::string RegexObject::Replace(std::string_view subject, std::string_view replacement) {
+  impl_->RunMatches(subject, impl_->replace_matches, false);
+  const std::vector<RegexMatch>& matches = impl_->replace_matches;
+  if (matches.empty()) return std::string(subject);
+
+  const std::vector<ReplacementPiece> pieces =
+      ParseReplacement(replacement, impl_->group_count);
+  std::string result;
+  result.reserve(subject.size() + subject.size() / 8);
+  std::size_t copied = 0;
+  for (const RegexMatch& m : matches) {
+    result.append(subject.substr(copied, m.byte_offset - copied));
+    const std::size_t end = m.byte_offset + m.byte_length;
+    for (const ReplacementPiece& piece : pieces) {
+      switch (piece.kind) {
+        case ReplacementPiece::kLiteral:
+          result.append(replacement.substr(piece.offset, piece.length));
+          break;
+        case ReplacementPiece::kGroup: {
+          const RegexMatch::Group& g = m.groups[piece.offset - 1];
+          if (g.matched) result.append(subject.substr(g.byte_offset, g.byte_length));
+          break;
+        }
+        case ReplacementPiece::kWhole:
+          result.append(subject.substr(m.byte_offset, m.byte_length));
+          break;
+        case ReplacementPiece::kBefore:
+          result.append(subject.substr(0, m.byte_offset));
+          break;
+        case ReplacementPiece::kAfter:
+          result.append(subject.substr(end));
+          break;
+      }
+    }
+    copied = end;
+  }
+  result.append(subject.substr(copied));
+  return result;
+}
+
+std::string RegexObject::ReplaceDroppingNul(std::string_view subject,
+                                            std::string_view replacement) {
+  std::string result = Replace(subject, replacement);
+  result.erase(std::remove(result.begin(), result.end(), '\0'), result.end());
+  return result;
+}
+
+std::string RegexObject::PatternText() const { return impl_->pattern; }
+
+bool RegexObject::MatchesWhole(std::string_view subject, std::optional<bool> partial_allowed) {
+  if (partial_allowed.has_value()) impl_->partial_allowed = *partial_allowed;
+  if (Execute(subject) == 0) return false;
+  if (impl_->partial_allowed) return true;
+  const RegexMatch& first = impl_->matches.front();
+  return first.byte_offset == 0 && first.byte_length == subject.size();
+}
+
+bool RegexObject::WildcardMatch(std::string_view pattern, bool ignore_case, bool partial_allowed,
+                                std::string_view subject, bool is_regex) {
+  impl_->partial_allowed = partial_allowed;
+  if (is_regex) {
+    Create(pattern, ignore_case);
+  } else {
+    Create(WildcardToPattern(pattern), ignore_case);
+  }
+  if (subject.empty()) return true;
+  return MatchesWhole(subject);
+}
+
+bool RegexObject::PatternValid() const { return impl_->code != nullptr; }
+std::string RegexObject::ErrorMessage() const { return impl_->error_message; }
+std::size_t RegexObject::ErrorOffset() const { return impl_->error_offset; }
+bool RegexObject::LimitReached() const { return impl_->limit_reached; }
+void RegexObject::SetStopFlag(const StopFlag* flag) { impl_->stop_flag = flag; }
+
+}  // namespace brenvo

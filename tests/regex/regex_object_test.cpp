@@ -1,0 +1,432 @@
+#include "regex/regex_object.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/stop_flag.h"
+
+namespace brenvo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct Flags {
+  bool ignore_case = false;
+  bool multiline = false;
+};
+
+std::vector<std::string> MatchTexts(RegexObject& regex, std::string_view subject) {
+  std::vector<std::string> texts;
+  const int n = regex.Execute(subject);
+  for (int i = 1; i <= n; ++i) texts.push_back(regex.MatchText(i));
+  return texts;
+}
+
+std::vector<std::string> AllMatches(std::string_view pattern, std::string_view subject,
+                                    Flags flags = {}) {
+  RegexObject regex;
+  regex.Create(pattern, flags.ignore_case, flags.multiline, true);
+  EXPECT_TRUE(regex.PatternValid()) << pattern << ": " << regex.ErrorMessage();
+  return MatchTexts(regex, subject);
+}
+
+struct MatchCase {
+  std::string_view pattern;
+  std::string_view subject;
+  std::vector<std::string> matches;
+  Flags flags = {};
+};
+
+void ExpectCases(const std::vector<MatchCase>& cases) {
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(AllMatches(c.pattern, c.subject, c.flags), c.matches)
+        << "pattern " << c.pattern << " on " << c.subject;
+  }
+}
+
+TEST(EcmaScriptSyntax, EscapesOfCharacters) {
+  ExpectCases({
+      {R"([\u4e00-\u9fa5]+)", "abc中文def汉字", {"中文", "汉字"}},
+      {R"(\u4e2d)", "中国", {"中"}},
+      {R"([\u0041-\u0043]+)", "xABCD", {"ABC"}},
+      {R"(\u12)", "u12", {"u12"}},                 // too few digits: the letter itself
+      {R"(\x41\x2e)", "A.A,", {"A."}},
+      {R"(\x4g)", "x4g", {"x4g"}},
+      {R"(a\11b)", "a\tb", {"a\tb"}},              // octal escape for TAB
+      {R"(\101)", "A", {"A"}},
+      {R"(\0)", std::string_view("a\0b", 3), {std::string(1, '\0')}},
+      {R"(\cJ)", "a\nb", {"\n"}},
+      {R"(\c1)", "\\c1", {"\\c1"}},                // no control letter: a literal backslash
+      {R"(\v)", "\n\x0B\f", {"\x0B"}},             // VT only, not any vertical space
+      {R"([\b])", "a\bb", {"\b"}},                 // backspace inside a class
+      {R"(\uD83D\uDE00)", "x😀", {"😀"}},          // a surrogate pair is one character
+      {R"(\uD83D)", "x😀", {}},                    // a lone half matches nothing
+      {R"([\uD800-\uDFFF])", "x😀", {}},
+  });
+}
+
+TEST(EcmaScriptSyntax, LettersPcreWouldReadAsItsOwnEscapesAreLiteral) {
+  ExpectCases({
+      {R"(\a\e\h\H\K\N\R\X\G\A\Z\z)", "aehHKNRXGAZz", {"aehHKNRXGAZz"}},
+      {R"(\Q.\E)", "Q.E", {"Q.E"}},
+      {R"(\p{L})", "中p{L}", {"p{L}"}},
+      {R"(\g1\k\o\C\V)", "g1koCV", {"g1koCV"}},
+      {R"(a\Kb)", "ab aKb", {"aKb"}},
+      {R"([\h\p])", "hp x", {"h", "p"}},
+  });
+}
+
+TEST(EcmaScriptSyntax, CharacterClasses) {
+  ExpectCases({
+      {"[　 ]+", "甲　 乙", {"　 "}},                  // full-width space in a class
+      {"[^，。]+", "甲，乙。", {"甲", "乙"}},
+      {R"([[:alpha:]])", "a] :]", {"a]", ":]"}},               // no POSIX classes in ECMAScript
+      {R"([\d-z]+)", "5-z m", {"5-z"}},                  // hyphen next to \d is literal
+      {R"([--/]+)", "-./,", {"-./"}},
+      {R"(a[]b)", "ab a]b", {}},                         // [] matches nothing
+      {R"(a[^]b)", "a\nb", {"a\nb"}},                    // [^] matches anything
+      {R"([\]\\]+)", "x]\\y", {"]\\"}},
+      {R"([.$^|]+)", "a.$^|b", {".$^|"}},
+  });
+}
+
+TEST(EcmaScriptSyntax, ClassEscapesAreEcmaScripts) {
+  const std::string spaces = "\t\n\x0B\f\r \u00A0\u1680\u2003\u2028\u2029\u202F\u3000\uFEFF";
+  ExpectCases({
+      {R"(\s+)", "a" + spaces + "b", {spaces}},
+      {R"([\s]+)", "a" + spaces + "b", {spaces}},
+      {R"(\S+)", "a" + spaces + "中😀", {"a", "中😀"}},
+      {R"([\S]+)", "a" + spaces + "中😀", {"a", "中😀"}},
+      {R"([^\s]+)", "a" + spaces + "b", {"a", "b"}},
+      {R"(\s)", "\u200B\u0085", {}},                   // neither is ECMAScript white space
+      {R"(\d+)", "12３４5", {"12", "5"}},              // ASCII digits only
+      {R"(\w+)", "ab中c_1", {"ab", "c_1"}},
+      {R"(\bis\b)", "this is", {"is"}},
+      {R"(\B中)", "a中", {}},                          // 中 is no word character
+      {R"(.+)", "ab\r\ncd\u2028ef\u2029g\x0Bh", {"ab", "cd", "ef", "g\x0Bh"}},
+      {R"([.])", "a.", {"."}},
+  });
+}
+
+TEST(EcmaScriptSyntax, QuantifiersGroupsAndLookahead) {
+  ExpectCases({
+      {"<.+?>", "<a><b>", {"<a>", "<b>"}},
+      {"<.+>", "<a><b>", {"<a><b>"}},
+      {R"(<[\s\S]+?>)", "<a\nb><c>", {"<a\nb>", "<c>"}},
+      {R"(a{2})", "aaaaa", {"aa", "aa"}},
+      {R"(a{2,}?)", "aaaaa", {"aa", "aa"}},
+      {R"(a{1,2})", "aaa", {"aa", "a"}},
+      {R"(x{,2})", "x{,2}", {"x{,2}"}},              // not a quantifier: literal
+      {R"(\d+(?=元))", "12元 34角", {"12"}},
+      {R"(【(?!】))", "【】【a】", {"【"}},
+      {R"(a(?!b))", "ab ac", {"a"}},
+      {R"((?:ab)+)", "ababa", {"abab"}},
+      {"cat|dog", "dog cat", {"dog", "cat"}},
+  });
+}
+
+TEST(EcmaScriptSyntax, BackReferences) {
+  ExpectCases({
+      {R"((\w)\1)", "hello", {"ll"}},
+      {R"(([a-c])x\1)", "axa bxc", {"axa"}},
+      {R"((a)|\1b)", "b", {"b"}},                    // unset group: matches empty
+      {R"(\1(a))", "a", {"a"}},                      // forward reference: empty
+      {R"((a)\12)", "a\n a2", {"a\n"}},              // \12 with one group is octal LF
+      {R"(\8)", "8", {"8"}},
+      {R"((a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\10)", "abcdefghijj", {"abcdefghijj"}},
+  });
+}
+
+TEST(EcmaScriptSyntax, AnchorsWithAndWithoutMultiline) {
+  const std::string crlf = "ab\r\ncd\r\n";
+  ExpectCases({
+      {R"(^\w+$)", crlf, {}},
+      {R"(^\w+$)", crlf, {"ab", "cd"}, {.multiline = true}},
+      {R"(^\w+)", crlf, {"ab"}},
+      {R"(\w+$)", "ab\ncd\n", {}},                   // $ is the very end only
+      {R"(\w+$)", "ab\ncd", {"cd"}},
+      {R"(^.)", "a\u2028b\u2029c", {"a", "b", "c"}, {.multiline = true}},
+      {R"(^b)", "ab", {}, {.multiline = true}},
+  });
+}
+
+TEST(EcmaScriptSyntax, MultilineAnchorsStopAtEachLineTerminator) {
+  // ECMAScript line terminators are single characters: between CR and LF a line starts
+  // and ends.
+  RegexObject regex;
+  regex.Create("^", false, true, true);
+  ASSERT_EQ(regex.Execute("a\r\nb"), 3);
+  EXPECT_EQ(regex.Matches()[0].first_index, 0u);
+  EXPECT_EQ(regex.Matches()[1].first_index, 2u);
+  EXPECT_EQ(regex.Matches()[2].first_index, 3u);
+  regex.Create("$", false, true, true);
+  ASSERT_EQ(regex.Execute("a\r\nb"), 3);
+  EXPECT_EQ(regex.Matches()[0].first_index, 1u);
+  EXPECT_EQ(regex.Matches()[1].first_index, 2u);
+  EXPECT_EQ(regex.Matches()[2].first_index, 4u);
+}
+
+TEST(EcmaScriptSyntax, IgnoreCase) {
+  ExpectCases({
+      {"abc", "ABC abc", {"ABC", "abc"}, {.ignore_case = true}},
+      {"abc", "ABC abc", {"abc"}},
+      {"[a-c]+", "AbC", {"AbC"}, {.ignore_case = true}},
+      {"é", "É", {"É"}, {.ignore_case = true}},
+      {R"((a)\1)", "aA", {"aA"}, {.ignore_case = true}},
+  });
+}
+
+TEST(GlobalMatching, EmptyMatchesMoveOnByOneCharacter) {
+  ExpectCases({
+      {"x*", "abc", {"", "", "", ""}},
+      {"a*", "baaac", {"", "aaa", "", ""}},
+      {"x*", "中😀", {"", "", ""}},
+      {"", "", {""}},
+  });
+}
+
+TEST(GlobalMatching, GlobalOffGivesAtMostOneMatch) {
+  RegexObject regex;
+  regex.Create(R"(\d)", true, true, false);
+  EXPECT_EQ(regex.Execute("a1b2c3"), 1);
+  EXPECT_EQ(regex.MatchText(1), "1");
+  EXPECT_EQ(regex.Execute("abc"), 0);
+}
+
+TEST(MatchList, OffsetsAreUtf16CodeUnits) {
+  RegexObject regex;
+  regex.Create(R"([ab]|😀\w)", false, false, true);
+  const std::string subject = "😀-a中😀b";
+  ASSERT_EQ(regex.Execute(subject), 2);
+  const auto& m = regex.Matches();
+  EXPECT_EQ(m[0].first_index, 3u);   // 😀 counts two
+  EXPECT_EQ(m[0].length, 1u);
+  EXPECT_EQ(m[0].byte_offset, 5u);
+  EXPECT_EQ(m[1].first_index, 5u);
+  EXPECT_EQ(m[1].length, 3u);        // 😀b
+  EXPECT_EQ(m[1].byte_offset, 9u);
+  EXPECT_EQ(m[1].byte_length, 5u);
+}
+
+TEST(MatchList, GroupsAndIndices) {
+  RegexObject regex;
+  regex.Create(R"(【([^【】]+)】(x)?)");
+  ASSERT_EQ(regex.Execute("甲【名字】乙【b c】x"), 2);
+  EXPECT_EQ(regex.SubmatchCount(), 2);
+  EXPECT_EQ(regex.MatchText(1), "【名字】");
+  EXPECT_EQ(regex.SubmatchText(1, 1), "名字");
+  EXPECT_EQ(regex.SubmatchText(1, 2), "");       // took no part
+  EXPECT_FALSE(regex.Matches()[0].groups[1].matched);
+  EXPECT_EQ(regex.SubmatchText(2, 1), "b c");
+  EXPECT_EQ(regex.SubmatchText(2, 2), "x");
+  // Out-of-range indices give empty texts rather than undefined behaviour.
+  EXPECT_EQ(regex.MatchText(0), "");
+  EXPECT_EQ(regex.MatchText(3), "");
+  EXPECT_EQ(regex.SubmatchText(1, 3), "");
+}
+
+TEST(MatchList, TextsOutliveTheSubject) {
+  RegexObject regex;
+  regex.Create(R"(\d+)");
+  {
+    std::string subject = "a12b345";
+    regex.Execute(subject);
+    subject.assign(subject.size(), '#');
+  }
+  EXPECT_EQ(regex.MatchText(2), "345");
+}
+
+TEST(MatchList, ReplaceLeavesTheExecuteListAlone) {
+  RegexObject regex;
+  regex.Create(R"(\d)");
+  regex.Execute("1 2 3");
+  regex.Replace("9", "x");
+  EXPECT_EQ(regex.MatchCount(), 3);
+  EXPECT_EQ(regex.MatchText(3), "3");
+}
+
+TEST(MatchList, InvalidUtf8SubjectIsSearchedSafely) {
+  RegexObject regex;
+  regex.Create("a.");
+  EXPECT_THAT(MatchTexts(regex, "\xFF" "ab\xC3" "a\xE4\xB8\xAD" "x"),
+              ElementsAre("ab", "a中"));
+}
+
+TEST(Create, DefaultsAndUnchangedPatterns) {
+  RegexObject regex;
+  // A new object holds the empty pattern, which matches the empty text everywhere.
+  EXPECT_EQ(regex.Execute("ab"), 3);
+  EXPECT_EQ(regex.PatternText(), "");
+
+  // Omitted flags: case-insensitive, multiline, global.
+  EXPECT_TRUE(regex.Create("^b"));
+  EXPECT_EQ(regex.Execute("a\nB\nb"), 2);
+
+  // An empty pattern keeps the one before, with the new flags.
+  EXPECT_TRUE(regex.Create("", false, true, true));
+  EXPECT_EQ(regex.PatternText(), "^b");
+  EXPECT_EQ(regex.Execute("a\nB\nb"), 1);
+
+  EXPECT_TRUE(regex.Create("x", false, false, false));
+  EXPECT_EQ(regex.Execute("xx"), 1);
+}
+
+TEST(Create, SubmatchCountIsZeroWithoutMatch) {
+  RegexObject regex;
+  regex.Create("(a)(b)");
+  EXPECT_EQ(regex.Execute("ab"), 1);
+  EXPECT_EQ(regex.SubmatchCount(), 2);
+  EXPECT_EQ(regex.Execute("xy"), 0);
+  EXPECT_EQ(regex.SubmatchCount(), 0);
+}
+
+TEST(InvalidPattern, FindsNothingAndTellsWhere) {
+  struct Case {
+    std::string_view pattern;
+    std::size_t offset;  // in characters
+  };
+  const Case cases[] = {
+      {"(abc", 4},
+      {"中文(", 3},
+      {"*a", 0},
+      {"[a", 2},
+      {"a)", 1},
+      {R"(。.\s[)", 5},         // the translation of . and \s does not shift the offset
+      {"[z-a]", 1},             // the range that is out of order
+      {"a{3,1}", 5},
+      {"\\", 1},
+      {"(?<n>a)(?<n>b)", 12},
+  };
+  for (const Case& c : cases) {
+    RegexObject regex;
+    regex.Create("b");
+    EXPECT_TRUE(regex.Create(c.pattern));
+    EXPECT_FALSE(regex.PatternValid()) << c.pattern;
+    EXPECT_FALSE(regex.ErrorMessage().empty()) << c.pattern;
+    EXPECT_EQ(regex.ErrorOffset(), c.offset) << c.pattern << ": " << regex.ErrorMessage();
+    EXPECT_EQ(regex.Execute("ab(abc)"), 0) << c.pattern;   // not the earlier pattern either
+    EXPECT_EQ(regex.SubmatchCount(), 0);
+    EXPECT_EQ(regex.Replace("ab(abc)", "x"), "ab(abc)") << c.pattern;
+    EXPECT_FALSE(regex.MatchesWhole("ab"));
+    // A valid pattern afterwards works again.
+    regex.Create("b");
+    EXPECT_TRUE(regex.PatternValid());
+    EXPECT_EQ(regex.ErrorMessage(), "");
+    EXPECT_EQ(regex.Execute("abc"), 1);
+  }
+}
+
+TEST(InvalidPattern, NotUtf8) {
+  RegexObject regex;
+  regex.Create("a\xFF" "b");
+  EXPECT_FALSE(regex.PatternValid());
+  EXPECT_EQ(regex.ErrorOffset(), 1u);
+  EXPECT_EQ(regex.Execute("a\xFF" "b"), 0);
+}
+
+TEST(BacktrackingBound, RunawayPatternStopsPromptlyKeepingEarlierMatches) {
+  const std::string subject = "ab " + std::string(1 << 20, 'a') + "cb";
+  RegexObject regex;
+  regex.Create("(a+)+b");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(regex.Execute(subject), 1);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(regex.LimitReached());
+  EXPECT_EQ(regex.MatchText(1), "ab");
+  // Generous: the point is "not exponential", not a speed figure.
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+
+  EXPECT_EQ(regex.Replace(subject, "x").substr(0, 4), "x aa");
+  EXPECT_TRUE(regex.LimitReached());
+
+  EXPECT_EQ(regex.Execute("aab"), 1);
+  EXPECT_FALSE(regex.LimitReached());
+}
+
+TEST(BacktrackingBound, LongHonestMatchesAreNotCutOff) {
+  // One match over a whole megabyte, through an alternation that needs a deep JIT stack.
+  const std::string subject(1 << 20, 'a');
+  RegexObject regex;
+  regex.Create(R"((?:.|\n)*)");
+  EXPECT_EQ(regex.Execute(subject), 2);
+  EXPECT_FALSE(regex.LimitReached());
+  EXPECT_EQ(regex.Matches()[0].byte_length, subject.size());
+}
+
+TEST(BacktrackingBound, BigTextsAreSearchedAcrossScanWindows) {
+  // A search that finds nothing goes on in windows of a megabyte. Matches at the last start
+  // of a window and at the first start of the next one are both found.
+  constexpr std::size_t kMiB = 1 << 20;
+  std::string subject(3 * kMiB, 'x');
+  subject.replace(kMiB, 5, "abcde");            // last start of the first window
+  subject.replace(2 * kMiB + 6, 5, "abcde");    // first start after the next window
+  subject += "abcde";
+  RegexObject regex;
+  regex.Create("abcde");
+  ASSERT_EQ(regex.Execute(subject), 3);
+  EXPECT_EQ(regex.Matches()[0].byte_offset, kMiB);
+  EXPECT_EQ(regex.Matches()[1].byte_offset, 2 * kMiB + 6);
+  EXPECT_EQ(regex.Matches()[2].byte_offset, 3 * kMiB);
+}
+
+TEST(StopFlag, SetFlagEndsTheSearch) {
+  StopFlag stop;
+  RegexObject regex;
+  regex.SetStopFlag(&stop);
+  regex.Create("a");
+  stop.Set();
+  EXPECT_EQ(regex.Execute("aaa"), 0);
+  EXPECT_FALSE(regex.LimitReached());
+  stop.Clear();
+  EXPECT_EQ(regex.Execute("aaa"), 3);
+}
+
+TEST(MatchesWhole, WholeOrPartial) {
+  RegexObject regex;
+  regex.Create("b");
+  EXPECT_FALSE(regex.MatchesWhole("abc"));
+  EXPECT_TRUE(regex.MatchesWhole("abc", true));
+  EXPECT_TRUE(regex.MatchesWhole("abc"));          // the partial flag is remembered
+  EXPECT_FALSE(regex.MatchesWhole("xyz"));
+  EXPECT_FALSE(regex.MatchesWhole("abc", false));
+  regex.Create("a+");
+  EXPECT_TRUE(regex.MatchesWhole("aA"));           // ignore case by default
+  EXPECT_FALSE(regex.MatchesWhole("aab"));
+}
+
+TEST(WildcardMatch, FileNameFilters) {
+  struct Case {
+    std::string_view pattern;
+    bool ignore_case;
+    bool partial;
+    std::string_view subject;
+    bool is_regex;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"*.txt", true, false, "文章.TXT", false, true},
+      {"*.txt", false, false, "文章.TXT", false, false},
+      {"*.txt", true, false, "a.txt.bak", false, false},
+      {"*.txt", true, true, "a.txt.bak", false, true},
+      {"a+b.txt", true, false, "a+b.txt", false, true},    // + and . are literal
+      {"a?c", true, false, "c", false, true},              // ? stays a regex quantifier
+      {"*.txt", true, false, "", false, true},             // an empty subject always passes
+      {R"(\d+\.htm)", true, false, "12.htm", true, true},
+      {R"(\d+\.htm)", true, false, "12.htm", false, false},
+      {"(", true, false, "(", true, false},                // invalid: no match
+  };
+  for (const Case& c : cases) {
+    RegexObject regex;
+    EXPECT_EQ(regex.WildcardMatch(c.pattern, c.ignore_case, c.partial, c.subject, c.is_regex),
+              c.expected)
+        << c.pattern << " on " << c.subject;
+  }
+}
+
+}  // namespace
+}  // namespace brenvo
