@@ -1,0 +1,433 @@
+#include "composition/expansion_engine.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "composition/reference_scanner.h"
+#include "core/file_io.h"
+#include "core/split_text.h"
+#include "encoding/text_encoding.h"
+#include "regex/split_by_any_of.h"
+
+namespace brenvo {
+
+// A value on its way into a text: a view of text that lives for the run (a block, a file),
+// or a text of its own (a generated or nested value).
+struct ExpansionEngine::Value {
+  std::string_view view;
+  std::string owned;
+  bool is_owned = false;
+
+  static Value Of(std::string_view v) { return Value{v, {}, false}; }
+  static Value Own(std::string s) { return Value{{}, std::move(s), true}; }
+  std::string_view text() const { return is_owned ? std::string_view(owned) : view; }
+};
+
+// A text cut into literal pieces and references to loaded elements. While no value brings a
+// bracket into the text, replacing element by element in table order gives exactly what
+// cutting once and filling the references gives; the plan is how expansion stays fast.
+struct ExpansionEngine::TextPlan {
+  struct Piece {
+    std::size_t offset;
+    std::size_t length;
+    std::size_t element;  // kLiteral for text that stays as it is
+  };
+  static constexpr std::size_t kLiteral = static_cast<std::size_t>(-1);
+
+  // The text has a bracket outside any reference: inserted values could complete a tag
+  // with it, so such a text is expanded by plain search and replace.
+  bool literal_only = false;
+  std::vector<Piece> pieces;
+  // Piece indices of the references, grouped by element in table order.
+  std::vector<std::pair<std::size_t, std::vector<std::size_t>>> by_element;
+};
+
+namespace {
+
+bool IsGenerated(ElementKind kind) { return kind != ElementKind::kContentBlocks; }
+
+std::optional<std::string> DecodeFileText(const std::filesystem::path& path) {
+  DecodedText decoded = DecodeText(path, CharsetCode::kDetect);
+  if (!decoded.readable) return std::nullopt;
+  return std::move(decoded.text);
+}
+
+std::vector<std::string> SplitBlocks(std::string_view text, const std::string& separator,
+                                     bool separator_is_set) {
+  std::vector<std::string> blocks =
+      separator_is_set ? SplitByAnyOf(text, separator) : SplitText(text, separator);
+  if (blocks.empty()) blocks.emplace_back();
+  return blocks;
+}
+
+}  // namespace
+
+ExpansionEngine::ExpansionEngine(ActiveElementLibraries libraries, const ValueGenerator& generator,
+                                 Random& random, StopFlag& stop)
+    : libraries_(std::move(libraries)),
+      generator_(generator),
+      random_(random),
+      stop_(stop),
+      file_reader_(&DecodeFileText) {}
+
+ExpansionEngine::~ExpansionEngine() = default;
+
+void ExpansionEngine::SetFileReader(FileReader reader) { file_reader_ = std::move(reader); }
+
+std::optional<std::size_t> ExpansionEngine::FindLoaded(std::string_view name) const {
+  const auto it = index_.find(std::string(name));
+  if (it == index_.end()) return std::nullopt;
+  return it->second;
+}
+
+LoadResult ExpansionEngine::Prepare(std::vector<std::string> templates,
+                                    const RunSwitches& switches) {
+  EndRun();
+  stop_.Clear();
+  switches_ = switches;
+  templates_ = std::move(templates);
+  std::string all;
+  for (const std::string& text : templates_) all += text;
+  const LoadResult result = LoadElements(all);
+  if (result == LoadResult::kStopped) return result;
+
+  EnsureRunTables();
+  return result;
+}
+
+LoadResult ExpansionEngine::LoadElements(std::string_view text) {
+  // Depth-first without recursion: a chain of elements as long as a library is still fine.
+  struct Pending {
+    std::shared_ptr<const std::string> owner;  // keeps a loaded content alive while scanned
+    ReferenceScanner scanner;
+  };
+  std::vector<Pending> stack;
+  stack.push_back({nullptr, ReferenceScanner(text)});
+  while (!stack.empty()) {
+    const auto reference = stack.back().scanner.Next();
+    if (!reference) {
+      stack.pop_back();
+      continue;
+    }
+    if (stop_.IsSet()) return LoadResult::kStopped;
+    const std::string name(reference->name);
+    if (index_.count(name) != 0) continue;
+    std::optional<Element> found = FindElement(libraries_, name);
+    if (!found) continue;  // the reference stays literal in every article
+
+    LoadedElement loaded;
+    loaded.name = found->name;
+    loaded.tag = ElementTag(found->name);
+    loaded.kind = found->kind;
+    loaded.settings = found->settings;
+    loaded.effective = EffectiveSettings(found->kind, found->settings);
+    const bool nests = loaded.kind == ElementKind::kContentBlocks && switches_.nest_elements;
+    if (loaded.kind == ElementKind::kContentBlocks) {
+      const ContentBlocksSettings& s = loaded.blocks_settings();
+      loaded.blocks = SplitBlocks(found->content, s.block_separator, s.block_separator_is_set);
+      loaded.block_types.assign(loaded.blocks.size(), LoadedElement::BlockType::kUnknown);
+      loaded.file_states.resize(loaded.blocks.size());
+    }
+    index_.emplace(name, elements_.size());
+    elements_.push_back(std::move(loaded));
+    if (nests) {
+      auto content = std::make_shared<const std::string>(std::move(found->content));
+      ReferenceScanner scanner(*content);
+      stack.push_back({std::move(content), scanner});
+    }
+  }
+  return LoadResult::kCompleted;
+}
+
+std::string ExpansionEngine::ExpandArticle() {
+  if (templates_.empty()) return {};
+  EnsureRunTables();
+  std::size_t chosen = 0;
+  if (templates_.size() > 1) {
+    chosen = static_cast<std::size_t>(
+        template_bag_.Draw(1, static_cast<std::int64_t>(templates_.size()), random_) - 1);
+  }
+  if (switches_.global_same_block) {
+    std::fill(article_cache_.begin(), article_cache_.end(), std::nullopt);
+  }
+  nested_expansions_ = 0;
+  return ExpandWithPlan(templates_[chosen], PlanOf(template_plans_[chosen], templates_[chosen]));
+}
+
+std::string ExpansionEngine::ExpandText(std::string_view text) {
+  EnsureRunTables();
+  if (nesting_depth_ == 0) nested_expansions_ = 0;
+  const std::unique_ptr<TextPlan> plan = BuildPlan(text);
+  return ExpandWithPlan(text, *plan);
+}
+
+void ExpansionEngine::EnsureRunTables() {
+  template_plans_.resize(templates_.size());
+  block_plans_.resize(elements_.size());
+  article_cache_.resize(elements_.size());
+}
+
+const ExpansionEngine::TextPlan& ExpansionEngine::PlanOf(std::unique_ptr<TextPlan>& slot,
+                                                          std::string_view text) const {
+  if (!slot) slot = BuildPlan(text);
+  return *slot;
+}
+
+std::unique_ptr<ExpansionEngine::TextPlan> ExpansionEngine::BuildPlan(std::string_view text) const {
+  auto plan = std::make_unique<TextPlan>();
+  ReferenceScanner scanner(text);
+  std::size_t literal_start = 0;
+  std::size_t references = 0;
+  std::vector<std::vector<std::size_t>> occurrences(elements_.size());
+  while (const auto reference = scanner.Next()) {
+    ++references;
+    const auto it = index_.find(std::string(reference->name));
+    if (it == index_.end()) continue;  // unresolved: part of the literal text
+    if (reference->offset > literal_start) {
+      plan->pieces.push_back({literal_start, reference->offset - literal_start, TextPlan::kLiteral});
+    }
+    occurrences[it->second].push_back(plan->pieces.size());
+    plan->pieces.push_back({reference->offset, reference->length, it->second});
+    literal_start = reference->offset + reference->length;
+  }
+  if (literal_start < text.size()) {
+    plan->pieces.push_back({literal_start, text.size() - literal_start, TextPlan::kLiteral});
+  }
+  plan->literal_only = CountTagBrackets(text) != 2 * references;
+  for (std::size_t e = 0; e < occurrences.size(); ++e) {
+    if (!occurrences[e].empty()) plan->by_element.emplace_back(e, std::move(occurrences[e]));
+  }
+  return plan;
+}
+
+std::string ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan) {
+  if (plan.literal_only || plain_replacement_only_) return ExpandLiteral(std::string(text), 0);
+  if (plan.by_element.empty()) return std::string(text);
+
+  std::vector<Value> slots(plan.pieces.size());
+  std::vector<bool> filled(plan.pieces.size(), false);
+  auto assemble = [&]() {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+      size += filled[i] ? slots[i].text().size() : plan.pieces[i].length;
+    }
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+      if (filled[i]) {
+        out.append(slots[i].text());
+      } else {
+        out.append(text.substr(plan.pieces[i].offset, plan.pieces[i].length));
+      }
+    }
+    return out;
+  };
+
+  for (const auto& [element, pieces] : plan.by_element) {
+    if (stop_.IsSet()) break;
+    const LoadedElement& e = elements_[element];
+    const bool one_value_for_all =
+        !IsGenerated(e.kind) && !e.blocks_settings().different_block_per_reference;
+    if (one_value_for_all) {
+      // Every reference shows the same text: the first slot holds it, the others view it.
+      slots[pieces.front()] = ElementValue(element);
+      const std::string_view shared = slots[pieces.front()].text();
+      for (std::size_t k = 1; k < pieces.size(); ++k) slots[pieces[k]] = Value::Of(shared);
+      for (std::size_t piece : pieces) filled[piece] = true;
+      if (ContainsTagBracket(shared)) return ExpandLiteral(assemble(), element + 1);
+      continue;
+    }
+    for (std::size_t piece : pieces) {
+      slots[piece] = ElementValue(element);
+      filled[piece] = true;
+      if (ContainsTagBracket(slots[piece].text())) return ExpandLiteral(assemble(), element);
+      if (stop_.IsSet()) return assemble();
+    }
+  }
+  return assemble();
+}
+
+std::string ExpansionEngine::ExpandLiteral(std::string text, std::size_t first_element) {
+  for (std::size_t element = first_element; element < elements_.size() && !stop_.IsSet();
+       ++element) {
+    const std::string& tag = elements_[element].tag;
+    std::size_t pos = text.find(tag);
+    if (pos == std::string::npos) continue;
+    const bool per_reference = IsGenerated(elements_[element].kind) ||
+                               elements_[element].blocks_settings().different_block_per_reference;
+    if (!per_reference) {
+      const Value value = ElementValue(element);
+      text = ReplaceAll(text, tag, value.text());
+      continue;
+    }
+    // One value per reference. A value holding the element's own tag would feed the loop
+    // for ever; after a bound the remaining references of this element become empty.
+    std::int64_t self_feeding = 0;
+    while (pos != std::string::npos) {
+      const Value value = ElementValue(element);
+      const std::string_view v = value.text();
+      text.replace(pos, tag.size(), v);
+      if (stop_.IsSet()) return text;
+      if (v.find(tag) != std::string_view::npos && ++self_feeding > kMaxSelfFeedingReplacements) {
+        text = ReplaceAll(text, tag, "");
+        break;
+      }
+      // An occurrence can only start where the inserted value begins, or just before it.
+      pos = text.find(tag, pos >= tag.size() - 1 ? pos - (tag.size() - 1) : 0);
+    }
+  }
+  return text;
+}
+
+ExpansionEngine::Value ExpansionEngine::ElementValue(std::size_t element) {
+  LoadedElement& e = elements_[element];
+  if (IsGenerated(e.kind)) {
+    std::string_view expression;
+    if (e.kind == ElementKind::kDateTime) {
+      const auto& expressions = std::get<DateTimeSettings>(e.effective).expressions;
+      expression = expressions[static_cast<std::size_t>(
+          e.expression_bag.Draw(1, static_cast<std::int64_t>(expressions.size()), random_) - 1)];
+    }
+    return Value::Own(generator_.GenerateValue(e, expression, random_));
+  }
+  const ContentBlocksSettings& s = e.blocks_settings();
+  const bool cached = switches_.global_same_block && !s.different_block_per_reference;
+  if (cached && article_cache_[element]) return Value::Of(*article_cache_[element]);
+  Value value = s.multi_block ? MultiBlockValue(element) : NextBlockValue(element);
+  if (cached) {
+    article_cache_[element] = std::string(value.text());
+    return Value::Of(*article_cache_[element]);
+  }
+  return value;
+}
+
+std::string ExpansionEngine::NextBlock(std::size_t element) {
+  return std::string(NextBlockValue(element).text());
+}
+
+std::string ExpansionEngine::MultiValue(std::size_t element) {
+  return std::string(MultiBlockValue(element).text());
+}
+
+ExpansionEngine::Value ExpansionEngine::MultiBlockValue(std::size_t element) {
+  const ContentBlocksSettings& s = elements_[element].blocks_settings();
+  const std::int64_t count = random_.Uniform(s.min_blocks, s.max_blocks);
+  std::string result;
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (!result.empty()) result += s.joiner;
+    result += NextBlockValue(element).text();
+  }
+  return Value::Own(std::move(result));
+}
+
+bool ExpansionEngine::Exhausted(LoadedElement& e) {
+  const bool sleeps = e.blocks_settings().sleeps;
+  if (switches_.stop_on_exhaustion) {
+    if (!switches_.only_sleeping_elements || sleeps) {
+      stop_.Set();
+      return true;
+    }
+  } else if (sleeps) {
+    return true;  // the counter stays past the end: the element sleeps for the rest of the run
+  }
+  e.call_counter = 1;
+  return false;
+}
+
+ExpansionEngine::Value ExpansionEngine::NextBlockValue(std::size_t element) {
+  LoadedElement& e = elements_[element];
+  const auto n = static_cast<std::int64_t>(e.blocks.size());
+  std::int64_t k = 1;
+  switch (e.blocks_settings().mode) {
+    case BlockCallMode::kSequential:
+      if (++e.call_counter > n && Exhausted(e)) return Value::Of({});
+      k = e.call_counter;
+      break;
+    case BlockCallMode::kNaturalRandom:
+      k = random_.Uniform(1, n);
+      break;
+    case BlockCallMode::kNonRepeatingRandom:
+      if (switches_.stop_on_exhaustion || e.blocks_settings().sleeps) {
+        if (++e.call_counter > n && Exhausted(e)) return Value::Of({});
+      }
+      k = e.block_bag.Draw(1, n, random_);
+      break;
+  }
+  return BlockValue(e, static_cast<std::size_t>(k - 1));
+}
+
+bool ExpansionEngine::NamesExistingFile(std::string_view text) const {
+  // Only a single line of plausible length can be a path; everything else needs no look.
+  if (text.empty() || text.size() > 4096) return false;
+  if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
+  return IsExistingFile(PathFromUtf8(text));
+}
+
+ExpansionEngine::Value ExpansionEngine::BlockValue(LoadedElement& e, std::size_t block) {
+  auto& type = e.block_types[block];
+  if (type == LoadedElement::BlockType::kUnknown) {
+    type = NamesExistingFile(e.blocks[block]) ? LoadedElement::BlockType::kFile
+                                              : LoadedElement::BlockType::kText;
+  }
+  if (type == LoadedElement::BlockType::kFile) return FileBlockValue(e, block);
+  if (!switches_.nest_elements) return Value::Of(e.blocks[block]);
+  auto& plans = block_plans_[static_cast<std::size_t>(&e - elements_.data())];
+  if (plans.empty()) plans.resize(e.blocks.size());
+  return Value::Own(NestedExpansion(e.blocks[block], PlanOf(plans[block], e.blocks[block])));
+}
+
+std::string ExpansionEngine::NestedExpansion(std::string_view block_text, const TextPlan& plan) {
+  // An element that reaches itself would nest without end: past the depth bound, or past
+  // the article's budget of nested expansions, a nested value is the empty text.
+  if (nesting_depth_ >= kMaxNestingDepth || nested_expansions_ >= kMaxNestedExpansionsPerArticle) {
+    return {};
+  }
+  ++nesting_depth_;
+  ++nested_expansions_;
+  std::string result = ExpandWithPlan(block_text, plan);
+  --nesting_depth_;
+  return result;
+}
+
+std::shared_ptr<const std::string> ExpansionEngine::ReadFileOnce(const std::string& path_text) {
+  auto it = files_.find(path_text);
+  if (it == files_.end()) {
+    std::optional<std::string> text = file_reader_(PathFromUtf8(path_text));
+    it = files_.emplace(path_text, text ? std::make_shared<const std::string>(std::move(*text))
+                                        : nullptr).first;
+  }
+  return it->second;
+}
+
+ExpansionEngine::Value ExpansionEngine::FileBlockValue(LoadedElement& e, std::size_t block) {
+  FileBlockState& state = e.file_states[block];
+  if (!state.text) {
+    state.text = ReadFileOnce(e.blocks[block]);
+    if (!state.text) return Value::Of({});  // a file that cannot be read gives no content
+  }
+  const ContentBlocksSettings& s = e.blocks_settings();
+  if (!s.split_article_files) return Value::Of(*state.text);
+  if (!state.split_done) {
+    state.sub_blocks = SplitBlocks(*state.text, s.article_separator, s.article_separator_is_set);
+    state.split_done = true;
+  }
+  const auto count = static_cast<std::int64_t>(state.sub_blocks.size());
+  if (s.sleeps && ++state.sub_calls > count) return Value::Of({});
+  const std::int64_t k = state.sub_bag.Draw(1, count, random_);
+  return Value::Of(state.sub_blocks[static_cast<std::size_t>(k - 1)]);
+}
+
+void ExpansionEngine::EndRun() {
+  elements_.clear();
+  index_.clear();
+  templates_.clear();
+  template_plans_.clear();
+  template_bag_.Reset();
+  block_plans_.clear();
+  files_.clear();
+  article_cache_.clear();
+  nesting_depth_ = 0;
+  nested_expansions_ = 0;
+}
+
+}  // namespace brenvo

@@ -1,0 +1,175 @@
+#ifndef BRENVO_COMPOSITION_EXPANSION_ENGINE_H_
+#define BRENVO_COMPOSITION_EXPANSION_ENGINE_H_
+
+// Template expansion: loads the elements a template references, then turns the template
+// into one article after another. Runs on whatever thread calls it (a generation run uses a
+// worker thread); it never touches a window. Where a long step would let the user interface
+// breathe, it tests the run's stop flag instead.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "composition/element.h"
+#include "core/random.h"
+#include "core/shuffle_bag.h"
+#include "core/stop_flag.h"
+
+namespace brenvo {
+
+// The switches of the "增强设置" menu that concern expansion, fixed for a run.
+struct RunSwitches {
+  bool nest_elements = false;           // "开启元素套用元素"
+  bool global_same_block = false;       // "开启全局调用相同块"
+  bool stop_on_exhaustion = false;      // "开启任一元素调用完毕全局停止"
+  bool only_sleeping_elements = false;  // "    仅限启用了“调用完毕进入休眠”的元素"
+};
+
+// A block that names a local file: its text, split into sub-blocks on first use when the
+// element splits article files.
+struct FileBlockState {
+  std::shared_ptr<const std::string> text;  // null when the file could not be read
+  bool split_done = false;
+  std::vector<std::string> sub_blocks;
+  ShuffleBag sub_bag;
+  std::int64_t sub_calls = 0;
+};
+
+// The state of one element for the length of one run or preview.
+struct LoadedElement {
+  std::string name;
+  std::string tag;  // "【" + name + "】"
+  ElementKind kind = ElementKind::kContentBlocks;
+  ElementSettings settings;
+  EffectiveElementSettings effective;
+
+  // Content blocks.
+  std::vector<std::string> blocks;  // at least one
+  ShuffleBag block_bag;
+  std::int64_t call_counter = 0;
+  // Per block: unknown until first use, then whether it names a file (and that file's state).
+  enum class BlockType : std::uint8_t { kUnknown, kText, kFile };
+  std::vector<BlockType> block_types;
+  std::vector<FileBlockState> file_states;
+
+  // Date and time.
+  ShuffleBag expression_bag;
+
+  const ContentBlocksSettings& blocks_settings() const {
+    return std::get<ContentBlocksSettings>(effective);
+  }
+};
+
+// The values of the generated kinds (random characters, letters and digits, numbers, times).
+class ValueGenerator {
+ public:
+  virtual ~ValueGenerator() = default;
+  // A fresh value for `element`; `expression` is the drawn line of a date-time element.
+  virtual std::string GenerateValue(const LoadedElement& element, std::string_view expression,
+                                    Random& random) const = 0;
+};
+
+enum class LoadResult { kCompleted, kStopped };
+
+class ExpansionEngine {
+ public:
+  // A text insertable for a file block, or nothing when the file cannot be read.
+  using FileReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+
+  // Guards for element contents that reach themselves (see ExpandText).
+  static constexpr int kMaxNestingDepth = 16;
+  static constexpr std::int64_t kMaxNestedExpansionsPerArticle = 100000;
+  static constexpr std::int64_t kMaxSelfFeedingReplacements = 1000;
+
+  ExpansionEngine(ActiveElementLibraries libraries, const ValueGenerator& generator,
+                  Random& random, StopFlag& stop);
+  ~ExpansionEngine();
+  ExpansionEngine(const ExpansionEngine&) = delete;
+  ExpansionEngine& operator=(const ExpansionEngine&) = delete;
+
+  // Reads file blocks; the default decodes the file with the text encoding service.
+  void SetFileReader(FileReader reader);
+
+  // Expands by plain search and replace only, without cutting texts into plans first: the
+  // behaviour that the fast path must reproduce, slower. For checking and measuring.
+  void SetPlainReplacementOnly(bool on) { plain_replacement_only_ = on; }
+
+  // Starts a run or preview: empties the element table, clears the stop flag, takes the
+  // switches and templates (one template: every article uses it; several: each article
+  // draws one, every template once before any repeats), and loads the elements that the
+  // templates reference.
+  LoadResult Prepare(std::vector<std::string> templates, const RunSwitches& switches);
+
+  // Loads every element `text` references (and, with nesting on, those their contents
+  // reference) that is not loaded yet, in order of first reference.
+  LoadResult LoadElements(std::string_view text);
+
+  // One article. A stop during expansion leaves it partly expanded.
+  std::string ExpandArticle();
+
+  // Replaces every reference to a loaded element in `text`, element by element in table
+  // order, so a value inserted for one element is scanned by the elements after it.
+  std::string ExpandText(std::string_view text);
+
+  // The next value of a content-block element (by its position in the table).
+  std::string NextBlock(std::size_t element);
+  std::string MultiValue(std::size_t element);
+
+  // Ends the run: drops the elements, the templates and every file read for blocks.
+  void EndRun();
+
+  const std::vector<LoadedElement>& elements() const { return elements_; }
+  std::optional<std::size_t> FindLoaded(std::string_view name) const;
+  const RunSwitches& switches() const { return switches_; }
+
+ private:
+  struct Value;
+  struct TextPlan;
+
+  std::string ExpandWithPlan(std::string_view text, const TextPlan& plan);
+  std::string ExpandLiteral(std::string text, std::size_t first_element);
+  Value NextBlockValue(std::size_t element);
+  Value MultiBlockValue(std::size_t element);
+  Value ElementValue(std::size_t element);
+  Value BlockValue(LoadedElement& e, std::size_t block);
+  Value FileBlockValue(LoadedElement& e, std::size_t block);
+  bool Exhausted(LoadedElement& e);
+  std::string NestedExpansion(std::string_view block_text, const TextPlan& plan);
+  std::unique_ptr<TextPlan> BuildPlan(std::string_view text) const;
+  const TextPlan& PlanOf(std::unique_ptr<TextPlan>& slot, std::string_view text) const;
+  void EnsureRunTables();
+  std::shared_ptr<const std::string> ReadFileOnce(const std::string& path_text);
+  bool NamesExistingFile(std::string_view text) const;
+
+  ActiveElementLibraries libraries_;
+  const ValueGenerator& generator_;
+  Random& random_;
+  StopFlag& stop_;
+  FileReader file_reader_;
+
+  RunSwitches switches_;
+  std::vector<LoadedElement> elements_;
+  std::unordered_map<std::string, std::size_t> index_;
+  std::vector<std::string> templates_;
+  std::vector<std::unique_ptr<TextPlan>> template_plans_;
+  ShuffleBag template_bag_;
+  // Plans of nested block texts, per element and block, made on first use.
+  std::vector<std::vector<std::unique_ptr<TextPlan>>> block_plans_;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> files_;
+
+  // The value each content-block element got in this article (same block everywhere).
+  std::vector<std::optional<std::string>> article_cache_;
+  bool plain_replacement_only_ = false;
+  int nesting_depth_ = 0;
+  std::int64_t nested_expansions_ = 0;
+};
+
+}  // namespace brenvo
+
+#endif  // BRENVO_COMPOSITION_EXPANSION_ENGINE_H_
