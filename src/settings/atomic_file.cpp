@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -31,13 +34,41 @@ std::filesystem::path ResolveTarget(const std::filesystem::path& path) {
   return error ? path : target;
 }
 
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+  return target.filename().string() + ".~";
+}
+
 }  // namespace
+
+void RemoveStaleTemporaries(const std::filesystem::path& path) {
+  const std::filesystem::path target = ResolveTarget(path);
+  const std::string prefix = TemporaryPrefix(target);
+  std::error_code error;
+  const std::filesystem::path dir =
+      target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0) continue;
+    pid_t pid = 0;
+    const auto [end_ptr, parse_error] = std::from_chars(rest.data(), rest.data() + dash, pid);
+    if (parse_error != std::errc() || end_ptr != rest.data() + dash) continue;
+    if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
+}
 
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path target = ResolveTarget(path);
-  std::filesystem::path temp = target;
-  temp += ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  const std::filesystem::path temp =
+      target.parent_path() / (TemporaryPrefix(target) + std::to_string(::getpid()) + "-" +
+                              std::to_string(counter.fetch_add(1)));
 
   struct stat old_stat {};
   const bool had_file = ::stat(target.c_str(), &old_stat) == 0;
@@ -46,19 +77,15 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes);
   if (ok && had_file) ok = ::fchmod(fd, old_stat.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
+  // The data must be on disk before the rename makes it the file: a power cut then leaves
+  // the old content or the new, never an empty file. (The rename itself need not be
+  // flushed; losing it only brings back the old content.)
+  if (ok) ok = ::fdatasync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
-  }
-  // The rename itself must reach the disk for the new content to survive a power cut.
-  const int dir_fd = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
   }
   return true;
 }

@@ -12,6 +12,10 @@ namespace brenvo {
 // A symbolic link is followed, so the file it points to is replaced, not the link.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Removes the temporary files that processes killed in the middle of replacing `path` left
+// behind (those of processes still running are left alone).
+void RemoveStaleTemporaries(const std::filesystem::path& path);
+
 }  // namespace brenvo
 
 #endif  // BRENVO_SETTINGS_ATOMIC_FILE_H_

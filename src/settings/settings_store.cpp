@@ -46,14 +46,16 @@ bool SettingsStore::Open(const std::filesystem::path& path) {
   path_ = path;
   std::error_code error;
   const bool exists = std::filesystem::exists(path, error);
-  auto bytes = ReadFileBytes(path);
-  if (bytes) buffer_ = std::move(*bytes);
   // A directory in the file's place, or a file that is there but cannot be read, must not
   // be replaced by what little the program writes this run.
-  if (exists && (!IsExistingFile(path) || !bytes)) return false;
+  if (exists && !IsExistingFile(path)) return false;
+  auto bytes = exists ? ReadFileBytes(path) : std::nullopt;
+  if (exists && !bytes) return false;
+  if (bytes) buffer_ = std::move(*bytes);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   ::close(fd);
+  RemoveStaleTemporaries(path);
   file_writable_ = true;
   return true;
 }
