@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/stop_flag.h"
 #include "core/utf8.h"
@@ -19,7 +20,7 @@ namespace {
 // even on lines of several megabytes.
 constexpr std::uint32_t kMatchLimit = 10'000'000;
 // Memory bounds of a single match: the interpreter's backtracking frames (KiB) and the JIT
-// stack. (?:.|\n)* over a 1 MB line needs about 40 MB of JIT stack.
+// stack. (?:.|\n)* over a 1 MB line needs between 24 and 32 MB of JIT stack.
 constexpr std::uint32_t kHeapLimitKib = 256 * 1024;
 constexpr std::size_t kJitStackStart = 32 * 1024;
 constexpr std::size_t kJitStackMax = 64 * 1024 * 1024;
@@ -47,15 +48,24 @@ bool IsLimitError(int rc) {
 }
 
 // Counts UTF-16 code units while moving forward through the subject, so the offsets of all
-// matches together cost one pass.
+// matches together cost one pass. Every byte but a continuation byte starts a unit, and a
+// four-byte lead starts two; eight bytes are counted at a time.
 class Utf16Cursor {
  public:
   explicit Utf16Cursor(std::string_view s) : s_(s) {}
   std::size_t AdvanceTo(std::size_t byte) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    for (; byte_ + 8 <= byte; byte_ += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s_.data() + byte_, 8);
+      const std::uint64_t starts = (~w | (w << 1)) & kHigh;                  // not 10xxxxxx
+      const std::uint64_t four = w & (w << 1) & (w << 2) & (w << 3) & kHigh;  // 1111xxxx
+      units_ += (((starts >> 7) + (four >> 7)) * kOnes) >> 56;
+    }
     for (; byte_ < byte; ++byte_) {
       const auto b = static_cast<unsigned char>(s_[byte_]);
-      if ((b & 0xC0) == 0x80) continue;
-      units_ += b >= 0xF0 ? 2 : 1;
+      units_ += ((b & 0xC0) != 0x80) + (b >= 0xF0);
     }
     return units_;
   }

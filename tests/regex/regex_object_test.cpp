@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/stop_flag.h"
+#include "core/utf8.h"
 
 namespace brenvo {
 namespace {
@@ -211,6 +212,19 @@ TEST(MatchList, OffsetsAreUtf16CodeUnits) {
   EXPECT_EQ(m[1].length, 3u);        // 😀b
   EXPECT_EQ(m[1].byte_offset, 9u);
   EXPECT_EQ(m[1].byte_length, 5u);
+}
+
+TEST(MatchList, OffsetsAgreeWithUtf16LengthOverLongStretches) {
+  std::string subject;
+  for (int i = 0; i < 200; ++i) subject += (i % 7 == 0) ? "x😀中文\r\nabc" : "一二三😀😀。 ";
+  RegexObject regex;
+  regex.Create("x|😀中");
+  ASSERT_GT(regex.Execute(subject), 50);
+  for (const RegexMatch& m : regex.Matches()) {
+    EXPECT_EQ(m.first_index, Utf16Length(std::string_view(subject).substr(0, m.byte_offset)));
+    EXPECT_EQ(m.length, Utf16Length(std::string_view(subject).substr(m.byte_offset,
+                                                                     m.byte_length)));
+  }
 }
 
 TEST(MatchList, GroupsAndIndices) {
