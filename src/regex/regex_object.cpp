@@ -171,6 +171,9 @@ struct RegexObject::Impl {
   unsigned bits = kIgnoreCaseBit | kMultilineBit | kGlobalBit;
   bool partial_allowed = false;
 
+  // A new object compiles its empty pattern only when first used: most are given a pattern
+  // at once.
+  bool compiled = false;
   std::unique_ptr<pcre2_code, CodeDeleter> code;
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> match_data;
   std::unique_ptr<pcre2_match_context, MatchContextDeleter> match_context;
@@ -189,7 +192,6 @@ struct RegexObject::Impl {
     match_context.reset(pcre2_match_context_create(nullptr));
     pcre2_set_match_limit(match_context.get(), kMatchLimit);
     pcre2_set_heap_limit(match_context.get(), kHeapLimitKib);
-    Compile();
   }
 
   void Compile();
@@ -197,6 +199,7 @@ struct RegexObject::Impl {
 };
 
 void RegexObject::Impl::Compile() {
+  compiled = true;
   code.reset();
   match_data.reset();
   group_count = 0;
@@ -243,6 +246,7 @@ void RegexObject::Impl::Compile() {
 void RegexObject::Impl::RunMatches(std::string_view s, std::vector<RegexMatch>& out,
                                    bool with_utf16) {
   limit_reached = false;
+  if (!compiled) Compile();
   std::size_t count = 0;
   if (code) {
     const bool global = (bits & kGlobalBit) != 0;
@@ -318,7 +322,7 @@ bool RegexObject::Create(std::string_view pattern, bool ignore_case, bool multil
     recompile = true;
   }
   impl_->bits = bits;
-  if (recompile) impl_->Compile();
+  if (recompile || !impl_->compiled) impl_->Compile();
   return true;
 }
 
@@ -421,7 +425,7 @@ bool RegexObject::WildcardMatch(std::string_view pattern, bool ignore_case, bool
   return MatchesWhole(subject);
 }
 
-bool RegexObject::PatternValid() const { return impl_->code != nullptr; }
+bool RegexObject::PatternValid() const { return !impl_->compiled || impl_->code != nullptr; }
 std::string RegexObject::ErrorMessage() const { return impl_->error_message; }
 std::size_t RegexObject::ErrorOffset() const { return impl_->error_offset; }
 bool RegexObject::LimitReached() const { return impl_->limit_reached; }

@@ -18,7 +18,9 @@ std::vector<std::string> SplitByAnyOf(std::string_view text, std::string_view se
   if (!singles.empty()) pattern = "[" + EscapeLiteral(singles) + "]";
   if (has_crlf) pattern += pattern.empty() ? "\\r\\n" : "|\\r\\n";
 
-  RegexObject regex;
+  // Callers split many texts with the same set (every article's title, every block of an
+  // element); the compiled set is kept for the next call on this thread.
+  thread_local RegexObject regex;
   regex.Create(pattern);
   return SplitText(regex.Replace(text, kSplitMarker), kSplitMarker);
 }
