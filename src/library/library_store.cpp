@@ -1,0 +1,878 @@
+#include "library/library_store.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <system_error>
+#include <unordered_map>
+
+#include "core/file_io.h"
+#include "core/utf8.h"
+#include "library/sqlite_db.h"
+
+namespace brenvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+// Marks our two files so that another program's database named ".EDB" is never taken for
+// a library (nor written to).
+constexpr int kDatabaseFileId = 0x42564442;   // "BVDB"
+constexpr int kCompanionFileId = 0x42564454;  // "BVDT"
+constexpr int kFormatVersion = 1;
+constexpr std::string_view kDatabaseExtension = ".EDB";
+constexpr std::string_view kCompanionExtension = ".EDT";
+constexpr std::string_view kNewFileSuffix = ".~new";
+// Leaves room in a 255-byte file name for the extension and SQLite's journal suffixes.
+constexpr std::size_t kMaxLibraryNameBytes = 200;
+
+std::string Column(int field) { return "f" + std::to_string(field); }
+
+std::string_view ColumnAffinity(FieldType type) {
+  switch (type) {
+    case FieldType::kByte:
+    case FieldType::kShortInteger:
+    case FieldType::kInteger:
+    case FieldType::kLongInteger:
+    case FieldType::kBoolean:
+      return "INTEGER";
+    case FieldType::kSingle:
+    case FieldType::kDouble:
+      return "REAL";
+    case FieldType::kBinary:
+      return "BLOB";
+    case FieldType::kDateTime:
+      return "";
+    default:
+      return "TEXT";
+  }
+}
+
+bool IsRealField(FieldType type) {
+  return type == FieldType::kSingle || type == FieldType::kDouble;
+}
+
+std::optional<FieldValue> ParseNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  std::int64_t integer = 0;
+  if (auto [end, error] = std::from_chars(first, last, integer);
+      error == std::errc() && end == last && !text.empty()) {
+    return FieldValue(integer);
+  }
+  double real = 0;
+  if (auto [end, error] = std::from_chars(first, last, real);
+      error == std::errc() && end == last && !text.empty() && std::isfinite(real)) {
+    return FieldValue(real);
+  }
+  return std::nullopt;
+}
+
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without RENAME_NOREPLACE: a hard link fails atomically on an existing name.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+bool PathExists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+std::string RandomToken() {
+  std::random_device device;
+  std::uniform_int_distribution<std::uint64_t> dist;
+  const std::uint64_t value = dist(device);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::optional<std::int64_t> PragmaInt(SqliteDb& db, std::string_view sql) {
+  SqliteStatement statement(db.get(), sql);
+  if (!statement.ok() || statement.Step() != SQLITE_ROW) return std::nullopt;
+  return statement.ColumnInt(0);
+}
+
+std::optional<std::string> InfoValue(SqliteDb& db, std::string_view schema,
+                                     std::string_view key) {
+  SqliteStatement statement(
+      db.get(), "SELECT value FROM " + std::string(schema) + ".library_info WHERE key = ?");
+  if (!statement.ok()) return std::nullopt;
+  statement.BindText(1, key);
+  if (statement.Step() != SQLITE_ROW) return std::nullopt;
+  return statement.ColumnText(0);
+}
+
+}  // namespace
+
+std::string FieldText(const FieldValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+  char buffer[64];
+  const double real = std::get<double>(value);
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, real);
+  return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+bool IsValidLibraryName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxLibraryNameBytes) return false;
+  if (name == "." || name == "..") return false;
+  if (!IsValidUtf8(name)) return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
+// One open library: its connection (the companion file attached as "edt") and the record
+// order, deletion marks and names, kept in memory so that listing, positioning and lookup
+// by name cost no query.
+class LibraryStore::Library {
+ public:
+  std::string name;
+  SqliteDb db;
+  std::vector<FieldDeclaration> fields;
+  std::vector<Bookmark> ids;
+  std::vector<char> deleted;
+  std::vector<std::string> names;
+  std::unordered_map<std::string, std::vector<std::size_t>> name_index;
+  bool index_built = false;
+  std::size_t position = kNoPosition;
+  bool in_batch = false;
+  std::vector<SqliteStatement> reads;
+  std::vector<SqliteStatement> writes;
+
+  bool Load(std::string* error);
+  bool HasField(int field) const {
+    return field >= 1 && static_cast<std::size_t>(field) <= fields.size();
+  }
+  const FieldDeclaration& Field(int field) const { return fields[field - 1]; }
+  SqliteStatement& ReadStatement(int field);
+  SqliteStatement& WriteStatement(int field);
+  void BuildIndex();
+  void IndexRename(std::size_t pos, const std::string& new_name);
+  // Runs `body` inside a transaction (or inside the open batch).
+  template <typename Body>
+  bool Change(Body&& body, std::string* error);
+};
+
+bool LibraryStore::Library::Load(std::string* error) {
+  const FieldType first_type = fields.front().type;
+  std::string sql = "SELECT r.id, r.deleted, ";
+  if (IsLongField(first_type)) {
+    sql += "l.f1 FROM main.records r LEFT JOIN edt.long_fields l ON l.id = r.id";
+  } else {
+    sql += "r.f1 FROM main.records r";
+  }
+  sql += " ORDER BY r.id";
+  SqliteStatement statement(db.get(), sql);
+  if (!statement.ok()) {
+    *error = db.Error();
+    return false;
+  }
+  ids.clear();
+  deleted.clear();
+  names.clear();
+  name_index.clear();
+  index_built = false;
+  int step;
+  while ((step = statement.Step()) == SQLITE_ROW) {
+    ids.push_back(statement.ColumnInt(0));
+    deleted.push_back(statement.ColumnInt(1) != 0 ? 1 : 0);
+    const int type = statement.ColumnType(2);
+    if (type == SQLITE_INTEGER) {
+      names.push_back(std::to_string(statement.ColumnInt(2)));
+    } else if (type == SQLITE_FLOAT) {
+      names.push_back(FieldText(statement.ColumnDouble(2)));
+    } else {
+      names.push_back(statement.ColumnText(2));
+    }
+  }
+  if (step != SQLITE_DONE) {
+    *error = db.Error();
+    return false;
+  }
+  return true;
+}
+
+SqliteStatement& LibraryStore::Library::ReadStatement(int field) {
+  if (reads.size() <= static_cast<std::size_t>(field)) reads.resize(field + 1);
+  SqliteStatement& statement = reads[field];
+  if (!statement.ok()) {
+    const std::string table = IsLongField(Field(field).type) ? "edt.long_fields" : "main.records";
+    statement = SqliteStatement(db.get(), "SELECT " + Column(field) + " FROM " + table +
+                                              " WHERE id = ?");
+  }
+  return statement;
+}
+
+SqliteStatement& LibraryStore::Library::WriteStatement(int field) {
+  if (writes.size() <= static_cast<std::size_t>(field)) writes.resize(field + 1);
+  SqliteStatement& statement = writes[field];
+  if (!statement.ok()) {
+    const std::string column = Column(field);
+    if (IsLongField(Field(field).type)) {
+      // A record's companion row is made by the first long field written to it.
+      statement = SqliteStatement(db.get(), "INSERT INTO edt.long_fields (id, " + column +
+                                                ") VALUES (?1, ?2) ON CONFLICT (id) DO UPDATE SET " +
+                                                column + " = excluded." + column);
+    } else {
+      statement = SqliteStatement(
+          db.get(), "UPDATE main.records SET " + column + " = ?2 WHERE id = ?1");
+    }
+  }
+  return statement;
+}
+
+void LibraryStore::Library::BuildIndex() {
+  name_index.clear();
+  name_index.reserve(names.size());
+  for (std::size_t pos = 0; pos < names.size(); ++pos) name_index[names[pos]].push_back(pos);
+  index_built = true;
+}
+
+void LibraryStore::Library::IndexRename(std::size_t pos, const std::string& new_name) {
+  if (index_built) {
+    auto old_entry = name_index.find(names[pos]);
+    if (old_entry != name_index.end()) {
+      auto& positions = old_entry->second;
+      const auto it = std::lower_bound(positions.begin(), positions.end(), pos);
+      if (it != positions.end() && *it == pos) positions.erase(it);
+      if (positions.empty()) name_index.erase(old_entry);
+    }
+    auto& positions = name_index[new_name];
+    positions.insert(std::lower_bound(positions.begin(), positions.end(), pos), pos);
+  }
+  names[pos] = new_name;
+}
+
+template <typename Body>
+bool LibraryStore::Library::Change(Body&& body, std::string* error) {
+  if (in_batch) {
+    if (body()) return true;
+    *error = db.Error();
+    // A failed statement may have undone the whole batch; start again from what is stored.
+    db.Exec("ROLLBACK");
+    in_batch = false;
+    std::string ignored;
+    const Bookmark current = position == kNoPosition ? kNoBookmark : ids[position];
+    Load(&ignored);
+    const auto it = std::lower_bound(ids.begin(), ids.end(), current);
+    position = it != ids.end() && *it == current ? static_cast<std::size_t>(it - ids.begin())
+                                                 : kNoPosition;
+    return false;
+  }
+  if (!db.Exec("BEGIN IMMEDIATE")) {
+    *error = db.Error();
+    return false;
+  }
+  if (body() && db.Exec("COMMIT")) return true;
+  *error = db.Error();
+  db.Exec("ROLLBACK");
+  return false;
+}
+
+LibraryStore::LibraryStore() = default;
+
+LibraryStore::~LibraryStore() {
+  current_ = nullptr;
+  for (auto& [name, library] : open_) {
+    if (library->in_batch) library->db.Exec("COMMIT");
+  }
+  open_.clear();
+}
+
+bool LibraryStore::Fail(std::string message) const {
+  last_error_ = std::move(message);
+  return false;
+}
+
+fs::path LibraryStore::FileOf(std::string_view name, std::string_view extension) const {
+  return directory_ / PathFromUtf8(std::string(name) + std::string(extension));
+}
+
+bool LibraryStore::SetDirectory(const fs::path& directory) {
+  PurgeAndCloseAll();
+  std::error_code error;
+  directory_ = fs::absolute(directory, error);
+  if (error) directory_ = directory;
+  names_.clear();
+  fs::create_directories(directory_, error);
+  if (!fs::is_directory(directory_, error)) {
+    return Fail("cannot create the directory " + PathToUtf8(directory_));
+  }
+  return true;
+}
+
+const std::vector<std::string>& LibraryStore::ListLibraries() {
+  if (!names_.empty() || directory_.empty()) return names_;
+  std::error_code error;
+  for (fs::directory_iterator it(directory_, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string file = PathToUtf8(it->path().filename());
+    if (file.size() <= kDatabaseExtension.size() ||
+        file.compare(file.size() - kDatabaseExtension.size(), kDatabaseExtension.size(),
+                     kDatabaseExtension) != 0) {
+      continue;
+    }
+    std::error_code status_error;
+    if (!it->is_regular_file(status_error)) continue;
+    const std::string name = file.substr(0, file.size() - kDatabaseExtension.size());
+    if (IsValidLibraryName(name)) names_.push_back(name);
+  }
+  // Listings on Linux come in no useful order; users expect the libraries by name.
+  std::sort(names_.begin(), names_.end());
+  return names_;
+}
+
+void LibraryStore::EnsureListed() { ListLibraries(); }
+
+bool LibraryStore::LibraryExists(std::string_view name) const {
+  return IsValidLibraryName(name) && !directory_.empty() &&
+         IsExistingFile(FileOf(name, kDatabaseExtension));
+}
+
+bool LibraryStore::CreateLibrary(std::string_view name, std::string_view declaration) {
+  if (!IsValidLibraryName(name)) return Fail("invalid library name");
+  if (directory_.empty()) return Fail("no directory");
+  const std::vector<FieldDeclaration> fields = ParseDeclaration(declaration);
+  if (fields.empty()) return Fail("empty declaration");
+  const fs::path database = FileOf(name, kDatabaseExtension);
+  const fs::path companion = FileOf(name, kCompanionExtension);
+  if (PathExists(database) || PathExists(companion)) return Fail("the library exists");
+  EnsureListed();
+
+  fs::path new_database = database;
+  new_database += kNewFileSuffix;
+  fs::path new_companion = companion;
+  new_companion += kNewFileSuffix;
+  std::error_code ignored;
+  fs::remove(new_database, ignored);
+  fs::remove(new_companion, ignored);
+  const auto cleanup = [&] {
+    fs::remove(new_database, ignored);
+    fs::remove(new_companion, ignored);
+  };
+
+  const std::string token = RandomToken();
+  std::string record_columns = "id INTEGER PRIMARY KEY AUTOINCREMENT, deleted INTEGER NOT NULL DEFAULT 0";
+  std::string long_columns = "id INTEGER PRIMARY KEY";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int no = static_cast<int>(i + 1);
+    std::string column = ", " + Column(no) + " " + std::string(ColumnAffinity(fields[i].type));
+    (IsLongField(fields[i].type) ? long_columns : record_columns) += column;
+  }
+  {
+    SqliteDb db;
+    if (!db.Open(new_companion, true) ||
+        !db.Exec("PRAGMA application_id = " + std::to_string(kCompanionFileId) +
+                 "; PRAGMA user_version = " + std::to_string(kFormatVersion) +
+                 "; BEGIN; CREATE TABLE library_info (key TEXT PRIMARY KEY, value TEXT);"
+                 " CREATE TABLE long_fields (" + long_columns + ");")) {
+      const std::string message = db.Error();
+      db.Close();
+      cleanup();
+      return Fail(message);
+    }
+    SqliteStatement info(db.get(), "INSERT INTO library_info VALUES ('pair', ?)");
+    info.BindText(1, token);
+    if (info.Step() != SQLITE_DONE || !db.Exec("COMMIT")) {
+      const std::string message = db.Error();
+      info = SqliteStatement();
+      db.Close();
+      cleanup();
+      return Fail(message);
+    }
+  }
+  {
+    SqliteDb db;
+    bool ok = db.Open(new_database, true) &&
+              db.Exec("PRAGMA application_id = " + std::to_string(kDatabaseFileId) +
+                      "; PRAGMA user_version = " + std::to_string(kFormatVersion) +
+                      "; BEGIN; CREATE TABLE library_info (key TEXT PRIMARY KEY, value TEXT);"
+                      " CREATE TABLE library_fields (no INTEGER PRIMARY KEY, name TEXT NOT NULL,"
+                      " type INTEGER NOT NULL, width INTEGER NOT NULL);"
+                      " CREATE TABLE records (" + record_columns + ");");
+    if (ok) {
+      SqliteStatement info(db.get(), "INSERT INTO library_info VALUES (?, ?)");
+      for (const auto& [key, value] : {std::pair<std::string_view, std::string_view>{"pair", token},
+                                       {"declaration", declaration}}) {
+        info.Reset();
+        info.BindText(1, key);
+        info.BindText(2, value);
+        ok = ok && info.Step() == SQLITE_DONE;
+      }
+      SqliteStatement field(db.get(), "INSERT INTO library_fields VALUES (?, ?, ?, ?)");
+      for (std::size_t i = 0; ok && i < fields.size(); ++i) {
+        field.Reset();
+        field.Bind(1, static_cast<std::int64_t>(i + 1));
+        field.BindText(2, fields[i].name);
+        field.Bind(3, static_cast<std::int64_t>(fields[i].type));
+        field.Bind(4, static_cast<std::int64_t>(fields[i].width));
+        ok = field.Step() == SQLITE_DONE;
+      }
+    }
+    ok = ok && db.Exec("COMMIT");
+    if (!ok) {
+      const std::string message = db.Error();
+      db.Close();
+      cleanup();
+      return Fail(message);
+    }
+  }
+  // The companion goes in place first: a library is listed only once its database file is
+  // there, so a half-made pair is never taken for a library.
+  if (!RenameNoReplace(new_companion, companion)) {
+    cleanup();
+    return Fail("cannot place the companion file");
+  }
+  if (!RenameNoReplace(new_database, database)) {
+    fs::remove(companion, ignored);
+    cleanup();
+    return Fail("cannot place the database file");
+  }
+  names_.emplace_back(name);
+  return true;
+}
+
+bool LibraryStore::OpenLibrary(std::string_view name) {
+  if (auto it = open_.find(name); it != open_.end()) {
+    current_ = it->second.get();
+    return true;
+  }
+  if (!IsValidLibraryName(name)) return Fail("invalid library name");
+  const fs::path database = FileOf(name, kDatabaseExtension);
+  const fs::path companion = FileOf(name, kCompanionExtension);
+  if (!IsExistingFile(database)) return Fail("no such library");
+  if (!IsExistingFile(companion)) return Fail("the library's companion file is missing");
+
+  auto library = std::make_unique<Library>();
+  library->name = std::string(name);
+  SqliteDb& db = library->db;
+  if (!db.Open(database, false)) return Fail(db.Error());
+  {
+    SqliteStatement attach(db.get(), "ATTACH DATABASE ? AS edt");
+    if (!attach.ok()) return Fail(db.Error());
+    attach.BindText(1, companion.string());
+    if (attach.Step() != SQLITE_DONE) return Fail(db.Error());
+  }
+  if (PragmaInt(db, "PRAGMA main.application_id") != kDatabaseFileId ||
+      PragmaInt(db, "PRAGMA edt.application_id") != kCompanionFileId) {
+    return Fail("not a library: " + std::string(name));
+  }
+  const auto pair = InfoValue(db, "main", "pair");
+  if (!pair || pair != InfoValue(db, "edt", "pair")) {
+    return Fail("the library's two files do not belong together");
+  }
+  {
+    SqliteStatement statement(db.get(),
+                              "SELECT no, name, type, width FROM main.library_fields ORDER BY no");
+    if (!statement.ok()) return Fail(db.Error());
+    int step;
+    while ((step = statement.Step()) == SQLITE_ROW) {
+      if (statement.ColumnInt(0) != static_cast<std::int64_t>(library->fields.size() + 1)) {
+        return Fail("damaged field list");
+      }
+      FieldDeclaration field;
+      field.name = statement.ColumnText(1);
+      const std::int64_t code = statement.ColumnInt(2);
+      field.type = code >= 1 && code <= 12 && code != 9 ? static_cast<FieldType>(code)
+                                                        : FieldType::kText;
+      field.width = static_cast<int>(statement.ColumnInt(3));
+      library->fields.push_back(std::move(field));
+    }
+    if (step != SQLITE_DONE || library->fields.empty()) return Fail("damaged field list");
+  }
+  // Every column must be there before the library is used.
+  for (std::size_t i = 1; i <= library->fields.size(); ++i) {
+    if (!library->ReadStatement(static_cast<int>(i)).ok()) return Fail(db.Error());
+  }
+  std::string error;
+  if (!library->Load(&error)) return Fail(error);
+  current_ = library.get();
+  open_.emplace(std::string(name), std::move(library));
+  return true;
+}
+
+void LibraryStore::CloseLibrary(std::string_view name) {
+  const auto it = open_.find(name);
+  if (it == open_.end()) return;
+  if (it->second->in_batch) it->second->db.Exec("COMMIT");
+  if (current_ == it->second.get()) current_ = nullptr;
+  open_.erase(it);
+}
+
+bool LibraryStore::RenameLibrary(std::string_view old_name, std::string_view new_name) {
+  if (!IsValidLibraryName(old_name) || !IsValidLibraryName(new_name)) {
+    return Fail("invalid library name");
+  }
+  if (old_name == new_name) return LibraryExists(old_name);
+  EnsureListed();
+  const fs::path old_database = FileOf(old_name, kDatabaseExtension);
+  const fs::path old_companion = FileOf(old_name, kCompanionExtension);
+  const fs::path new_database = FileOf(new_name, kDatabaseExtension);
+  const fs::path new_companion = FileOf(new_name, kCompanionExtension);
+  if (PathExists(new_database) || PathExists(new_companion)) return Fail("the name is taken");
+  // A journal left by a crash belongs to the old file names: opening the library once rolls
+  // it back before the files move away from it.
+  fs::path journal = old_database;
+  journal += "-journal";
+  if (!IsOpen(old_name) && PathExists(journal) && OpenLibrary(old_name)) {
+    RecordCount();
+  }
+  CloseLibrary(old_name);
+  if (!RenameNoReplace(old_database, new_database)) return Fail("cannot rename the library");
+  if (PathExists(old_companion) && !RenameNoReplace(old_companion, new_companion)) {
+    RenameNoReplace(new_database, old_database);
+    return Fail("cannot rename the library's companion file");
+  }
+  const auto it = std::find(names_.begin(), names_.end(), old_name);
+  if (it != names_.end()) {
+    *it = std::string(new_name);
+  } else {
+    names_.emplace_back(new_name);
+  }
+  return true;
+}
+
+bool LibraryStore::DeleteLibrary(std::string_view name) {
+  if (!IsValidLibraryName(name)) return Fail("invalid library name");
+  CloseLibrary(name);
+  const fs::path database = FileOf(name, kDatabaseExtension);
+  if (::unlink(database.c_str()) != 0) return Fail("cannot delete the library");
+  std::error_code ignored;
+  fs::remove(FileOf(name, kCompanionExtension), ignored);
+  for (std::string_view suffix : {".EDB-journal", ".EDT-journal"}) {
+    fs::remove(FileOf(name, suffix), ignored);
+  }
+  names_.erase(std::remove(names_.begin(), names_.end(), name), names_.end());
+  return true;
+}
+
+void LibraryStore::DeleteAllLibraries() {
+  const std::vector<std::string> names = ListLibraries();
+  for (const std::string& name : names) DeleteLibrary(name);
+  names_.clear();
+}
+
+std::size_t LibraryStore::PurgeAndCloseAll() {
+  std::size_t closed = 0;
+  while (!open_.empty()) {
+    Library& library = *open_.begin()->second;
+    if (library.in_batch) library.db.Exec("COMMIT");
+    library.in_batch = false;
+    std::string error;
+    library.Change(
+        [&] {
+          return library.db.Exec(
+                     "DELETE FROM edt.long_fields WHERE id IN"
+                     " (SELECT id FROM main.records WHERE deleted <> 0)") &&
+                 library.db.Exec("DELETE FROM main.records WHERE deleted <> 0");
+        },
+        &error);
+    CloseLibrary(library.name);
+    ++closed;
+  }
+  current_ = nullptr;
+  return closed;
+}
+
+std::string LibraryStore::CurrentLibrary() const {
+  return current_ != nullptr ? current_->name : std::string();
+}
+
+bool LibraryStore::IsOpen(std::string_view name) const { return open_.find(name) != open_.end(); }
+
+const std::vector<FieldDeclaration>& LibraryStore::Fields() const {
+  static const std::vector<FieldDeclaration> kNone;
+  return current_ != nullptr ? current_->fields : kNone;
+}
+
+bool LibraryStore::BeginBatch() {
+  Library* library = Current();
+  if (library == nullptr) return Fail("no current library");
+  if (library->in_batch) return true;
+  if (!library->db.Exec("BEGIN IMMEDIATE")) return Fail(library->db.Error());
+  library->in_batch = true;
+  return true;
+}
+
+bool LibraryStore::CommitBatch() {
+  Library* library = Current();
+  if (library == nullptr || !library->in_batch) return Fail("no batch");
+  library->in_batch = false;
+  if (library->db.Exec("COMMIT")) return true;
+  const std::string error = library->db.Error();
+  library->db.Exec("ROLLBACK");
+  std::string ignored;
+  library->Load(&ignored);
+  library->position = kNoPosition;
+  return Fail(error);
+}
+
+std::size_t LibraryStore::RecordCount() const {
+  return current_ != nullptr ? current_->ids.size() : 0;
+}
+
+bool LibraryStore::GoToRecord(std::size_t record_number) {
+  Library* library = Current();
+  if (library == nullptr) return Fail("no current library");
+  if (record_number < 1 || record_number > library->ids.size()) return Fail("no such record");
+  library->position = record_number - 1;
+  return true;
+}
+
+bool LibraryStore::GoToBookmark(Bookmark bookmark) {
+  Library* library = Current();
+  if (library == nullptr) return Fail("no current library");
+  const auto it = std::lower_bound(library->ids.begin(), library->ids.end(), bookmark);
+  if (it == library->ids.end() || *it != bookmark) return Fail("the record is gone");
+  library->position = static_cast<std::size_t>(it - library->ids.begin());
+  return true;
+}
+
+Bookmark LibraryStore::CurrentBookmark() const {
+  const Library* library = Current();
+  if (library == nullptr || library->position == kNoPosition) return kNoBookmark;
+  return library->ids[library->position];
+}
+
+std::size_t LibraryStore::CurrentRecordNumber() const {
+  const Library* library = Current();
+  if (library == nullptr || library->position == kNoPosition) return 0;
+  return library->position + 1;
+}
+
+std::optional<FieldValue> LibraryStore::ReadField(int field) const {
+  Library* library = Current();
+  if (library == nullptr || library->position == kNoPosition || !library->HasField(field)) {
+    Fail("no current record or no such field");
+    return std::nullopt;
+  }
+  const FieldType type = library->Field(field).type;
+  if (field == 1 && (type == FieldType::kText || type == FieldType::kLongText)) {
+    return FieldValue(library->names[library->position]);
+  }
+  SqliteStatement& statement = library->ReadStatement(field);
+  statement.Reset();
+  statement.Bind(1, library->ids[library->position]);
+  const int step = statement.Step();
+  std::optional<FieldValue> value;
+  if (step == SQLITE_ROW) {
+    switch (statement.ColumnType(0)) {
+      case SQLITE_INTEGER:
+        value = statement.ColumnInt(0);
+        break;
+      case SQLITE_FLOAT:
+        value = statement.ColumnDouble(0);
+        break;
+      case SQLITE_NULL:
+        if (IsRealField(type)) {
+          value = 0.0;
+        } else if (IsNumericField(type)) {
+          value = std::int64_t{0};
+        } else {
+          value = std::string();
+        }
+        break;
+      default:
+        value = statement.ColumnText(0);
+    }
+  } else if (step == SQLITE_DONE && IsLongField(type)) {
+    value = std::string();  // no companion row: the field was never written
+  } else {
+    Fail(library->db.Error());
+  }
+  statement.Reset();
+  return value;
+}
+
+std::string LibraryStore::ReadText(int field) const {
+  const auto value = ReadField(field);
+  return value ? FieldText(*value) : std::string();
+}
+
+std::int64_t LibraryStore::ReadInteger(int field) const {
+  const auto value = ReadField(field);
+  if (!value) return 0;
+  if (const auto* integer = std::get_if<std::int64_t>(&*value)) return *integer;
+  if (const auto* real = std::get_if<double>(&*value)) return static_cast<std::int64_t>(*real);
+  const auto parsed = ParseNumber(std::get<std::string>(*value));
+  if (!parsed) return 0;
+  if (const auto* integer = std::get_if<std::int64_t>(&*parsed)) return *integer;
+  return static_cast<std::int64_t>(std::get<double>(*parsed));
+}
+
+bool LibraryStore::WriteField(int field, const FieldValue& value) {
+  Library* library = Current();
+  if (library == nullptr || library->position == kNoPosition || !library->HasField(field)) {
+    return Fail("no current record or no such field");
+  }
+  const FieldType type = library->Field(field).type;
+  FieldValue stored = value;
+  if (IsNumericField(type)) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      const auto number = ParseNumber(*text);
+      if (!number) return Fail("not a number");
+      stored = *number;
+    }
+    if (IsRealField(type)) {
+      if (const auto* integer = std::get_if<std::int64_t>(&stored)) {
+        stored = static_cast<double>(*integer);
+      }
+    } else if (const auto* real = std::get_if<double>(&stored)) {
+      stored = static_cast<std::int64_t>(std::llround(*real));
+    }
+    if (type == FieldType::kBoolean) stored = std::int64_t{std::get<std::int64_t>(stored) != 0};
+  } else if (type != FieldType::kDateTime) {
+    stored = FieldText(value);
+  }
+
+  SqliteStatement& statement = library->WriteStatement(field);
+  const Bookmark id = library->ids[library->position];
+  std::string error;
+  const bool ok = library->Change(
+      [&] {
+        statement.Reset();
+        statement.Bind(1, id);
+        if (const auto* text = std::get_if<std::string>(&stored)) {
+          if (type == FieldType::kBinary) {
+            statement.BindBlob(2, *text);
+          } else {
+            statement.BindText(2, *text);
+          }
+        } else if (const auto* integer = std::get_if<std::int64_t>(&stored)) {
+          statement.Bind(2, *integer);
+        } else {
+          statement.Bind(2, std::get<double>(stored));
+        }
+        const bool done = statement.Step() == SQLITE_DONE;
+        statement.Reset();
+        return done;
+      },
+      &error);
+  if (!ok) return Fail(error);
+  if (field == 1) library->IndexRename(library->position, FieldText(stored));
+  return true;
+}
+
+bool LibraryStore::AddBlankRecord() {
+  Library* library = Current();
+  if (library == nullptr) return Fail("no current library");
+  Bookmark id = kNoBookmark;
+  std::string error;
+  const bool ok = library->Change(
+      [&] {
+        // The companion row comes with the first long field written, so that adding a
+        // record touches one file only.
+        if (!library->db.Exec("INSERT INTO main.records DEFAULT VALUES")) return false;
+        id = sqlite3_last_insert_rowid(library->db.get());
+        return true;
+      },
+      &error);
+  if (!ok) return Fail(error);
+  library->ids.push_back(id);
+  library->deleted.push_back(0);
+  library->names.emplace_back();
+  library->position = library->ids.size() - 1;
+  if (library->index_built) library->name_index[""].push_back(library->position);
+  return true;
+}
+
+namespace {
+
+bool SetDeleted(SqliteDb& db, Bookmark id, bool deleted) {
+  SqliteStatement statement(db.get(), "UPDATE main.records SET deleted = ? WHERE id = ?");
+  statement.Bind(1, std::int64_t{deleted ? 1 : 0});
+  statement.Bind(2, id);
+  return statement.Step() == SQLITE_DONE && sqlite3_changes(db.get()) == 1;
+}
+
+}  // namespace
+
+bool LibraryStore::DeleteRecord() {
+  Library* library = Current();
+  if (library == nullptr || library->position == kNoPosition) return Fail("no current record");
+  std::string error;
+  if (!library->Change([&] { return SetDeleted(library->db, library->ids[library->position], true); },
+                       &error)) {
+    return Fail(error);
+  }
+  library->deleted[library->position] = 1;
+  return true;
+}
+
+bool LibraryStore::IsDeleted() const {
+  const Library* library = Current();
+  if (library == nullptr || library->position == kNoPosition) return false;
+  return library->deleted[library->position] != 0;
+}
+
+bool LibraryStore::UndeleteRecord() {
+  Library* library = Current();
+  if (library == nullptr || library->position == kNoPosition) return Fail("no current record");
+  std::string error;
+  if (!library->Change(
+          [&] { return SetDeleted(library->db, library->ids[library->position], false); },
+          &error)) {
+    return Fail(error);
+  }
+  library->deleted[library->position] = 0;
+  return true;
+}
+
+bool LibraryStore::ClearLibrary() {
+  Library* library = Current();
+  if (library == nullptr) return Fail("no current library");
+  std::string error;
+  if (!library->Change(
+          [&] {
+            return library->db.Exec("DELETE FROM edt.long_fields") &&
+                   library->db.Exec("DELETE FROM main.records");
+          },
+          &error)) {
+    return Fail(error);
+  }
+  library->ids.clear();
+  library->deleted.clear();
+  library->names.clear();
+  library->name_index.clear();
+  library->index_built = false;
+  library->position = kNoPosition;
+  return true;
+}
+
+bool LibraryStore::FindByName(std::string_view name, bool include_marked) {
+  Library* library = Current();
+  if (library == nullptr) return Fail("no current library");
+  if (!library->index_built) library->BuildIndex();
+  const auto it = library->name_index.find(std::string(name));
+  if (it != library->name_index.end()) {
+    for (const std::size_t pos : it->second) {
+      if (include_marked || library->deleted[pos] == 0) {
+        library->position = pos;
+        return true;
+      }
+    }
+  }
+  return Fail("no record of that name");
+}
+
+}  // namespace brenvo
