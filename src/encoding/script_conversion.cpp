@@ -11,6 +11,7 @@
 #include "encoding/iconv_converter.h"
 #include "encoding/script_tables.h"
 #include "encoding/text_encoding.h"
+#include "encoding/transcode_kernels.h"
 #include "encoding/unicode_forms.h"
 
 namespace brenvo {
@@ -54,33 +55,26 @@ const CharacterMap& TraditionalToSimplified() {
 }
 
 std::string MapCharacters(std::string_view text, const CharacterMap& map) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  std::size_t pos = 0;
-  const std::size_t n = text.size();
-  while (pos < n) {
-    // ASCII has no counterparts: copy runs of it eight bytes at a time.
-    std::size_t run = pos;
-    while (run + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + run, 8);
-      if (word & 0x8080808080808080ULL) break;
-      run += 8;
+  ByteWriter out(text.size() + text.size() / 16 + 16);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      // ASCII has no counterparts.
+      const std::size_t run = AsciiRunLength(p, end);
+      out.Append(reinterpret_cast<const char*>(p), run);
+      p += run;
+      continue;
     }
-    while (run < n && static_cast<unsigned char>(text[run]) < 0x80) ++run;
-    out.append(text.data() + pos, run - pos);
-    pos = run;
-    if (pos >= n) break;
-    const std::size_t start = pos;
-    const char32_t c = DecodeUtf8At(text, pos);
-    const char32_t mapped = map.Find(c);
+    const unsigned char* start = p;
+    const char32_t mapped = map.Find(NextChar(text, p, end));
     if (mapped != 0) {
-      AppendUtf8(out, mapped);
+      out.Advance(PutUtf8(out.Room(4), mapped));
     } else {
-      out.append(text.data() + start, pos - start);
+      out.Append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
     }
   }
-  return out;
+  return out.Take();
 }
 
 }  // namespace

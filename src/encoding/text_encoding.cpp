@@ -9,6 +9,7 @@
 #include "core/file_io.h"
 #include "core/split_text.h"
 #include "core/utf8.h"
+#include "encoding/gb18030.h"
 #include "encoding/iconv_converter.h"
 #include "encoding/unicode_forms.h"
 
@@ -241,14 +242,9 @@ std::optional<std::string> ConvertCharset(std::string_view bytes, std::string_vi
   return IconvConverter(from, to).ConvertStrict(bytes);
 }
 
-std::string ToAnsiBytes(std::string_view text) {
-  const std::string valid = SanitizeUtf8(text);
-  return IconvConverter("UTF-8", kAnsiCharset).EncodeLenient(valid, "?");
-}
+std::string ToAnsiBytes(std::string_view text) { return EncodeGb18030(text); }
 
-std::string FromAnsiBytes(std::string_view bytes) {
-  return IconvConverter(kAnsiCharset, "UTF-8").DecodeLenient(bytes);
-}
+std::string FromAnsiBytes(std::string_view bytes) { return DecodeGb18030(bytes); }
 
 std::u16string GbkToUtf16(std::string_view text) { return Utf8ToUtf16(text); }
 

@@ -1,0 +1,294 @@
+#include "encoding/gb18030.h"
+
+#include <iconv.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/utf8.h"
+#include "encoding/transcode_kernels.h"
+
+namespace brenvo {
+namespace {
+
+// Two-byte codes: lead 81..FE, trail 40..FE (7F never occurs), indexed densely.
+constexpr int kTrailSpan = 0xFE - 0x40 + 1;
+constexpr int kTwoByteCount = (0xFE - 0x81 + 1) * kTrailSpan;
+// Four-byte codes below 0x85308130 cover the rest of the BMP; from 0x90308130 on they
+// enumerate U+10000 to U+10FFFF in order.
+constexpr std::uint32_t kBmpFourByteCount = 4 * 10 * 126 * 10;  // leads 81..84
+constexpr std::uint32_t kBmpFourByteUsed = 39420;                // 81308130 to 8431A439
+constexpr std::uint32_t kSupplementaryBase = (0x90 - 0x81) * 10 * 126 * 10;  // linear index of 90308130
+
+inline std::size_t TwoByteIndex(unsigned lead, unsigned trail) {
+  return static_cast<std::size_t>(lead - 0x81) * kTrailSpan + (trail - 0x40);
+}
+
+inline std::uint32_t FourByteLinear(unsigned b1, unsigned b2, unsigned b3, unsigned b4) {
+  return (((b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
+}
+
+// Up to three UTF-8 bytes and their count, copied out as one four-byte word.
+struct Utf8Form {
+  char bytes[3] = {0, 0, 0};
+  std::uint8_t length = 0;
+};
+static_assert(sizeof(Utf8Form) == 4);
+
+struct Tables {
+  // Code point of each two-byte code and of each BMP four-byte code; 0 where invalid.
+  std::vector<char32_t> two_byte = std::vector<char32_t>(kTwoByteCount, 0);
+  // The UTF-8 form of each two-byte code; length 0 where the code is invalid or leaves
+  // the BMP.
+  std::vector<Utf8Form> two_byte_utf8 = std::vector<Utf8Form>(kTwoByteCount);
+  std::vector<char16_t> four_byte_bmp = std::vector<char16_t>(kBmpFourByteCount, 0);
+  // GB18030 bytes of each BMP code point, packed big-endian: at most 0xFFFF means two
+  // bytes, more means four, 0 means none (ASCII is never looked up).
+  std::vector<std::uint32_t> encode_bmp = std::vector<std::uint32_t>(0x10000, 0);
+};
+
+// Decodes the sequences in `input` (each `unit` bytes long) to one code point each, in one
+// pass of iconv that steps over any sequence it refuses (left 0).
+std::vector<char32_t> DecodeBatch(iconv_t cd, const std::string& input, std::size_t unit) {
+  const std::size_t count = input.size() / unit;
+  std::vector<char32_t> result(count, 0);
+  std::string out(4 * count + 16, '\0');
+  const auto* out_bytes = reinterpret_cast<const unsigned char*>(out.data());
+  std::size_t done = 0;  // units converted or skipped so far
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  while (done < count) {
+    char* in_ptr = const_cast<char*>(input.data() + done * unit);
+    std::size_t in_left = (count - done) * unit;
+    char* out_ptr = out.data();
+    std::size_t out_left = out.size();
+    const bool failed = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1);
+    const std::size_t converted = static_cast<std::size_t>(in_ptr - input.data()) / unit - done;
+    for (std::size_t i = 0; i < converted; ++i) {
+      const unsigned char* p = out_bytes + 4 * i;
+      result[done + i] = char32_t(p[0]) | char32_t(p[1]) << 8 | char32_t(p[2]) << 16 | char32_t(p[3]) << 24;
+    }
+    done += converted;
+    if (!failed) break;
+    ++done;  // the refused sequence stays 0
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  return result;
+}
+
+std::uint32_t PackBytes(const unsigned char* p, std::size_t n) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Length of the GB18030 sequence at `p` (of `left` bytes) as produced by an encoder.
+std::size_t EncodedLength(const unsigned char* p, std::size_t left) {
+  if (p[0] < 0x80) return 1;
+  if (left >= 4 && p[1] >= 0x30 && p[1] <= 0x39) return 4;
+  return 2;
+}
+
+void FillEncodeTable(Tables& tables) {
+  iconv_t cd = iconv_open("GB18030", "UTF-32LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return;
+  std::vector<char32_t> code_points;
+  std::string input;
+  for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    code_points.push_back(c);
+    for (int k = 0; k < 4; ++k) input.push_back(static_cast<char>((c >> (8 * k)) & 0xFF));
+  }
+  std::string out(input.size() + 16, '\0');
+  std::size_t done = 0;
+  while (done < code_points.size()) {
+    char* in_ptr = input.data() + 4 * done;
+    std::size_t in_left = input.size() - 4 * done;
+    char* out_ptr = out.data();
+    std::size_t out_left = out.size();
+    const bool failed = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1);
+    const std::size_t converted = static_cast<std::size_t>(in_ptr - input.data()) / 4 - done;
+    const auto* p = reinterpret_cast<const unsigned char*>(out.data());
+    const auto* end = reinterpret_cast<const unsigned char*>(out_ptr);
+    for (std::size_t i = 0; i < converted && p < end; ++i) {
+      const std::size_t n = EncodedLength(p, static_cast<std::size_t>(end - p));
+      tables.encode_bmp[code_points[done + i]] = PackBytes(p, n);
+      p += n;
+    }
+    done += converted;
+    if (!failed) break;
+    ++done;  // a code point GB18030 has no form for stays 0
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+}
+
+std::unique_ptr<Tables> BuildTables() {
+  auto tables = std::make_unique<Tables>();
+  iconv_t cd = iconv_open("UTF-32LE", "GB18030");
+  if (cd != reinterpret_cast<iconv_t>(-1)) {
+    // Every two-byte code but those with trail 7F, which never occurs.
+    std::string pairs;
+    pairs.reserve(kTwoByteCount * 2);
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        if (trail == 0x7F) continue;
+        pairs.push_back(static_cast<char>(lead));
+        pairs.push_back(static_cast<char>(trail));
+      }
+    }
+    const std::vector<char32_t> two = DecodeBatch(cd, pairs, 2);
+    for (std::size_t i = 0; i < two.size(); ++i) {
+      const auto lead = static_cast<unsigned char>(pairs[2 * i]);
+      const auto trail = static_cast<unsigned char>(pairs[2 * i + 1]);
+      tables->two_byte[TwoByteIndex(lead, trail)] = two[i];
+    }
+    std::string quads;
+    quads.reserve(kBmpFourByteUsed * 4);
+    for (std::uint32_t linear = 0; linear < kBmpFourByteUsed; ++linear) {
+      quads.push_back(static_cast<char>(0x81 + linear / 12600));
+      quads.push_back(static_cast<char>(0x30 + linear / 1260 % 10));
+      quads.push_back(static_cast<char>(0x81 + linear / 10 % 126));
+      quads.push_back(static_cast<char>(0x30 + linear % 10));
+    }
+    const std::vector<char32_t> bmp = DecodeBatch(cd, quads, 4);
+    for (std::size_t i = 0; i < bmp.size(); ++i) {
+      if (bmp[i] < 0x10000) tables->four_byte_bmp[i] = static_cast<char16_t>(bmp[i]);
+    }
+    iconv_close(cd);
+  }
+  for (std::size_t i = 0; i < tables->two_byte.size(); ++i) {
+    const char32_t c = tables->two_byte[i];
+    if (c == 0 || c >= 0x10000) continue;
+    char bytes[4];
+    Utf8Form& form = tables->two_byte_utf8[i];
+    form.length = static_cast<std::uint8_t>(PutUtf8(bytes, c));
+    std::memcpy(form.bytes, bytes, form.length);
+  }
+  FillEncodeTable(*tables);
+  return tables;
+}
+
+const Tables& GetTables() {
+  static const std::unique_ptr<Tables> tables = BuildTables();
+  return *tables;
+}
+
+inline std::size_t PutPacked(char* out, std::uint32_t packed) {
+  if (packed <= 0xFFFF) {
+    out[0] = static_cast<char>(packed >> 8);
+    out[1] = static_cast<char>(packed & 0xFF);
+    return 2;
+  }
+  out[0] = static_cast<char>(packed >> 24);
+  out[1] = static_cast<char>((packed >> 16) & 0xFF);
+  out[2] = static_cast<char>((packed >> 8) & 0xFF);
+  out[3] = static_cast<char>(packed & 0xFF);
+  return 4;
+}
+
+inline std::size_t PutFourByte(char* out, std::uint32_t linear) {
+  out[3] = static_cast<char>(0x30 + linear % 10);
+  linear /= 10;
+  out[2] = static_cast<char>(0x81 + linear % 126);
+  linear /= 126;
+  out[1] = static_cast<char>(0x30 + linear % 10);
+  linear /= 10;
+  out[0] = static_cast<char>(0x81 + linear);
+  return 4;
+}
+
+constexpr char32_t kSupplementaryLimit = 0x10FFFF - 0x10000;
+
+}  // namespace
+
+std::string DecodeGb18030(std::string_view bytes) {
+  const Tables& tables = GetTables();
+  ByteWriter out(bytes.size() + bytes.size() / 2 + 16);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    const unsigned b1 = *p;
+    if (b1 < 0x80) {
+      const std::size_t run = AsciiRunLength(p, end);
+      out.Append(reinterpret_cast<const char*>(p), run);
+      p += run;
+      continue;
+    }
+    char32_t c = 0;
+    std::size_t length = 1;
+    if (b1 >= 0x81 && b1 <= 0xFE && end - p >= 2) {
+      const unsigned b2 = p[1];
+      if (b2 >= 0x40 && b2 <= 0xFE && b2 != 0x7F) {
+        const std::size_t index = TwoByteIndex(b1, b2);
+        const Utf8Form& form = tables.two_byte_utf8[index];
+        if (form.length != 0) {
+          // The common case: copy the prepared UTF-8 bytes (the fourth byte written is
+          // overwritten by what follows).
+          char* room = out.Room(4);
+          std::memcpy(room, &form, 4);
+          out.Advance(form.length);
+          p += 2;
+          continue;
+        }
+        c = tables.two_byte[index];
+        length = 2;
+      } else if (b2 >= 0x30 && b2 <= 0x39 && end - p >= 4) {
+        const unsigned b3 = p[2];
+        const unsigned b4 = p[3];
+        if (b3 >= 0x81 && b3 <= 0xFE && b4 >= 0x30 && b4 <= 0x39) {
+          const std::uint32_t linear = FourByteLinear(b1, b2, b3, b4);
+          if (linear < kBmpFourByteCount) {
+            c = tables.four_byte_bmp[linear];
+          } else if (linear >= kSupplementaryBase && linear - kSupplementaryBase <= kSupplementaryLimit) {
+            c = 0x10000 + (linear - kSupplementaryBase);
+          }
+          length = 4;
+        }
+      }
+    }
+    char* room = out.Room(4);
+    if (c == 0) {
+      // Not a valid sequence: one replacement for its first byte, then resynchronise.
+      out.Advance(PutUtf8(room, kReplacementChar));
+      ++p;
+    } else {
+      out.Advance(PutUtf8(room, c));
+      p += length;
+    }
+  }
+  return out.Take();
+}
+
+std::string EncodeGb18030(std::string_view utf8) {
+  const Tables& tables = GetTables();
+  ByteWriter out(utf8.size() + 16);
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* const end = p + utf8.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      const std::size_t run = AsciiRunLength(p, end);
+      out.Append(reinterpret_cast<const char*>(p), run);
+      p += run;
+      continue;
+    }
+    const char32_t c = NextChar(utf8, p, end);
+    char* room = out.Room(4);
+    if (c >= 0x10000) {
+      out.Advance(PutFourByte(room, kSupplementaryBase + (c - 0x10000)));
+      continue;
+    }
+    const std::uint32_t packed = tables.encode_bmp[c];
+    if (packed != 0) {
+      out.Advance(PutPacked(room, packed));
+    } else {
+      *room = '?';  // a code point GB18030 has no form for
+      out.Advance(1);
+    }
+  }
+  return out.Take();
+}
+
+}  // namespace brenvo
