@@ -24,8 +24,8 @@ constexpr std::uint32_t kMatchLimit = 10'000'000;
 constexpr std::uint32_t kHeapLimitKib = 256 * 1024;
 constexpr std::size_t kJitStackStart = 32 * 1024;
 constexpr std::size_t kJitStackMax = 64 * 1024 * 1024;
-// A search that finds nothing is run in windows of this many bytes so the stop flag is
-// tested regularly on big texts.
+// With a stop flag, a search that finds nothing is run in windows of this many bytes so the
+// flag is tested regularly on big texts.
 constexpr std::size_t kScanWindow = 1 << 20;
 
 constexpr unsigned kIgnoreCaseBit = 1;
@@ -255,10 +255,12 @@ void RegexObject::Impl::RunMatches(std::string_view s, std::vector<RegexMatch>& 
     Utf16Cursor cursor(s);
     std::size_t offset = 0;
     while (offset <= s.size()) {
-      if (stop_flag != nullptr && stop_flag->IsSet()) break;
-      const std::size_t window_end = s.size() - offset > kScanWindow ? offset + kScanWindow
-                                                                     : PCRE2_UNSET;
-      pcre2_set_offset_limit(match_context.get(), window_end);
+      std::size_t window_end = PCRE2_UNSET;
+      if (stop_flag != nullptr) {
+        if (stop_flag->IsSet()) break;
+        if (s.size() - offset > kScanWindow) window_end = offset + kScanWindow;
+        pcre2_set_offset_limit(match_context.get(), window_end);
+      }
       const int rc =
           pcre2_match(code.get(), data, s.size(), offset, 0, match_data.get(), match_context.get());
       if (rc == PCRE2_ERROR_NOMATCH) {

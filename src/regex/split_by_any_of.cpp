@@ -15,7 +15,11 @@ std::vector<std::string> SplitByAnyOf(std::string_view text, std::string_view se
   const bool has_crlf = separators.find(kCrLf) != std::string_view::npos;
   const std::string singles = ReplaceAll(separators, kCrLf, "");
   std::string pattern;
-  if (!singles.empty()) pattern = "[" + EscapeLiteral(singles) + "]";
+  if (!singles.empty()) {
+    pattern += '[';
+    pattern += EscapeLiteral(singles);
+    pattern += ']';
+  }
   if (has_crlf) pattern += pattern.empty() ? "\\r\\n" : "|\\r\\n";
 
   // Callers split many texts with the same set (every article's title, every block of an

@@ -372,7 +372,7 @@ TEST(BacktrackingBound, LongHonestMatchesAreNotCutOff) {
   EXPECT_EQ(regex.Matches()[0].byte_length, subject.size());
 }
 
-TEST(BacktrackingBound, BigTextsAreSearchedAcrossScanWindows) {
+TEST(StopFlag, BigTextsAreSearchedAcrossScanWindows) {
   // A search that finds nothing goes on in windows of a megabyte. Matches at the last start
   // of a window and at the first start of the next one are both found.
   constexpr std::size_t kMiB = 1 << 20;
@@ -380,7 +380,9 @@ TEST(BacktrackingBound, BigTextsAreSearchedAcrossScanWindows) {
   subject.replace(kMiB, 5, "abcde");            // last start of the first window
   subject.replace(2 * kMiB + 6, 5, "abcde");    // first start after the next window
   subject += "abcde";
+  StopFlag stop;  // windows are used only when a run can be stopped
   RegexObject regex;
+  regex.SetStopFlag(&stop);
   regex.Create("abcde");
   ASSERT_EQ(regex.Execute(subject), 3);
   EXPECT_EQ(regex.Matches()[0].byte_offset, kMiB);
