@@ -25,7 +25,7 @@ run_suite() {  # NAME BUILD_DIR CMAKE_OPTIONS...
   echo "== $name: tests"
   local log="$dir/ctest.log"
   ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 600 2>&1 | tee "$log" \
-    | grep -v '^ *[0-9]*/[0-9]* Test *#[0-9]*: .* Passed' || true
+    | grep -vE '^ *([0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|Start +[0-9]+:)' || true
   local line total fails
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   if [[ -z "$line" ]]; then
