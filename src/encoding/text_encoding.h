@@ -28,7 +28,10 @@ struct DecodedText {
 };
 
 // Decodes a file, detecting its encoding with code kDetect (BOMs, then the meta charset of
-// an HTML head, then a strict UTF-8 trial, else ANSI).
+// an HTML head, then a strict UTF-8 trial, else ANSI). Valid non-empty UTF-8 reports kUtf8
+// even when kAnsi was asked for; the text ends at its first zero character. A file holding
+// only a byte-order mark is an empty text in that encoding, and damaged UTF-16 (an odd byte
+// count, an unpaired surrogate) is still read as UTF-16 with U+FFFD in the damaged places.
 DecodedText DecodeText(const std::filesystem::path& path, CharsetCode code);
 // The same for bytes in memory.
 DecodedText DecodeBytes(std::string_view bytes, CharsetCode code);
@@ -56,7 +59,8 @@ std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view utf8_bytes);  // ends at the first zero character
 
 // The bytes of a text file in the target encoding: ANSI without mark, UTF-8 with EF BB BF,
-// UTF-16LE with FF FE, UTF-16BE with FE FF.
+// UTF-16LE with FF FE, UTF-16BE with FE FF. Big5 and Big5-HKSCS have no mark and write "?"
+// for characters they lack; kDetect writes ANSI.
 std::string EncodeText(std::string_view text, CharsetCode target);
 
 }  // namespace brenvo
