@@ -254,10 +254,19 @@ class Translator {
     }
     const char c = p_[pos_];
     switch (c) {
-      case 'd': case 'D': case 'w': case 'W': case 'b': case 'B':
+      case 'd': case 'w': case 'b': case 'B':
       case 'n': case 'r': case 't': case 'f':
         out_.source += '\\';
         out_.source += c;
+        ++pos_;
+        return;
+      case 'D':
+      case 'W':
+        // Inside a class: PCRE2 10.42's JIT, matching with PCRE2_MATCH_INVALID_UTF, lets a
+        // bare \D or \W match no character past ASCII.
+        out_.source += "[\\";
+        out_.source += c;
+        out_.source += ']';
         ++pos_;
         return;
       case 's':

@@ -107,6 +107,8 @@ TEST(EcmaScriptSyntax, ClassEscapesAreEcmaScripts) {
       {R"(\s)", "\u200B\u0085", {}},                   // neither is ECMAScript white space
       {R"(\d+)", "12３４5", {"12", "5"}},              // ASCII digits only
       {R"(\w+)", "ab中c_1", {"ab", "c_1"}},
+      {R"(\D+)", "12中文é3", {"中文é"}},
+      {R"(\W+)", "ab，中文 cd", {"，中文 "}},
       {R"(\bis\b)", "this is", {"is"}},
       {R"(\B中)", "a中", {}},                          // 中 is no word character
       {R"(.+)", "ab\r\ncd\u2028ef\u2029g\x0Bh", {"ab", "cd", "ef", "g\x0Bh"}},
@@ -216,7 +218,9 @@ TEST(MatchList, OffsetsAreUtf16CodeUnits) {
 
 TEST(MatchList, OffsetsAgreeWithUtf16LengthOverLongStretches) {
   std::string subject;
-  for (int i = 0; i < 200; ++i) subject += (i % 7 == 0) ? "x😀中文\r\nabc" : "一二三😀😀。 ";
+  for (int i = 0; i < 200; ++i) {
+    subject += (i % 7 == 0) ? "x😀中文\r\nabc" : "一二三😀😀。 ";
+  }
   RegexObject regex;
   regex.Create("x|😀中");
   ASSERT_GT(regex.Execute(subject), 50);
