@@ -2,10 +2,12 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/utf8.h"
@@ -48,6 +50,10 @@ struct Tables {
   // GB18030 bytes of each BMP code point, packed big-endian: at most 0xFFFF means two
   // bytes, more means four, 0 means none (ASCII is never looked up).
   std::vector<std::uint32_t> encode_bmp = std::vector<std::uint32_t>(0x10000, 0);
+  // The few characters beyond the BMP that the C library gives two-byte codes (GB18030-2022
+  // moved some out of the private-use area), and the four-byte codes it refuses for them.
+  std::vector<std::pair<char32_t, std::uint32_t>> supplementary_two_byte;
+  std::vector<std::uint32_t> refused_four_byte;
 };
 
 // Decodes the sequences in `input` (each `unit` bytes long) to one code point each, in one
@@ -125,6 +131,32 @@ void FillEncodeTable(Tables& tables) {
   iconv_close(cd);
 }
 
+void FillSupplementaryExceptions(Tables& tables) {
+  iconv_t cd = iconv_open("UTF-32LE", "GB18030");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      const char32_t c = tables.two_byte[TwoByteIndex(lead, trail)];
+      if (c < 0x10000) continue;
+      tables.supplementary_two_byte.emplace_back(c, (lead << 8) | trail);
+      const std::uint32_t linear = kSupplementaryBase + (c - 0x10000);
+      char in[4] = {static_cast<char>(0x81 + linear / 12600), static_cast<char>(0x30 + linear / 1260 % 10),
+                    static_cast<char>(0x81 + linear / 10 % 126), static_cast<char>(0x30 + linear % 10)};
+      char out[8];
+      char* in_ptr = in;
+      char* out_ptr = out;
+      std::size_t in_left = 4;
+      std::size_t out_left = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+        tables.refused_four_byte.push_back(linear);
+      }
+    }
+  }
+  iconv_close(cd);
+}
+
 std::unique_ptr<Tables> BuildTables() {
   auto tables = std::make_unique<Tables>();
   iconv_t cd = iconv_open("UTF-32LE", "GB18030");
@@ -168,6 +200,7 @@ std::unique_ptr<Tables> BuildTables() {
     std::memcpy(form.bytes, bytes, form.length);
   }
   FillEncodeTable(*tables);
+  FillSupplementaryExceptions(*tables);
   return tables;
 }
 
@@ -201,6 +234,18 @@ inline std::size_t PutFourByte(char* out, std::uint32_t linear) {
 }
 
 constexpr char32_t kSupplementaryLimit = 0x10FFFF - 0x10000;
+
+bool Contains(const std::vector<std::uint32_t>& values, std::uint32_t value) {
+  return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// The two-byte code of a character beyond the BMP, or 0 when it has the regular four-byte one.
+std::uint32_t TwoByteCodeOf(const Tables& tables, char32_t c) {
+  for (const auto& [character, code] : tables.supplementary_two_byte) {
+    if (character == c) return code;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -242,7 +287,8 @@ std::string DecodeGb18030(std::string_view bytes) {
           const std::uint32_t linear = FourByteLinear(b1, b2, b3, b4);
           if (linear < kBmpFourByteCount) {
             c = tables.four_byte_bmp[linear];
-          } else if (linear >= kSupplementaryBase && linear - kSupplementaryBase <= kSupplementaryLimit) {
+          } else if (linear >= kSupplementaryBase && linear - kSupplementaryBase <= kSupplementaryLimit &&
+                     !Contains(tables.refused_four_byte, linear)) {
             c = 0x10000 + (linear - kSupplementaryBase);
           }
           length = 4;
@@ -277,7 +323,8 @@ std::string EncodeGb18030(std::string_view utf8) {
     const char32_t c = NextChar(utf8, p, end);
     char* room = out.Room(4);
     if (c >= 0x10000) {
-      out.Advance(PutFourByte(room, kSupplementaryBase + (c - 0x10000)));
+      const std::uint32_t two_byte = TwoByteCodeOf(tables, c);
+      out.Advance(two_byte != 0 ? PutPacked(room, two_byte) : PutFourByte(room, kSupplementaryBase + (c - 0x10000)));
       continue;
     }
     const std::uint32_t packed = tables.encode_bmp[c];

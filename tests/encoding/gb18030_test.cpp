@@ -34,7 +34,7 @@ TEST(Gb18030, DecodesEveryTwoAndFourByteBmpCodeAsIconvDoes) {
 
 TEST(Gb18030, EncodesEveryCodePointAsIconvDoes) {
   std::string text;
-  for (char32_t c = 1; c <= 0x10FFFF; c += (c < 0x10000 ? 1 : 97)) {
+  for (char32_t c = 1; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     AppendUtf8(text, c);
   }
@@ -44,6 +44,16 @@ TEST(Gb18030, EncodesEveryCodePointAsIconvDoes) {
   EXPECT_EQ(encoded, expected);
   EXPECT_EQ(DecodeGb18030(encoded), IconvDecode(encoded));
   EXPECT_EQ(EncodeGb18030("\uE78D"), "?");
+}
+
+TEST(Gb18030, DecodesEveryFourByteCodeBeyondTheBmpAsIconvDoes) {
+  std::string all;
+  for (int b1 = 0x90; b1 <= 0xE3; ++b1)
+    for (int b2 = 0x30; b2 <= 0x39; ++b2)
+      for (int b3 = 0x81; b3 <= 0xFE; ++b3)
+        for (int b4 = 0x30; b4 <= 0x39; ++b4)
+          all += {static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3), static_cast<char>(b4)};
+  EXPECT_EQ(DecodeGb18030(all), IconvDecode(all));
 }
 
 TEST(Gb18030, DamagedInputResynchronisesAsIconvDoes) {
