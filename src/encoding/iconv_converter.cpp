@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "core/utf8.h"
-
 namespace brenvo {
 namespace {
 

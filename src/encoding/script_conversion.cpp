@@ -2,12 +2,8 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <memory>
-#include <vector>
 
-#include "core/utf8.h"
 #include "encoding/iconv_converter.h"
 #include "encoding/script_tables.h"
 #include "encoding/text_encoding.h"

@@ -73,6 +73,7 @@ TEST(ScriptModes, SixModesGiveTextOrBig5Bytes) {
   for (const Case& c : cases) {
     EXPECT_EQ(ConvertScript(c.mode, c.input), c.result) << static_cast<int>(c.mode);
   }
+  EXPECT_EQ(ConvertScript(static_cast<ScriptMode>(0), "汉語"), ScriptResult("汉語"s));
   for (int mode = 1; mode <= 6; ++mode) {
     const ScriptResult empty = ConvertScript(static_cast<ScriptMode>(mode), "");
     const bool big5 = mode == 3 || mode == 4;
