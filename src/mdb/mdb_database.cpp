@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "mdb/mdb_create.h"
 #include "mdb/mdb_internal.h"
 #include "mdb/mdb_layout.h"
 #include "mdb/mdb_text.h"
@@ -196,7 +197,7 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
     }
     ri.used_pages = U32(&b[pos + 34]);
     ri.root = U32(&b[pos + 38]);
-    ri.flags = b[pos + 42];
+    ri.flags = b[pos + 46];
     def->real_indexes.push_back(ri);
   }
   std::vector<LogicalIndex> logical;
@@ -219,6 +220,16 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
     }
   }
   def->logical_indexes = logical;
+  // Each memo and OLE column keeps usage maps of its long-value pages: column number, then
+  // the pointers to the map of its pages and of those with room.
+  def->long_value_maps.clear();
+  const std::size_t def_end = b.size();
+  while (pos + 10 <= def_end) {
+    const std::uint16_t number = U16(&b[pos]);
+    if (number == 0xFFFF) break;
+    def->long_value_maps.push_back({number, U32(&b[pos + 2]), U32(&b[pos + 6])});
+    pos += 10;
+  }
 
   // Columns in the table's order; checks that every value lies where a row can hold it.
   std::stable_sort(columns.begin(), columns.end(),
@@ -714,6 +725,193 @@ bool MdbDatabase::CountRows(const MdbTable& table, std::uint64_t* count, std::st
     ++*count;
     return true;
   }, error);
+}
+
+bool MdbDatabase::VerifyIndexes(const MdbTable& table, int* checked, std::string* error) const {
+  *checked = 0;
+  const jet::TableDef* def = impl_->Find(table.name);
+  if (def == nullptr) return jet::Fail(error, "no table \"" + table.name + "\"");
+  for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
+    const jet::RealIndex& index = def->real_indexes[i];
+    if (!impl_->IndexRefusal(*def, index).empty()) continue;
+    std::vector<jet::IndexEntry> stored, expected;
+    std::vector<std::uint32_t> pages;
+    if (!impl_->ReadIndexEntries(*def, index, &stored, &pages, error)) return false;
+    MdbRow values;
+    error->clear();
+    if (!impl_->ForEachStoredRow(*def, [&](std::uint32_t page, int row, const std::uint8_t* bytes, std::size_t size) {
+          if (!impl_->DecodeRow(*def, bytes, size, &values, error)) return false;
+          jet::IndexEntry e;
+          e.key = impl_->IndexKey(*def, index, values);
+          e.page = page;
+          e.row = static_cast<std::uint8_t>(row);
+          expected.push_back(e);
+          return true;
+        }, error) || !error->empty()) {
+      return false;
+    }
+    std::sort(expected.begin(), expected.end());
+    if (stored.size() != expected.size()) {
+      return jet::Fail(error, "index " + std::to_string(i) + " of table \"" + table.name + "\" holds " +
+                                  std::to_string(stored.size()) + " entries for " +
+                                  std::to_string(expected.size()) + " rows");
+    }
+    for (std::size_t k = 0; k < stored.size(); ++k) {
+      if (stored[k].Bytes() != expected[k].Bytes()) {
+        return jet::Fail(error, "index " + std::to_string(i) + " of table \"" + table.name +
+                                    "\" differs from its rows at entry " + std::to_string(k));
+      }
+    }
+    ++*checked;
+  }
+  return true;
+}
+
+bool MdbDatabase::CanAppend(const MdbTable& table, std::string* why) const {
+  const jet::TableDef* def = impl_->Find(table.name);
+  if (def == nullptr) {
+    *why = "no table \"" + table.name + "\"";
+    return false;
+  }
+  *why = impl_->AppendRefusal(*def);
+  return why->empty();
+}
+
+bool MdbDatabase::AppendRows(const std::string& table_name, const std::vector<MdbRow>& rows,
+                             std::string* error, std::vector<std::int64_t>* auto_numbers) {
+  jet::TableDef* def = nullptr;
+  for (auto& d : impl_->defs) {
+    if (d.info.name == table_name) def = &d;
+  }
+  if (def == nullptr) return jet::Fail(error, "no table \"" + table_name + "\"");
+  const jet::TableDef saved = *def;
+  const std::size_t autos_before = auto_numbers != nullptr ? auto_numbers->size() : 0;
+  error->clear();
+  if (!impl_->AppendRows(def, rows, auto_numbers, error) || !impl_->file().Commit(error)) {
+    impl_->file().Rollback();
+    *def = saved;
+    if (auto_numbers != nullptr) auto_numbers->resize(autos_before);
+    return false;
+  }
+  for (auto& t : tables_) {
+    if (t.name == table_name) t.row_count = def->row_count;
+  }
+  def->info.row_count = def->row_count;
+  return true;
+}
+
+bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* error) {
+  using jet::LongValueMaps;
+  using jet::NewColumn;
+  using jet::NewIndex;
+  using jet::NewTable;
+  constexpr std::uint32_t kMapPage = 3;
+  auto map_row = [](std::uint32_t row) { return (kMapPage << 8) | row; };
+  const double now = jet::NowAsJetDate();
+
+  NewTable catalog;
+  catalog.system = true;
+  const std::uint8_t kFixed = 0x13, kVar = 0x12;
+  catalog.columns = {
+      {"Id", MdbType::kLong, kFixed, 0, 4},          {"ParentId", MdbType::kLong, kFixed, 0, 4},
+      {"Name", MdbType::kText, kVar, 0, 510},        {"Type", MdbType::kInteger, kFixed, 0, 2},
+      {"DateCreate", MdbType::kDateTime, kFixed, 0, 8},
+      {"DateUpdate", MdbType::kDateTime, kFixed, 0, 8},
+      {"Owner", MdbType::kBinary, 0x32, 0, 510},     {"Flags", MdbType::kLong, kFixed, 0, 4},
+      {"Database", MdbType::kMemo, kVar, 0, 0},      {"Connect", MdbType::kMemo, kVar, 0, 0},
+      {"ForeignName", MdbType::kText, kVar, 0, 510}, {"RmtInfoShort", MdbType::kBinary, kVar, 0, 510},
+      {"RmtInfoLong", MdbType::kOle, kVar, 0, 0},    {"Lv", MdbType::kOle, kVar, 0, 0},
+      {"LvProp", MdbType::kOle, kVar, 0, 0},         {"LvModule", MdbType::kOle, kVar, 0, 0},
+      {"LvExtra", MdbType::kOle, kVar, 0, 0},
+  };
+  catalog.used_pages = map_row(0);
+  catalog.free_pages = map_row(1);
+  std::uint32_t next_row = 2;
+  for (int number : {8, 9, 12, 13, 14, 15, 16}) {
+    catalog.long_value_maps.push_back({number, map_row(next_row), map_row(next_row + 1)});
+    next_row += 2;
+  }
+
+  constexpr std::uint32_t kTablePage = 4, kLeafPage = 5;
+  NewTable table;
+  table.columns = {
+      {"编号", MdbType::kLong, 0x07, 0, 4},
+      {"标题", MdbType::kText, 0x02, 0x01, 400},
+      {"内容", MdbType::kMemo, 0x02, 0x01, 0},
+      {"描述", MdbType::kMemo, 0x02, 0x01, 0},
+  };
+  table.used_pages = map_row(next_row++);
+  table.free_pages = map_row(next_row++);
+  NewIndex primary;
+  primary.name = "PrimaryKey";
+  primary.columns = {0};
+  primary.primary_key = true;
+  primary.flags = 0x89;  // unique, required (0x80 is always set)
+  primary.used_pages = map_row(next_row++);
+  primary.root = kLeafPage;
+  table.indexes = {primary};
+  for (int number : {2, 3}) {
+    table.long_value_maps.push_back({number, map_row(next_row), map_row(next_row + 1)});
+    next_row += 2;
+  }
+
+  std::vector<std::vector<std::uint8_t>> map_rows;
+  for (std::uint32_t r = 0; r < next_row; ++r) map_rows.push_back(jet::EmptyUsageMap(0, false));
+  map_rows[primary.used_pages & 0xFF][5 + kLeafPage / 8] |= 1u << (kLeafPage % 8);
+  std::vector<std::uint8_t> free_pages = jet::EmptyUsageMap(0, true);
+  for (std::uint32_t p = 0; p <= kLeafPage; ++p) free_pages[5 + p / 8] &= static_cast<std::uint8_t>(~(1u << (p % 8)));
+  std::vector<std::uint8_t> second_map(69, 0);
+
+  std::filesystem::path temp = path;
+  temp += ".brenvo-new";
+  auto impl = std::make_unique<Impl>();
+  if (!impl->file().Create(temp, error)) return false;
+  impl->file().AppendPage(jet::BuildHeaderPage(now));
+  impl->file().AppendPage(jet::BuildDataPage(1, {free_pages, second_map}));
+  impl->file().AppendPage(jet::BuildDefinitionPage(catalog));
+  impl->file().AppendPage(jet::BuildDataPage(0, map_rows));
+  impl->file().AppendPage(jet::BuildDefinitionPage(table));
+  impl->file().AppendPage(jet::BuildEmptyLeaf(kTablePage));
+
+  jet::TableDef catalog_def;
+  bool ok = impl->LoadDefinition(2, &catalog_def, error);
+  if (ok) {
+    catalog_def.info.name = "MSysObjects";
+    auto entry = [&](std::int64_t id, std::int64_t parent, const char* name, int type,
+                     std::uint32_t flags) {
+      MdbRow row(catalog_def.info.columns.size());
+      row[0] = MdbValue::Integer(id);
+      row[1] = MdbValue::Integer(parent);
+      row[2] = MdbValue::Text(name);
+      row[3] = MdbValue::Integer(type);
+      row[4] = MdbValue::Double(now);
+      row[5] = MdbValue::Double(now);
+      row[7] = MdbValue::Integer(static_cast<std::int32_t>(flags));
+      return row;
+    };
+    constexpr std::int64_t kRoot = 0x0F000000, kTables = 0x0F000001, kDatabases = 0x0F000002;
+    constexpr std::uint32_t kSystem = 0x80000000u;
+    const std::vector<MdbRow> rows = {
+        entry(kTables, kRoot, "Tables", 3, kSystem),
+        entry(kDatabases, kRoot, "Databases", 3, kSystem),
+        entry(0x0F000003, kRoot, "Relationships", 3, kSystem),
+        entry(0x10000000, kDatabases, "MSysDb", 2, kSystem),
+        entry(2, kTables, "MSysObjects", 1, kSystem),
+        entry(kTablePage, kTables, std::string(kBuiltInTableName).c_str(), 1, 0),
+    };
+    ok = impl->AppendRows(&catalog_def, rows, nullptr, error) && impl->file().Commit(error);
+  }
+  impl->file().Close();
+  std::error_code ec;
+  if (ok) {
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+      ok = false;
+      *error = "cannot replace " + path.string() + ": " + ec.message();
+    }
+  }
+  if (!ok) std::filesystem::remove(temp, ec);
+  return ok;
 }
 
 }  // namespace brenvo

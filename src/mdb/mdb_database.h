@@ -147,6 +147,10 @@ class MdbDatabase {
   // Rows actually stored (deleted rows excluded).
   bool CountRows(const MdbTable& table, std::uint64_t* count, std::string* error) const;
 
+  // Checks that every index of the table whose keys we can form holds exactly one entry per
+  // row, with the row's key, in order. The number of indexes checked goes to `checked`.
+  bool VerifyIndexes(const MdbTable& table, int* checked, std::string* error) const;
+
   // Whether rows can be appended to the table; the reason in `why` when not.
   bool CanAppend(const MdbTable& table, std::string* why) const;
 

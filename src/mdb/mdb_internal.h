@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,12 @@ struct LogicalIndex {
   std::uint8_t type = 0;  // 1 primary key, 2 foreign key
 };
 
+struct LongValueMaps {
+  int column_number = 0;
+  std::uint32_t used_pages = 0;
+  std::uint32_t free_pages = 0;
+};
+
 struct TableDef {
   MdbTable info;
   std::uint32_t page = 0;
@@ -48,6 +55,10 @@ struct TableDef {
   std::uint32_t next_auto_number = 0;
   std::vector<RealIndex> real_indexes;
   std::vector<LogicalIndex> logical_indexes;
+  std::vector<LongValueMaps> long_value_maps;
+  // Pages with room, used while appending.
+  std::uint32_t current_data_page = 0;
+  std::map<int, std::uint32_t> current_lval_page;  // by column number
 };
 
 // An index entry: the key bytes as the tree orders them, and the row they point to.
@@ -88,7 +99,36 @@ class Engine {
 
   // Index trees (mdb_index.cpp).
   bool ReadIndexEntries(const TableDef& def, const RealIndex& index,
-                        std::vector<IndexEntry>* entries, std::string* error) const;
+                        std::vector<IndexEntry>* entries, std::vector<std::uint32_t>* pages,
+                        std::string* error) const;
+  // Why an index cannot be kept up to date by us, or empty when it can.
+  std::string IndexRefusal(const TableDef& def, const RealIndex& index) const;
+  // The key of a row in an index.
+  std::string IndexKey(const TableDef& def, const RealIndex& index, const MdbRow& row) const;
+  // Rewrites an index tree to hold `entries` (sorted), reusing its pages.
+  bool WriteIndex(TableDef* def, std::size_t real_index, const std::vector<IndexEntry>& entries,
+                  const std::vector<std::uint32_t>& old_pages, std::string* error);
+
+  // Writing (mdb_writer.cpp). All changes stay in the open transaction.
+  std::string AppendRefusal(const TableDef& def) const;
+  bool AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
+                  std::vector<std::int64_t>* auto_numbers, std::string* error);
+  // A new page at the end of the file, kept out of the free list of the whole file.
+  std::uint32_t NewPage(const MdbPage& page);
+  bool AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_t>& add,
+                     const std::vector<std::uint32_t>& remove, std::string* error);
+  bool WriteDefinitionBytes(const TableDef& def, std::size_t offset, const std::uint8_t* data,
+                            std::size_t size, std::string* error);
+  // Puts a row on a data or long-value page with room for it; its pointer in `pointer`.
+  // `long_value_column` is the column number of a memo or OLE value, -1 for a table row.
+  bool StoreRow(TableDef* def, int long_value_column, const std::vector<std::uint8_t>& row,
+                std::uint32_t* pointer, std::string* error);
+  bool EncodeRow(TableDef* def, const MdbRow& values, std::vector<std::uint8_t>* row,
+                 std::string* error);
+  bool EncodeLongValue(TableDef* def, int column_number, const std::string& bytes,
+                       std::vector<std::uint8_t>* field, std::string* error);
+  // Marks pages added by the transaction as used in the file's free-page map.
+  bool UpdateGlobalMap(std::uint32_t first_new_page, std::string* error);
 
  private:
   PageFile file_;

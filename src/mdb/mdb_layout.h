@@ -74,10 +74,10 @@ inline constexpr std::size_t kDefContinuation = 8;  // bytes of header on each n
 // Index pages.
 inline constexpr std::size_t kIndexFreeSpace = 2;
 inline constexpr std::size_t kIndexOwner = 4;
-inline constexpr std::size_t kIndexPrev = 8;
-inline constexpr std::size_t kIndexNext = 12;
-inline constexpr std::size_t kIndexTail = 16;
-inline constexpr std::size_t kIndexPrefixLength = 20;
+inline constexpr std::size_t kIndexPrev = 12;
+inline constexpr std::size_t kIndexNext = 16;
+inline constexpr std::size_t kIndexTail = 20;  // last child not yet listed in a node
+inline constexpr std::size_t kIndexPrefixLength = 24;
 inline constexpr std::size_t kIndexBitmask = 0x1B;
 inline constexpr std::size_t kIndexEntries = 0x1E0;
 

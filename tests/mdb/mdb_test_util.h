@@ -28,6 +28,20 @@ bool ListTables(const std::filesystem::path& file, std::vector<std::string>* nam
 
 inline constexpr char kNullMarker[] = "\x01NULL\x01";
 
+// A fresh temporary folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The bytes of a file ("" when it cannot be read).
+std::string FileBytes(const std::filesystem::path& file);
+
 }  // namespace brenvo::testing
 
 #endif  // BRENVO_TESTS_MDB_MDB_TEST_UTIL_H_

@@ -1,0 +1,769 @@
+// Appending rows: row encoding, long values, data pages, usage maps and the table definition.
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "mdb/mdb_internal.h"
+#include "mdb/mdb_layout.h"
+#include "mdb/mdb_text.h"
+
+namespace brenvo::jet {
+namespace {
+
+constexpr std::size_t kMaxRowSize = kMdbPageSize - kDataRowOffsets - 2;
+constexpr std::size_t kInlineLongValue = 64;
+constexpr std::size_t kChainChunk = kMaxRowSize - 4;
+// Texts longer than this are never stored compressed (Jet reads them as plain UTF-16).
+constexpr std::size_t kMaxCompressedChars = 1024;
+
+int FixedSize(const MdbColumn& col) {
+  switch (col.type) {
+    case MdbType::kBoolean: return 0;
+    case MdbType::kByte: return 1;
+    case MdbType::kInteger: return 2;
+    case MdbType::kLong:
+    case MdbType::kSingle: return 4;
+    case MdbType::kMoney:
+    case MdbType::kDouble:
+    case MdbType::kDateTime: return 8;
+    case MdbType::kGuid: return 16;
+    case MdbType::kNumeric: return 17;
+    default: return col.length;
+  }
+}
+
+std::string Trimmed(const std::string& s) {
+  std::size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  std::size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+bool ParseInteger(const std::string& text, std::int64_t* out) {
+  const std::string t = Trimmed(text);
+  if (t.empty()) return false;
+  const char* begin = t.data() + (t[0] == '+' ? 1 : 0);
+  auto [ptr, ec] = std::from_chars(begin, t.data() + t.size(), *out);
+  if (ec == std::errc() && ptr == t.data() + t.size()) return true;
+  // "12.0" and the like: a whole number written as a decimal.
+  double d = 0;
+  char* end = nullptr;
+  d = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(d) || d != std::floor(d) ||
+      std::fabs(d) > 9.2e18) {
+    return false;
+  }
+  *out = static_cast<std::int64_t>(d);
+  return true;
+}
+
+bool ParseDouble(const std::string& text, double* out) {
+  const std::string t = Trimmed(text);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  *out = std::strtod(t.c_str(), &end);
+  return end == t.c_str() + t.size() && std::isfinite(*out);
+}
+
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]" or "YYYY/MM/DD ..." to days since 1899-12-30.
+bool ParseDateTime(const std::string& text, double* out) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  char sep1 = 0, sep2 = 0;
+  const std::string t = Trimmed(text);
+  int n = std::sscanf(t.c_str(), "%d%c%d%c%d %d:%d:%d", &y, &sep1, &mo, &sep2, &d, &h, &mi, &s);
+  if (n < 5 || sep1 != sep2 || (sep1 != '-' && sep1 != '/') || mo < 1 || mo > 12 || d < 1 ||
+      d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || n == 6) {
+    return false;
+  }
+  // Days from civil (Howard Hinnant's algorithm), then shifted to the 1899-12-30 epoch.
+  const int yy = y - (mo <= 2 ? 1 : 0);
+  const int era = (yy >= 0 ? yy : yy - 399) / 400;
+  const int yoe = yy - era * 400;
+  const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long long days = static_cast<long long>(era) * 146097 + doe - 719468 + 25569;
+  const double fraction = (h * 3600 + mi * 60 + s) / 86400.0;
+  // Before the epoch the time of day still counts forward from midnight.
+  *out = days >= 0 ? days + fraction : days - fraction;
+  return true;
+}
+
+bool ParseBoolean(const std::string& text, bool* out) {
+  const std::string t = Trimmed(text);
+  static const char* kTrue[] = {"1", "-1", "true", "True", "TRUE", "yes", "Yes", "真"};
+  static const char* kFalse[] = {"0", "false", "False", "FALSE", "no", "No", "假", ""};
+  for (const char* k : kTrue) {
+    if (t == k) return *out = true, true;
+  }
+  for (const char* k : kFalse) {
+    if (t == k) return *out = false, true;
+  }
+  return false;
+}
+
+bool ParseGuid(const std::string& text, std::uint8_t out[16]) {
+  std::string hex;
+  for (char c : text) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) {
+      hex += c;
+    } else if (c != '{' && c != '}' && c != '-' && c != ' ') {
+      return false;
+    }
+  }
+  if (hex.size() != 32) return false;
+  std::uint8_t raw[16];
+  for (int i = 0; i < 16; ++i) raw[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  // The first three groups are stored little-endian.
+  const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  for (int i = 0; i < 16; ++i) out[i] = raw[order[i]];
+  return true;
+}
+
+// Decimal text to Jet's numeric form: sign byte, then a 128-bit magnitude as four 32-bit
+// little-endian words, most significant word first.
+bool EncodeNumeric(const std::string& text, const MdbColumn& col, std::uint8_t out[17]) {
+  std::string t = Trimmed(text);
+  bool negative = false;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    negative = t[0] == '-';
+    t.erase(0, 1);
+  }
+  std::string digits;
+  int decimals = -1;
+  for (char c : t) {
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (c >= '0' && c <= '9') {
+      digits += c;
+      if (decimals >= 0) ++decimals;
+    } else {
+      return false;
+    }
+  }
+  if (digits.empty()) return false;
+  if (decimals < 0) decimals = 0;
+  while (decimals > col.scale) {  // round half away from zero to the column's scale
+    const bool up = digits.back() >= '5';
+    digits.pop_back();
+    --decimals;
+    if (up) {
+      int i = static_cast<int>(digits.size()) - 1;
+      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+      if (i >= 0) {
+        ++digits[i];
+      } else {
+        digits.insert(digits.begin(), '1');
+      }
+    }
+    if (digits.empty()) digits = "0";
+  }
+  while (decimals < col.scale) {
+    digits += '0';
+    ++decimals;
+  }
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  if (col.precision > 0 && static_cast<int>(digits.size()) > col.precision) return false;
+  std::uint32_t words[4] = {0, 0, 0, 0};  // most significant first
+  for (char c : digits) {
+    std::uint64_t carry = static_cast<std::uint64_t>(c - '0');
+    for (int w = 3; w >= 0; --w) {
+      std::uint64_t cur = static_cast<std::uint64_t>(words[w]) * 10 + carry;
+      words[w] = static_cast<std::uint32_t>(cur);
+      carry = cur >> 32;
+    }
+    if (carry != 0) return false;
+  }
+  out[0] = negative && digits != "0" ? 0x80 : 0x00;
+  for (int w = 0; w < 4; ++w) Put32(out + 1 + 4 * w, words[w]);
+  return true;
+}
+
+std::string TextOf(const MdbValue& v) {
+  return v.kind == MdbValue::Kind::kText || v.kind == MdbValue::Kind::kBinary ? v.text : v.ToText();
+}
+
+}  // namespace
+
+// ---- What can be written ------------------------------------------------------------------
+
+std::string Engine::AppendRefusal(const TableDef& def) const {
+  if (!file_.writable()) return "the database is open for reading only";
+  for (const auto& col : def.info.columns) {
+    switch (col.type) {
+      case MdbType::kBoolean: case MdbType::kByte: case MdbType::kInteger: case MdbType::kLong:
+      case MdbType::kMoney: case MdbType::kSingle: case MdbType::kDouble: case MdbType::kDateTime:
+      case MdbType::kBinary: case MdbType::kText: case MdbType::kOle: case MdbType::kMemo:
+      case MdbType::kGuid: case MdbType::kNumeric:
+        break;
+      default:
+        return "column \"" + col.name + "\" has a type (" + MdbTypeName(col.type) +
+               ") that cannot be written";
+    }
+    if (col.IsAutoNumber() && col.type != MdbType::kLong) {
+      return "column \"" + col.name + "\" is an AutoNumber of a kind that cannot be written";
+    }
+    const bool variable_type = col.type == MdbType::kMemo || col.type == MdbType::kOle;
+    const bool either = col.type == MdbType::kText || col.type == MdbType::kBinary;
+    if (!either && col.type != MdbType::kBoolean && col.IsFixedLength() == variable_type) {
+      return "column \"" + col.name + "\" has a storage form that cannot be written";
+    }
+    if (col.IsFixedLength() && col.type != MdbType::kBoolean &&
+        col.fixed_offset + FixedSize(col) > static_cast<int>(kMaxRowSize)) {
+      return "column \"" + col.name + "\" lies outside a row (damaged table definition)";
+    }
+  }
+  if (def.max_columns > 1000) return "the table has too many columns to be written";
+  for (const auto& li : def.logical_indexes) {
+    if (li.type == 0x02) {
+      return "the table takes part in an enforced relationship (index \"" + li.name +
+             "\"), which cannot be checked when appending";
+    }
+  }
+  for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
+    std::string why = IndexRefusal(def, def.real_indexes[i]);
+    if (!why.empty()) {
+      std::string name;
+      for (const auto& li : def.logical_indexes) {
+        if (li.real_index == i) name = li.name;
+      }
+      return "index \"" + name + "\" cannot be kept up to date: " + why;
+    }
+  }
+  return "";
+}
+
+// ---- Pages and usage maps -------------------------------------------------------------------
+
+std::uint32_t Engine::NewPage(const MdbPage& page) { return file_.AppendPage(page); }
+
+bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_t>& add,
+                           const std::vector<std::uint32_t>& remove, std::string* error) {
+  if (add.empty() && remove.empty()) return true;
+  MdbPage page;
+  const std::uint32_t page_number = pointer >> 8;
+  if (!ReadPage(page_number, &page, error)) return false;
+  std::size_t start = 0, end = 0;
+  std::uint16_t flags = 0;
+  if (page[0] != kPageData || !RowBounds(page, pointer & 0xFF, &start, &end, &flags) ||
+      end - start < 5) {
+    return Fail(error, "a page usage map is missing (damaged file)");
+  }
+  std::uint8_t* map = &page[start];
+  const std::size_t size = end - start;
+  if (map[0] == 0x00) {
+    const std::uint32_t first = U32(map + 1);
+    const std::size_t bits = (size - 5) * 8;
+    bool fits = true;
+    for (std::uint32_t p : add) fits = fits && p >= first && p - first < bits;
+    if (fits) {
+      for (std::uint32_t p : add) map[5 + (p - first) / 8] |= static_cast<std::uint8_t>(1u << ((p - first) % 8));
+      for (std::uint32_t p : remove) {
+        if (p >= first && p - first < bits) map[5 + (p - first) / 8] &= static_cast<std::uint8_t>(~(1u << ((p - first) % 8)));
+      }
+      file_.WritePage(page_number, page);
+      return true;
+    }
+    // The pages outgrow the inline bitmap: turn the row into references to map pages.
+    std::vector<std::uint32_t> pages;
+    if (!ReadUsageMap(pointer, &pages, error)) return false;
+    std::set<std::uint32_t> all(pages.begin(), pages.end());
+    for (std::uint32_t p : remove) all.erase(p);
+    all.insert(add.begin(), add.end());
+    const std::size_t slots = (size - 1) / 4;
+    if (!all.empty() && *all.rbegin() / kMapPageBits >= slots) {
+      return Fail(error, "the file is too large for the table's page usage map");
+    }
+    std::vector<MdbPage> map_pages(slots);
+    for (std::uint32_t p : all) {
+      MdbPage& mp = map_pages[p / kMapPageBits];
+      if (mp.empty()) {
+        mp.assign(kMdbPageSize, 0);
+        mp[0] = kPageUsageMap;
+        mp[1] = 0x01;
+      }
+      const std::size_t bit = p % kMapPageBits;
+      mp[4 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+    }
+    std::memset(map, 0, size);
+    map[0] = 0x01;
+    // Map pages come after the pages they describe, so allocating them needs no bit of their own.
+    for (std::size_t i = 0; i < slots; ++i) {
+      if (!map_pages[i].empty()) Put32(map + 1 + 4 * i, NewPage(map_pages[i]));
+    }
+    file_.WritePage(page_number, page);
+    return true;
+  }
+  if (map[0] != 0x01) return Fail(error, "a page usage map of an unknown kind (damaged file)");
+  const std::size_t slots = (size - 1) / 4;
+  std::vector<std::pair<std::uint32_t, bool>> changes;
+  for (std::uint32_t p : add) changes.push_back({p, true});
+  for (std::uint32_t p : remove) changes.push_back({p, false});
+  for (const auto& [p, on] : changes) {
+    const std::size_t slot = p / kMapPageBits;
+    if (slot >= slots) return Fail(error, "the file is too large for the table's page usage map");
+    std::uint32_t map_page = U32(map + 1 + 4 * slot);
+    MdbPage mp;
+    if (map_page == 0) {
+      if (!on) continue;
+      mp.assign(kMdbPageSize, 0);
+      mp[0] = kPageUsageMap;
+      mp[1] = 0x01;
+      map_page = NewPage(mp);
+      Put32(map + 1 + 4 * slot, map_page);
+      file_.WritePage(page_number, page);
+    }
+    if (!ReadPage(map_page, &mp, error)) return false;
+    if (mp[0] != kPageUsageMap) return Fail(error, "a page usage map points to the wrong page (damaged file)");
+    const std::size_t bit = p % kMapPageBits;
+    if (on) {
+      mp[4 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+    } else {
+      mp[4 + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+    }
+    file_.WritePage(map_page, mp);
+  }
+  return true;
+}
+
+bool Engine::UpdateGlobalMap(std::uint32_t first_new_page, std::string* error) {
+  const std::uint32_t end_page = PageCount();
+  if (first_new_page >= end_page) return true;
+  // Row 0 of page 1 lists the free pages of the file; pages past its window, and past the
+  // end of the file, count as free, so pages we add must be taken out of it.
+  MdbPage page;
+  if (!ReadPage(1, &page, error)) return false;
+  std::size_t start = 0, end = 0;
+  std::uint16_t flags = 0;
+  if (page[0] != kPageData || !RowBounds(page, 0, &start, &end, &flags) || end - start < 5 ||
+      page[start] != 0x00) {
+    return true;  // not the layout we know; leave it alone
+  }
+  std::uint8_t* map = &page[start];
+  const std::uint32_t first = U32(map + 1);
+  const std::size_t bits = (end - start - 5) * 8;
+  if (end_page - 1 - first >= bits) {
+    // Slide the window so that the new end of the file lies inside it with room to spare.
+    // Pages falling out below it are in use except the ones that were free, which are
+    // given up (never reused) rather than risked.
+    std::uint32_t new_first = end_page > bits / 2 ? static_cast<std::uint32_t>(end_page - bits / 2) : 0;
+    new_first -= new_first % 8;
+    std::vector<std::uint8_t> bitmap(end - start - 5, 0);
+    for (std::size_t i = 0; i < bits; ++i) {
+      const std::uint64_t p = static_cast<std::uint64_t>(new_first) + i;
+      bool free = p >= end_page;
+      if (p < first_new_page && p >= first && p - first < bits) {
+        free = (map[5 + (p - first) / 8] >> ((p - first) % 8)) & 1;
+      }
+      if (free) bitmap[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+    }
+    Put32(map + 1, new_first);
+    std::memcpy(map + 5, bitmap.data(), bitmap.size());
+  } else {
+    for (std::uint32_t p = std::max(first_new_page, first); p < end_page; ++p) {
+      map[5 + (p - first) / 8] &= static_cast<std::uint8_t>(~(1u << ((p - first) % 8)));
+    }
+  }
+  file_.WritePage(1, page);
+  return true;
+}
+
+bool Engine::WriteDefinitionBytes(const TableDef& def, std::size_t offset, const std::uint8_t* data,
+                                  std::size_t size, std::string* error) {
+  for (std::size_t i = 0; i < size;) {
+    std::size_t page_index = 0, in_page = offset + i;
+    if (in_page >= kMdbPageSize) {
+      const std::size_t rest = in_page - kMdbPageSize;
+      page_index = 1 + rest / (kMdbPageSize - kDefContinuation);
+      in_page = kDefContinuation + rest % (kMdbPageSize - kDefContinuation);
+    }
+    if (page_index >= def.pages.size()) return Fail(error, "table definition too short (damaged file)");
+    MdbPage page;
+    if (!ReadPage(def.pages[page_index], &page, error)) return false;
+    const std::size_t n = std::min(size - i, kMdbPageSize - in_page);
+    std::memcpy(&page[in_page], data + i, n);
+    file_.WritePage(def.pages[page_index], page);
+    i += n;
+  }
+  return true;
+}
+
+bool Engine::StoreRow(TableDef* def, int long_value_column, const std::vector<std::uint8_t>& row,
+                      std::uint32_t* pointer, std::string* error) {
+  if (row.size() > kMaxRowSize) return Fail(error, "a row is too large for a page");
+  const bool long_value = long_value_column >= 0;
+  std::uint32_t& current = long_value ? def->current_lval_page[long_value_column] : def->current_data_page;
+  const std::uint32_t owner = long_value ? kLvalOwner : def->page;
+  std::uint32_t used_map = def->used_pages, free_map = def->free_pages;
+  if (long_value) {
+    used_map = free_map = 0;
+    for (const auto& m : def->long_value_maps) {
+      if (m.column_number == long_value_column) {
+        used_map = m.used_pages;
+        free_map = m.free_pages;
+      }
+    }
+  }
+  MdbPage page;
+  bool usable = false;
+  if (current != 0) {
+    if (!ReadPage(current, &page, error)) return false;
+    usable = page[0] == kPageData && U32(&page[kDataOwner]) == owner &&
+             U16(&page[kDataFreeSpace]) >= row.size() + 2 && U16(&page[kDataRowCount]) < 255;
+  }
+  if (!usable) {
+    page.assign(kMdbPageSize, 0);
+    page[0] = kPageData;
+    page[1] = 0x01;
+    Put16(&page[kDataFreeSpace], kMdbPageSize - kDataRowOffsets);
+    Put32(&page[kDataOwner], owner);
+    current = NewPage(page);
+    // Owned by the table (or the column), and with room for more rows.
+    if ((used_map != 0 && !AddToUsageMap(used_map, {current}, {}, error)) ||
+        (free_map != 0 && !AddToUsageMap(free_map, {current}, {}, error))) {
+      return false;
+    }
+  }
+  const int count = U16(&page[kDataRowCount]);
+  std::size_t lowest = kMdbPageSize;
+  for (int r = 0; r < count; ++r) {
+    lowest = std::min<std::size_t>(lowest, U16(&page[kDataRowOffsets + 2 * r]) & kRowOffsetMask);
+  }
+  const std::size_t at = lowest - row.size();
+  std::memcpy(&page[at], row.data(), row.size());
+  Put16(&page[kDataRowOffsets + 2 * count], static_cast<std::uint32_t>(at));
+  Put16(&page[kDataRowCount], static_cast<std::uint32_t>(count + 1));
+  const std::size_t free_space = at - (kDataRowOffsets + 2 * (count + 1));
+  Put16(&page[kDataFreeSpace], static_cast<std::uint32_t>(free_space));
+  file_.WritePage(current, page);
+  *pointer = (current << 8) | static_cast<std::uint32_t>(count);
+  if (free_space < 64 && free_map != 0) {
+    // Nearly full: no longer offered for inserts.
+    if (!AddToUsageMap(free_map, {}, {current}, error)) return false;
+  }
+  return true;
+}
+
+// ---- Rows ---------------------------------------------------------------------------------------
+
+bool Engine::EncodeLongValue(TableDef* def, int column_number, const std::string& bytes,
+                             std::vector<std::uint8_t>* field, std::string* error) {
+  field->assign(12, 0);
+  if (bytes.size() > 0x3FFFFFFF) return Fail(error, "a memo or OLE value is too large");
+  const std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (bytes.size() <= kInlineLongValue) {
+    Put32(field->data(), length | 0x80000000u);
+    field->insert(field->end(), data, data + bytes.size());
+    return true;
+  }
+  if (bytes.size() <= kMaxRowSize) {
+    std::uint32_t pointer = 0;
+    if (!StoreRow(def, column_number, std::vector<std::uint8_t>(data, data + bytes.size()), &pointer, error)) {
+      return false;
+    }
+    Put32(field->data(), length | 0x40000000u);
+    Put32(field->data() + 4, pointer);
+    return true;
+  }
+  // A chain of rows, written last to first so that each knows the next.
+  std::uint32_t next = 0;
+  const std::size_t chunks = (bytes.size() + kChainChunk - 1) / kChainChunk;
+  for (std::size_t c = chunks; c-- > 0;) {
+    const std::size_t from = c * kChainChunk;
+    const std::size_t n = std::min(kChainChunk, bytes.size() - from);
+    std::vector<std::uint8_t> row(4);
+    Put32(row.data(), next);
+    row.insert(row.end(), data + from, data + from + n);
+    if (!StoreRow(def, column_number, row, &next, error)) return false;
+  }
+  Put32(field->data(), length);
+  Put32(field->data() + 4, next);
+  return true;
+}
+
+bool Engine::EncodeRow(TableDef* def, const MdbRow& values, std::vector<std::uint8_t>* row,
+                       std::string* error) {
+  const auto& columns = def->info.columns;
+  int slots = def->max_columns;
+  std::size_t fixed_size = 0;
+  int var_count = 0;
+  for (const auto& col : columns) {
+    slots = std::max(slots, col.number + 1);
+    if (col.type == MdbType::kBoolean) continue;
+    if (col.IsFixedLength()) {
+      fixed_size = std::max<std::size_t>(fixed_size, static_cast<std::size_t>(col.fixed_offset + FixedSize(col)));
+    } else {
+      var_count = std::max(var_count, col.var_index + 1);
+    }
+  }
+  std::vector<std::uint8_t> mask(static_cast<std::size_t>((slots + 7) / 8), 0);
+  std::vector<std::uint8_t> fixed(fixed_size, 0);
+  std::vector<std::vector<std::uint8_t>> var(static_cast<std::size_t>(var_count));
+  auto set_present = [&](const MdbColumn& col) {
+    mask[col.number / 8] |= static_cast<std::uint8_t>(1u << (col.number % 8));
+  };
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const MdbColumn& col = columns[k];
+    const MdbValue v = k < values.size() ? values[k] : MdbValue{};
+    if (v.IsNull()) continue;
+    auto bad = [&](const std::string& what) {
+      return Fail(error, "column \"" + col.name + "\": " + what + " \"" + TextOf(v) + "\"");
+    };
+    std::int64_t i = 0;
+    double d = 0;
+    auto as_integer = [&](std::int64_t lo, std::int64_t hi) {
+      if (v.kind == MdbValue::Kind::kText) {
+        if (!ParseInteger(v.text, &i)) return bad("not a whole number:");
+      } else if (v.kind == MdbValue::Kind::kDouble) {
+        if (!std::isfinite(v.number) || std::fabs(v.number) > 9.2e18) return bad("out of range:");
+        i = std::llround(v.number);
+      } else {
+        i = v.integer;
+      }
+      if (i < lo || i > hi) return bad("out of range:");
+      return true;
+    };
+    auto as_double = [&] {
+      if (v.kind == MdbValue::Kind::kText) {
+        if (!ParseDouble(v.text, &d)) return bad("not a number:");
+      } else if (v.kind == MdbValue::Kind::kDouble || v.kind == MdbValue::Kind::kDateTime) {
+        d = v.number;
+      } else if (v.kind == MdbValue::Kind::kMoney) {
+        d = static_cast<double>(v.integer) / 10000.0;
+      } else {
+        d = static_cast<double>(v.integer);
+      }
+      return true;
+    };
+    std::uint8_t* f = col.IsFixedLength() && col.type != MdbType::kBoolean ? &fixed[col.fixed_offset] : nullptr;
+    switch (col.type) {
+      case MdbType::kBoolean: {
+        bool b = v.integer != 0;
+        if (v.kind == MdbValue::Kind::kText && !ParseBoolean(v.text, &b)) return bad("not a yes/no value:");
+        if (v.kind == MdbValue::Kind::kDouble) b = v.number != 0;
+        if (b) set_present(col);
+        continue;
+      }
+      case MdbType::kByte:
+        if (!as_integer(0, 255)) return false;
+        f[0] = static_cast<std::uint8_t>(i);
+        break;
+      case MdbType::kInteger:
+        if (!as_integer(-32768, 32767)) return false;
+        Put16(f, static_cast<std::uint32_t>(i));
+        break;
+      case MdbType::kLong:
+        if (!as_integer(INT32_MIN, INT32_MAX)) return false;
+        Put32(f, static_cast<std::uint32_t>(i));
+        break;
+      case MdbType::kMoney: {
+        std::int64_t scaled = 0;
+        if (v.kind == MdbValue::Kind::kMoney) {
+          scaled = v.integer;
+        } else {
+          if (!as_double()) return false;
+          if (std::fabs(d) > 9.2e14) return bad("out of range:");
+          scaled = std::llround(d * 10000.0);
+        }
+        Put64(f, static_cast<std::uint64_t>(scaled));
+        break;
+      }
+      case MdbType::kSingle: {
+        if (!as_double()) return false;
+        float x = static_cast<float>(d);
+        std::uint32_t bits;
+        std::memcpy(&bits, &x, 4);
+        Put32(f, bits);
+        break;
+      }
+      case MdbType::kDouble:
+      case MdbType::kDateTime: {
+        if (col.type == MdbType::kDateTime && v.kind == MdbValue::Kind::kText) {
+          if (!ParseDateTime(v.text, &d) && !ParseDouble(v.text, &d)) return bad("not a date:");
+        } else if (!as_double()) {
+          return false;
+        }
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        Put64(f, bits);
+        break;
+      }
+      case MdbType::kGuid:
+        if (!ParseGuid(TextOf(v), f)) return bad("not a GUID:");
+        break;
+      case MdbType::kNumeric:
+        if (!EncodeNumeric(TextOf(v), col, f)) return bad("not a number that fits:");
+        break;
+      case MdbType::kText: {
+        std::string bytes = EncodeUtf16Le(TextOf(v), static_cast<std::size_t>(col.TextCapacity()));
+        if (col.IsCompressedText()) bytes = CompressJetText(bytes);
+        if (f != nullptr) {
+          std::memcpy(f, bytes.data(), std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(col.length)));
+        } else {
+          var[col.var_index].assign(bytes.begin(), bytes.end());
+        }
+        break;
+      }
+      case MdbType::kBinary: {
+        const std::string bytes = TextOf(v).substr(0, static_cast<std::size_t>(col.length));
+        if (f != nullptr) {
+          std::memcpy(f, bytes.data(), bytes.size());
+        } else {
+          var[col.var_index].assign(bytes.begin(), bytes.end());
+        }
+        break;
+      }
+      case MdbType::kMemo:
+      case MdbType::kOle: {
+        std::string bytes;
+        if (col.type == MdbType::kMemo) {
+          bytes = EncodeUtf16Le(TextOf(v));
+          if (col.IsCompressedText() && bytes.size() / 2 <= kMaxCompressedChars) {
+            bytes = CompressJetText(bytes);
+          }
+        } else {
+          bytes = TextOf(v);
+        }
+        if (!EncodeLongValue(def, col.number, bytes, &var[col.var_index], error)) return false;
+        break;
+      }
+    }
+    set_present(col);
+  }
+  row->clear();
+  Append16(*row, static_cast<std::uint32_t>(slots));
+  row->insert(row->end(), fixed.begin(), fixed.end());
+  const bool has_var = def->var_columns > 0 || var_count > 0;
+  if (has_var) {
+    std::vector<std::uint32_t> offsets;
+    for (const auto& bytes : var) {
+      offsets.push_back(static_cast<std::uint32_t>(row->size()));
+      row->insert(row->end(), bytes.begin(), bytes.end());
+    }
+    Append16(*row, static_cast<std::uint32_t>(row->size()));  // end of the variable data
+    for (std::size_t i = offsets.size(); i-- > 0;) Append16(*row, offsets[i]);
+    Append16(*row, static_cast<std::uint32_t>(var_count));
+  }
+  row->insert(row->end(), mask.begin(), mask.end());
+  if (row->size() > kMaxRowSize) {
+    return Fail(error, "a row of table \"" + def->info.name + "\" is too large for a page");
+  }
+  return true;
+}
+
+bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
+                        std::vector<std::int64_t>* auto_numbers, std::string* error) {
+  const std::string refusal = AppendRefusal(*def);
+  if (!refusal.empty()) return Fail(error, "rows cannot be added to table \"" + def->info.name + "\": " + refusal);
+  if (rows.empty()) return true;
+  const std::uint32_t first_new_page = PageCount();
+
+  // Old index entries first: a damaged tree stops the append before anything changes.
+  std::vector<std::vector<IndexEntry>> index_entries(def->real_indexes.size());
+  std::vector<std::vector<std::uint32_t>> index_pages(def->real_indexes.size());
+  for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
+    if (!ReadIndexEntries(*def, def->real_indexes[i], &index_entries[i], &index_pages[i], error)) {
+      return false;
+    }
+  }
+  // The page rows are appended to: the last page the table owns, when it has room.
+  if (def->current_data_page == 0) {
+    std::vector<std::uint32_t> owned;
+    if (!ReadUsageMap(def->used_pages, &owned, error)) return false;
+    MdbPage page;
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+      if (!ReadPage(*it, &page, error)) return false;
+      if (page[0] == kPageData && U32(&page[kDataOwner]) == def->page) {
+        def->current_data_page = *it;
+        break;
+      }
+    }
+  }
+
+  std::uint32_t last_auto = def->next_auto_number;
+  std::vector<std::pair<std::size_t, IndexEntry>> new_entries;
+  MdbRow values;
+  std::vector<std::uint8_t> bytes;
+  for (const MdbRow& given : rows) {
+    if (given.size() > def->info.columns.size()) {
+      return Fail(error, "a row gives " + std::to_string(given.size()) + " values for the " +
+                             std::to_string(def->info.columns.size()) + " columns of table \"" +
+                             def->info.name + "\"");
+    }
+    values = given;
+    values.resize(def->info.columns.size());
+    for (std::size_t k = 0; k < def->info.columns.size(); ++k) {
+      const MdbColumn& col = def->info.columns[k];
+      if (col.IsAutoNumber()) {
+        if (last_auto >= static_cast<std::uint32_t>(INT32_MAX)) return Fail(error, "the AutoNumber of table \"" + def->info.name + "\" is exhausted");
+        values[k] = MdbValue::Integer(++last_auto);
+        if (auto_numbers != nullptr) auto_numbers->push_back(last_auto);
+      }
+    }
+    if (!EncodeRow(def, values, &bytes, error)) return false;
+    std::uint32_t pointer = 0;
+    if (!StoreRow(def, -1, bytes, &pointer, error)) return false;
+    for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
+      IndexEntry e;
+      e.key = IndexKey(*def, def->real_indexes[i], values);
+      e.page = pointer >> 8;
+      e.row = static_cast<std::uint8_t>(pointer & 0xFF);
+      new_entries.push_back({i, e});
+    }
+  }
+
+  for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
+    const RealIndex& ri = def->real_indexes[i];
+    std::vector<IndexEntry> added;
+    for (const auto& [which, e] : new_entries) {
+      if (which == i) added.push_back(e);
+    }
+    std::sort(added.begin(), added.end());
+    bool unique = (ri.flags & 0x01) != 0;
+    bool required = (ri.flags & 0x08) != 0;
+    std::string name;
+    for (const auto& li : def->logical_indexes) {
+      if (li.real_index == i) {
+        name = li.name;
+        unique = unique || li.type == 0x01;
+        required = required || li.type == 0x01;
+      }
+    }
+    auto& all = index_entries[i];
+    std::vector<IndexEntry> merged;
+    merged.reserve(all.size() + added.size());
+    std::merge(all.begin(), all.end(), added.begin(), added.end(), std::back_inserter(merged));
+    const std::uint8_t null_flag_asc = 0x00, null_flag_desc = 0xFF;
+    auto has_null = [&](const std::string& key) {
+      // Each column's key starts with its flag; a null column is the flag alone.
+      return !key.empty() && (static_cast<std::uint8_t>(key[0]) == null_flag_asc ||
+                              static_cast<std::uint8_t>(key[0]) == null_flag_desc);
+    };
+    for (const auto& e : added) {
+      if (required && has_null(e.key)) return Fail(error, "index \"" + name + "\" of table \"" + def->info.name + "\" needs a value");
+    }
+    if (unique) {
+      for (std::size_t k = 1; k < merged.size(); ++k) {
+        if (merged[k].key == merged[k - 1].key && !has_null(merged[k].key)) {
+          return Fail(error, "a value would be repeated in the unique index \"" + name +
+                                 "\" of table \"" + def->info.name + "\"");
+        }
+      }
+    }
+    if (!WriteIndex(def, i, merged, index_pages[i], error)) return false;
+  }
+
+  def->row_count += static_cast<std::uint32_t>(rows.size());
+  def->next_auto_number = last_auto;
+  std::uint8_t buf[4];
+  Put32(buf, def->row_count);
+  if (!WriteDefinitionBytes(*def, kDefRowCount, buf, 4, error)) return false;
+  Put32(buf, def->next_auto_number);
+  if (!WriteDefinitionBytes(*def, kDefAutoNumber, buf, 4, error)) return false;
+  return UpdateGlobalMap(first_new_page, error);
+}
+
+}  // namespace brenvo::jet
