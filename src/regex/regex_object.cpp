@@ -219,10 +219,10 @@ void RegexObject::Impl::Compile() {
 
   int error_code = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* compiled =
+  pcre2_code* new_code =
       pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options,
                     &error_code, &offset, nullptr);
-  if (compiled == nullptr) {
+  if (new_code == nullptr) {
     PCRE2_UCHAR buffer[256];
     if (pcre2_get_error_message(error_code, buffer, sizeof buffer) < 0) buffer[0] = 0;
     error_message = reinterpret_cast<const char*>(buffer);
@@ -231,13 +231,13 @@ void RegexObject::Impl::Compile() {
     error_offset = CodePointCount(std::string_view(pattern).substr(0, byte));
     return;
   }
-  code.reset(compiled);
+  code.reset(new_code);
   std::uint32_t captures = 0;
-  pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &captures);
+  pcre2_pattern_info(new_code, PCRE2_INFO_CAPTURECOUNT, &captures);
   group_count = captures;
-  match_data.reset(pcre2_match_data_create_from_pattern(compiled, nullptr));
+  match_data.reset(pcre2_match_data_create_from_pattern(new_code, nullptr));
   // Without JIT (an unsupported machine) PCRE2 runs the interpreter under the same limits.
-  if (pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0 && !jit_stack) {
+  if (pcre2_jit_compile(new_code, PCRE2_JIT_COMPLETE) == 0 && !jit_stack) {
     jit_stack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
     if (jit_stack) pcre2_jit_stack_assign(match_context.get(), nullptr, jit_stack.get());
   }
@@ -431,6 +431,10 @@ bool RegexObject::PatternValid() const { return !impl_->compiled || impl_->code 
 std::string RegexObject::ErrorMessage() const { return impl_->error_message; }
 std::size_t RegexObject::ErrorOffset() const { return impl_->error_offset; }
 bool RegexObject::LimitReached() const { return impl_->limit_reached; }
-void RegexObject::SetStopFlag(const StopFlag* flag) { impl_->stop_flag = flag; }
+void RegexObject::SetStopFlag(const StopFlag* flag) {
+  impl_->stop_flag = flag;
+  // Runs without a flag search the whole text in one go.
+  pcre2_set_offset_limit(impl_->match_context.get(), PCRE2_UNSET);
+}
 
 }  // namespace brenvo

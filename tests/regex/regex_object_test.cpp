@@ -392,6 +392,14 @@ TEST(StopFlag, BigTextsAreSearchedAcrossScanWindows) {
   EXPECT_EQ(regex.Matches()[0].byte_offset, kMiB);
   EXPECT_EQ(regex.Matches()[1].byte_offset, 2 * kMiB + 6);
   EXPECT_EQ(regex.Matches()[2].byte_offset, 3 * kMiB);
+
+  // A run that ends inside a window (one match wanted) leaves nothing behind for runs
+  // without the flag.
+  regex.Create("abcde", true, true, false);
+  EXPECT_EQ(regex.Execute(subject), 1);
+  regex.SetStopFlag(nullptr);
+  regex.Create("abcde");
+  EXPECT_EQ(regex.Execute(subject), 3);
 }
 
 TEST(StopFlag, SetFlagEndsTheSearch) {
