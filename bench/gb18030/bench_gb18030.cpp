@@ -1,0 +1,100 @@
+// scripts/bench gb18030: the system code page both ways (ToAnsiBytes, then FromAnsiBytes)
+// over 100 MB of generated Chinese web text, compared in the same run with glibc's iconv
+// doing the same two conversions in single calls into buffers sized in advance (its best
+// case). Figures are MB of UTF-8 text per second for the round trip; single-threaded.
+#include <iconv.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "core/random.h"
+#include "core/utf8.h"
+#include "encoding/text_encoding.h"
+
+namespace brenvo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string MakeText(std::size_t bytes) {
+  Random random;
+  random.Seed(5);
+  std::string text;
+  text.reserve(bytes + 256);
+  const std::string_view punctuation[] = {"，", "。", "！", "：", "、", "“", "”"};
+  while (text.size() < bytes) {
+    const auto chars = random.IntBetween(4, 30);
+    for (std::int64_t c = 0; c < chars; ++c) AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
+    text += punctuation[random.Below(7)];
+    switch (random.Below(6)) {
+      case 0:
+        text += "<p class=\"news\">Brenvo " + std::to_string(random.Below(10000)) + "</p>";
+        break;
+      case 1:
+        text += "\r\n";
+        break;
+      default:
+        break;
+    }
+  }
+  return text;
+}
+
+std::string IconvWhole(std::string_view in, const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
+  std::string out(in.size() * 2 + 16, '\0');
+  char* in_ptr = const_cast<char*>(in.data());
+  std::size_t in_left = in.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+template <typename F>
+Clock::duration Best(F run) {
+  Clock::duration best = Clock::duration::max();
+  for (int k = 0; k < 3; ++k) {
+    const auto start = Clock::now();
+    run();
+    best = std::min(best, Clock::now() - start);
+  }
+  return best;
+}
+
+double MegabytesPerSecond(std::size_t bytes, Clock::duration d) {
+  return static_cast<double>(bytes) / (1 << 20) / std::chrono::duration<double>(d).count();
+}
+
+}  // namespace
+}  // namespace brenvo
+
+int main() {
+  using namespace brenvo;
+  const std::string text = MakeText(100u << 20);
+  std::string ours_back;
+  std::string iconv_back;
+  std::size_t ansi_size = 0;
+  const auto ours = Best([&] {
+    const std::string ansi = ToAnsiBytes(text);
+    ansi_size = ansi.size();
+    ours_back = FromAnsiBytes(ansi);
+  });
+  const auto baseline = Best([&] {
+    const std::string ansi = IconvWhole(text, "UTF-8", "GB18030");
+    iconv_back = IconvWhole(ansi, "GB18030", "UTF-8");
+  });
+  const bool same = ours_back == text && iconv_back == text;
+  std::printf("%zu MB of text, %zu MB in GB18030; both round trips %s\n", text.size() >> 20, ansi_size >> 20,
+              same ? "exact" : "DIFFER");
+  const double ours_rate = MegabytesPerSecond(text.size(), ours);
+  const double baseline_rate = MegabytesPerSecond(text.size(), baseline);
+  std::printf("gb18030: %.1f MB/s vs glibc iconv: %.1f MB/s ratio %.2f\n", ours_rate, baseline_rate,
+              ours_rate / baseline_rate);
+  return same ? 0 : 1;
+}
