@@ -21,11 +21,17 @@ std::string LibraryRecordList::RecordName(std::size_t record) const {
 LibraryRecord LibraryRecordList::ReadRecord(std::size_t record) const {
   LibraryRecord result;
   if (!GoTo(record)) return result;
-  const std::size_t fields = store_->Fields().size();
-  result.name = store_->ReadText(1);
-  if (fields >= 2) result.content = store_->ReadText(2);
-  if (fields >= 3) result.kind = static_cast<int>(store_->ReadInteger(3));
-  if (fields >= 4) result.settings = store_->ReadText(4);
+  const auto fields = store_->ReadAllFields();
+  if (!fields) return result;
+  const std::size_t count = fields->size();
+  if (count >= 1) result.name = FieldText((*fields)[0]);
+  if (count >= 2) result.content = FieldText((*fields)[1]);
+  if (count >= 3) {
+    if (const auto* kind = std::get_if<std::int64_t>(&(*fields)[2])) {
+      result.kind = static_cast<int>(*kind);
+    }
+  }
+  if (count >= 4) result.settings = FieldText((*fields)[3]);
   return result;
 }
 

@@ -33,7 +33,11 @@ constexpr std::string_view kNewFileSuffix = ".~new";
 // Leaves room in a 255-byte file name for the extension and SQLite's journal suffixes.
 constexpr std::size_t kMaxLibraryNameBytes = 200;
 
-std::string Column(int field) { return "f" + std::to_string(field); }
+std::string Column(int field) {
+  std::string column(1, 'f');
+  column += std::to_string(field);
+  return column;
+}
 
 std::string_view ColumnAffinity(FieldType type) {
   switch (type) {
@@ -158,6 +162,7 @@ class LibraryStore::Library {
   bool in_batch = false;
   std::vector<SqliteStatement> reads;
   std::vector<SqliteStatement> writes;
+  SqliteStatement read_all;
 
   bool Load(std::string* error);
   bool HasField(int field) const {
@@ -165,6 +170,7 @@ class LibraryStore::Library {
   }
   const FieldDeclaration& Field(int field) const { return fields[field - 1]; }
   SqliteStatement& ReadStatement(int field);
+  SqliteStatement& ReadAllStatement();
   SqliteStatement& WriteStatement(int field);
   void BuildIndex();
   void IndexRename(std::size_t pos, const std::string& new_name);
@@ -221,6 +227,19 @@ SqliteStatement& LibraryStore::Library::ReadStatement(int field) {
                                               " WHERE id = ?");
   }
   return statement;
+}
+
+SqliteStatement& LibraryStore::Library::ReadAllStatement() {
+  if (!read_all.ok()) {
+    std::string sql = "SELECT ";
+    for (std::size_t i = 1; i <= fields.size(); ++i) {
+      if (i > 1) sql += ", ";
+      sql += (IsLongField(fields[i - 1].type) ? "l." : "r.") + Column(static_cast<int>(i));
+    }
+    sql += " FROM main.records r LEFT JOIN edt.long_fields l ON l.id = r.id WHERE r.id = ?";
+    read_all = SqliteStatement(db.get(), sql);
+  }
+  return read_all;
 }
 
 SqliteStatement& LibraryStore::Library::WriteStatement(int field) {
@@ -660,6 +679,26 @@ std::size_t LibraryStore::CurrentRecordNumber() const {
   return library->position + 1;
 }
 
+namespace {
+
+FieldValue ColumnValue(const SqliteStatement& statement, int column, FieldType type) {
+  switch (statement.ColumnType(column)) {
+    case SQLITE_INTEGER:
+      return statement.ColumnInt(column);
+    case SQLITE_FLOAT:
+      return statement.ColumnDouble(column);
+    case SQLITE_NULL:
+      // A field never written reads as its type's empty value.
+      if (IsRealField(type)) return 0.0;
+      if (IsNumericField(type)) return std::int64_t{0};
+      return std::string();
+    default:
+      return statement.ColumnText(column);
+  }
+}
+
+}  // namespace
+
 std::optional<FieldValue> LibraryStore::ReadField(int field) const {
   Library* library = Current();
   if (library == nullptr || library->position == kNoPosition || !library->HasField(field)) {
@@ -676,32 +715,37 @@ std::optional<FieldValue> LibraryStore::ReadField(int field) const {
   const int step = statement.Step();
   std::optional<FieldValue> value;
   if (step == SQLITE_ROW) {
-    switch (statement.ColumnType(0)) {
-      case SQLITE_INTEGER:
-        value = statement.ColumnInt(0);
-        break;
-      case SQLITE_FLOAT:
-        value = statement.ColumnDouble(0);
-        break;
-      case SQLITE_NULL:
-        if (IsRealField(type)) {
-          value = 0.0;
-        } else if (IsNumericField(type)) {
-          value = std::int64_t{0};
-        } else {
-          value = std::string();
-        }
-        break;
-      default:
-        value = statement.ColumnText(0);
-    }
+    value = ColumnValue(statement, 0, type);
   } else if (step == SQLITE_DONE && IsLongField(type)) {
-    value = std::string();  // no companion row: the field was never written
+    value = std::string();  // no companion row: no long field was ever written
   } else {
     Fail(library->db.Error());
   }
   statement.Reset();
   return value;
+}
+
+std::optional<std::vector<FieldValue>> LibraryStore::ReadAllFields() const {
+  Library* library = Current();
+  if (library == nullptr || library->position == kNoPosition) {
+    Fail("no current record");
+    return std::nullopt;
+  }
+  SqliteStatement& statement = library->ReadAllStatement();
+  statement.Reset();
+  statement.Bind(1, library->ids[library->position]);
+  std::optional<std::vector<FieldValue>> values;
+  if (statement.Step() == SQLITE_ROW) {
+    values.emplace();
+    values->reserve(library->fields.size());
+    for (std::size_t i = 0; i < library->fields.size(); ++i) {
+      values->push_back(ColumnValue(statement, static_cast<int>(i), library->fields[i].type));
+    }
+  } else {
+    Fail(library->db.Error());
+  }
+  statement.Reset();
+  return values;
 }
 
 std::string LibraryStore::ReadText(int field) const {

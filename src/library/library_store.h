@@ -100,6 +100,8 @@ class LibraryStore {
   // A field (numbered from 1) of the current record; nothing when there is no current
   // record, no such field, or it cannot be read.
   std::optional<FieldValue> ReadField(int field) const;
+  // Every field of the current record at once (one query); nothing on failure.
+  std::optional<std::vector<FieldValue>> ReadAllFields() const;
   // The field as text ("" when it cannot be read), and as a whole number (0 likewise).
   std::string ReadText(int field) const;
   std::int64_t ReadInteger(int field) const;
