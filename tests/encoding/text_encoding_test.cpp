@@ -1,6 +1,7 @@
 #include "encoding/text_encoding.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -75,7 +76,9 @@ TEST(DecodeBytes, DetectsOrAppliesTheEncoding) {
 }
 
 TEST(DecodeText, ReadsFilesAndReportsUnreadableOnes) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "brenvo_encoding_test";
+  // One folder per process: several builds may run this test at the same time.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("brenvo_encoding_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path file = dir / "gbk.txt";
   {
