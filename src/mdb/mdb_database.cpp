@@ -624,6 +624,7 @@ int ColumnPosition(const MdbTable& t, std::string_view name) {
 
 std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path, bool writable,
                                                std::string* error) {
+  error->clear();
   auto impl = std::make_unique<Impl>();
   if (!impl->file().Open(path, writable, error)) return nullptr;
   if (impl->PageCount() < 3) {

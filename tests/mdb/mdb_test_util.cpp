@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -79,6 +82,90 @@ bool ListTables(const std::filesystem::path& file, std::vector<std::string>* nam
     if (!line.empty()) names->push_back(line);
   }
   return true;
+}
+
+namespace {
+
+// Whether our value and the field mdb-export printed for it mean the same.
+bool SameValue(const MdbColumn& col, const MdbValue& ours, const std::string& theirs,
+               std::string* why) {
+  if (theirs == kNullMarker) {
+    *why = "mdb-export has NULL, we have \"" + ours.ToText() + "\"";
+    // mdbtools shows an empty text as NULL.
+    return ours.IsNull() || (ours.kind == MdbValue::Kind::kText && ours.text.empty());
+  }
+  if (ours.IsNull()) {
+    *why = "we have NULL, mdb-export has \"" + theirs + "\"";
+    return false;
+  }
+  const std::string text = ours.ToText();
+  *why = "we have \"" + text + "\", mdb-export has \"" + theirs + "\"";
+  switch (col.type) {
+    case MdbType::kSingle:
+    case MdbType::kDouble:
+    case MdbType::kNumeric: {
+      const double a = std::strtod(text.c_str(), nullptr);
+      const double b = std::strtod(theirs.c_str(), nullptr);
+      const double tolerance = col.type == MdbType::kSingle ? 1e-6 : 1e-12;
+      return std::fabs(a - b) <= tolerance * std::max(1.0, std::fabs(b));
+    }
+    case MdbType::kBinary:
+    case MdbType::kOle: {
+      auto upper = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+      };
+      return upper(text) == upper(theirs);
+    }
+    default:
+      return text == theirs;
+  }
+}
+
+}  // namespace
+
+::testing::AssertionResult MatchesExport(const std::filesystem::path& file, const MdbTable& table,
+                                         std::vector<MdbRow> rows) {
+  std::vector<std::vector<std::string>> expected;
+  if (!ExportTable(file, table.name, &expected)) {
+    return ::testing::AssertionFailure() << "mdb-export failed on " << table.name;
+  }
+  if (rows.size() != expected.size()) {
+    return ::testing::AssertionFailure() << table.name << ": we read " << rows.size()
+                                         << " rows, mdb-export " << expected.size();
+  }
+  auto text_key = [&](auto field) {
+    std::string key;
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      const auto type = table.columns[c].type;
+      if (type == MdbType::kText || type == MdbType::kMemo) key += field(c);
+      key += '\x1f';
+    }
+    return key;
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const MdbRow& a, const MdbRow& b) {
+    return text_key([&](std::size_t c) { return a[c].ToText(); }) <
+           text_key([&](std::size_t c) { return b[c].ToText(); });
+  });
+  auto export_text = [](const std::string& f) { return f == kNullMarker ? std::string() : f; };
+  std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+    return text_key([&](std::size_t c) { return c < a.size() ? export_text(a[c]) : ""; }) <
+           text_key([&](std::size_t c) { return c < b.size() ? export_text(b[c]) : ""; });
+  });
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (expected[r].size() != table.columns.size()) {
+      return ::testing::AssertionFailure() << table.name << " row " << r << ": mdb-export gave "
+                                           << expected[r].size() << " fields";
+    }
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      std::string why;
+      if (!SameValue(table.columns[c], rows[r][c], expected[r][c], &why)) {
+        return ::testing::AssertionFailure() << table.name << " row " << r << " column "
+                                             << table.columns[c].name << ": " << why;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TempDir::TempDir() {

@@ -1,9 +1,13 @@
 #ifndef BRENVO_TESTS_MDB_MDB_TEST_UTIL_H_
 #define BRENVO_TESTS_MDB_MDB_TEST_UTIL_H_
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "mdb/mdb_database.h"
 
 namespace brenvo::testing {
 
@@ -27,6 +31,11 @@ bool ExportTable(const std::filesystem::path& file, const std::string& table,
 bool ListTables(const std::filesystem::path& file, std::vector<std::string>* names);
 
 inline constexpr char kNullMarker[] = "\x01NULL\x01";
+
+// Whether mdb-export shows the table's rows as `rows` (order aside: mdbtools lists a row
+// that moved to another page where it moved to; we list it where it was written).
+::testing::AssertionResult MatchesExport(const std::filesystem::path& file, const MdbTable& table,
+                                         std::vector<MdbRow> rows);
 
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {
