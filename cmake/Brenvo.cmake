@@ -14,3 +14,23 @@ function(brenvo_test name)
   target_compile_definitions(${name} PRIVATE BRENVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# brenvo_qt_library(NAME SOURCES... DEPS ...): windows and their wiring (Qt Widgets).
+function(brenvo_qt_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC Qt6::Widgets ${ARG_DEPS} PRIVATE brenvo_warnings)
+endfunction()
+
+# brenvo_qt_test(NAME SOURCES... DEPS ...): one Qt Test executable that drives real widgets
+# on the offscreen platform; one CTest entry.
+function(brenvo_qt_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Test Qt6::Widgets brenvo_warnings)
+  target_compile_definitions(${name} PRIVATE BRENVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
+endfunction()

@@ -1,6 +1,7 @@
 #include "core/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace brenvo {
 namespace {
@@ -78,17 +79,26 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-  std::size_t pos = 0;
+  const char* data = bytes.data();
   const std::size_t n = bytes.size();
+  std::size_t pos = 0;
   while (pos < n) {
-    // Runs of ASCII are the common case: step over them eight bytes at a time.
-    while (pos + 8 <= n) {
-      std::uint64_t word = 0;
-      for (int k = 0; k < 8; ++k) word |= std::uint64_t(static_cast<unsigned char>(bytes[pos + k])) << (8 * k);
-      if (word & 0x8080808080808080ULL) break;
-      pos += 8;
+    const auto b0 = static_cast<unsigned char>(data[pos]);
+    if (b0 < 0x80) {
+      // Runs of ASCII are stepped over eight bytes at a time.
+      for (std::uint64_t word; pos + 8 <= n; pos += 8) {
+        std::memcpy(&word, data + pos, 8);
+        if (word & 0x8080808080808080ULL) break;
+      }
+      while (pos < n && static_cast<unsigned char>(data[pos]) < 0x80) ++pos;
+      continue;
     }
-    if (pos >= n) break;
+    // Most Chinese characters are three bytes from E1..EC: no overlong or surrogate to check.
+    if (b0 >= 0xE1 && b0 <= 0xEC && pos + 3 <= n && IsContinuation(static_cast<unsigned char>(data[pos + 1])) &&
+        IsContinuation(static_cast<unsigned char>(data[pos + 2]))) {
+      pos += 3;
+      continue;
+    }
     char32_t c = 0;
     const std::size_t len = ValidSequenceLength(bytes, pos, &c);
     if (len == 0) return false;

@@ -1,0 +1,89 @@
+#include "ui/dialogs.h"
+
+#include <QFileDialog>
+#include <QQueue>
+
+namespace brenvo::ui {
+namespace {
+
+struct TestAnswers {
+  bool on = false;
+  QQueue<QMessageBox::StandardButton> answers;
+  QQueue<QStringList> paths;
+  QStringList shown;
+};
+
+TestAnswers& Answers() {
+  static TestAnswers answers;
+  return answers;
+}
+
+QString TitleOr(const QString& title) { return title.isEmpty() ? Dialogs::kDefaultTitle : title; }
+
+QStringList NextPaths() {
+  TestAnswers& t = Answers();
+  return t.paths.isEmpty() ? QStringList() : t.paths.dequeue();
+}
+
+}  // namespace
+
+void Dialogs::Inform(QWidget* parent, const QString& text) {
+  Show(parent, text, kProgramTitle, QMessageBox::Information);
+}
+
+void Dialogs::Show(QWidget* parent, const QString& text, const QString& title, QMessageBox::Icon icon) {
+  if (Answers().on) {
+    Answers().shown << TitleOr(title) + "|" + text;
+    return;
+  }
+  QMessageBox box(icon, TitleOr(title), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& text, const QString& title,
+                                         QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) {
+  TestAnswers& t = Answers();
+  if (t.on) {
+    t.shown << TitleOr(title) + "|" + text;
+    return t.answers.isEmpty() ? QMessageBox::Cancel : t.answers.dequeue();
+  }
+  QMessageBox box(icon, TitleOr(title), text, buttons, parent);
+  const int chosen = box.exec();
+  return static_cast<QMessageBox::StandardButton>(chosen);
+}
+
+QString Dialogs::OpenFile(QWidget* parent, const QString& title, const QString& dir, const QString& filters) {
+  if (Answers().on) return NextPaths().value(0);
+  return QFileDialog::getOpenFileName(parent, title, dir, filters);
+}
+
+QStringList Dialogs::OpenFiles(QWidget* parent, const QString& title, const QString& dir,
+                               const QString& filters) {
+  if (Answers().on) return NextPaths();
+  return QFileDialog::getOpenFileNames(parent, title, dir, filters);
+}
+
+QString Dialogs::SaveFile(QWidget* parent, const QString& title, const QString& dir, const QString& filters) {
+  if (Answers().on) return NextPaths().value(0);
+  return QFileDialog::getSaveFileName(parent, title, dir, filters);
+}
+
+QString Dialogs::ChooseFolder(QWidget* parent, const QString& title, const QString& dir) {
+  if (Answers().on) return NextPaths().value(0);
+  return QFileDialog::getExistingDirectory(parent, title, dir);
+}
+
+void Dialogs::AnswerForUser(bool on) {
+  Answers() = TestAnswers();
+  Answers().on = on;
+}
+
+void Dialogs::SetNextAnswer(QMessageBox::StandardButton answer) { Answers().answers.enqueue(answer); }
+
+void Dialogs::SetNextPaths(const QStringList& paths) { Answers().paths.enqueue(paths); }
+
+QStringList Dialogs::ShownMessages() { return Answers().shown; }
+
+void Dialogs::ClearShownMessages() { Answers().shown.clear(); }
+
+}  // namespace brenvo::ui
