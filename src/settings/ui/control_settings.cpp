@@ -1,0 +1,111 @@
+#include "settings/ui/control_settings.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QRect>
+#include <QWidget>
+
+#include "settings/window_placement.h"
+
+namespace brenvo {
+
+std::string CaptionAsShown(const QString& text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&')) {
+      if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+        shown += QLatin1Char('&');
+        ++i;
+      }
+      continue;
+    }
+    shown += text[i];
+  }
+  return shown.toStdString();
+}
+
+bool SaveCheckBox(SettingsStore& store, const QAbstractButton& box) {
+  return store.WriteBool(CaptionAsShown(box.text()), box.isChecked());
+}
+
+bool RestoreCheckBox(SettingsStore& store, QAbstractButton& box) {
+  const bool checked = store.ReadBool(CaptionAsShown(box.text()), box.isChecked());
+  box.setChecked(checked);
+  return checked;
+}
+
+bool SaveRadioButton(SettingsStore& store, const QAbstractButton& button) {
+  return SaveCheckBox(store, button);
+}
+
+bool RestoreRadioButton(SettingsStore& store, QAbstractButton& button) {
+  const bool checked = store.ReadBool(CaptionAsShown(button.text()), button.isChecked());
+  // An exclusive group would uncheck the others (or refuse to uncheck this one); the
+  // windows restore each button of a group on its own.
+  const bool exclusive = button.autoExclusive();
+  button.setAutoExclusive(false);
+  button.setChecked(checked);
+  button.setAutoExclusive(exclusive);
+  return checked;
+}
+
+bool SaveMenuCheck(SettingsStore& store, const QAction& item) {
+  return store.WriteBool(CaptionAsShown(item.text()), item.isChecked());
+}
+
+bool RestoreMenuCheck(SettingsStore& store, QAction& item) {
+  const bool checked = store.ReadBool(CaptionAsShown(item.text()), item.isChecked());
+  item.setChecked(checked);
+  return checked;
+}
+
+namespace {
+
+WindowPlacement PlacementOf(const QWidget& window) {
+  WindowPlacement placement;
+  const Qt::WindowStates states = window.windowState();
+  if (states & Qt::WindowMinimized) {
+    placement.state = WindowState::kMinimised;
+  } else if (states & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    placement.state = WindowState::kMaximised;
+  }
+  const QRect frame = window.frameGeometry();
+  placement.left = frame.x();
+  placement.top = frame.y();
+  placement.width = frame.width();
+  placement.height = frame.height();
+  return placement;
+}
+
+}  // namespace
+
+void SaveWindowPlacement(SettingsStore& store, const QWidget& window, std::string_view name) {
+  SavePlacement(store, name, PlacementOf(window));
+}
+
+void RestoreWindowPlacement(SettingsStore& store, QWidget& window, std::string_view name) {
+  const WindowPlacement current = PlacementOf(window);
+  const WindowPlacement placement = RestorePlacement(store, name, current);
+  switch (placement.state) {
+    case WindowState::kMinimised:
+      window.setWindowState(Qt::WindowMinimized);
+      return;
+    case WindowState::kMaximised:
+      window.setWindowState(Qt::WindowMaximized);
+      return;
+    default:
+      break;
+  }
+  window.setWindowState(Qt::WindowNoState);
+  // The stored rectangle is the outer one; the frame's own size comes off the client area.
+  const QRect frame = window.frameGeometry();
+  const QRect client = window.geometry();
+  const int extra_width = frame.width() - client.width();
+  const int extra_height = frame.height() - client.height();
+  window.move(static_cast<int>(placement.left), static_cast<int>(placement.top));
+  window.resize(static_cast<int>(placement.width) - extra_width,
+                static_cast<int>(placement.height) - extra_height);
+}
+
+}  // namespace brenvo
