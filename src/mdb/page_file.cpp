@@ -257,6 +257,11 @@ bool PageFile::Commit(std::string* error) {
     PutU64(head, saved);
     PutU64(head, Checksum(journal.data(), journal.size()));
     int jfd = ::open(jpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (crash_for_testing.in_journal && jfd >= 0) {
+      WriteAll(jfd, head.data(), head.size(), 0);
+      WriteAll(jfd, journal.data(), journal.size() / 2, static_cast<off_t>(head.size()));
+      ::_exit(9);
+    }
     bool ok = jfd >= 0 && WriteAll(jfd, head.data(), head.size(), 0) &&
               WriteAll(jfd, journal.data(), journal.size(), static_cast<off_t>(head.size())) &&
               ::fsync(jfd) == 0;
@@ -269,7 +274,9 @@ bool PageFile::Commit(std::string* error) {
     }
     SyncDirectory(path_);
   }
+  int written = 0;
   for (const auto& [n, page] : dirty_) {
+    if (crash_for_testing.after_pages >= 0 && written++ == crash_for_testing.after_pages) ::_exit(9);
     if (!WriteAll(fd_, page.data(), kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
       *error = "cannot write page " + std::to_string(n) + ": " + ErrnoText();
       AbandonCommit(need_journal, error);

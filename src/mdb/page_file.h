@@ -50,6 +50,14 @@ class PageFile {
 
   static std::filesystem::path JournalPath(const std::filesystem::path& path);
 
+  // For crash tests only: end the process in the middle of the next commit, either halfway
+  // through writing the journal, or after this many pages of the database were written.
+  struct CrashForTesting {
+    bool in_journal;
+    int after_pages;  // -1: never
+  };
+  static inline CrashForTesting crash_for_testing{false, -1};
+
  private:
   bool RecoverJournal(std::string* error);
   void AbandonCommit(bool journaled, std::string* error);

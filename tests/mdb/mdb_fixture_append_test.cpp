@@ -109,7 +109,7 @@ TEST_P(FixtureAppendTest, AppendsKeepOldRowsAndIndexesOrRefuseUntouched) {
     if (!can) {
       EXPECT_FALSE(appended);
       EXPECT_NE(error.find(why), std::string::npos) << error;
-      EXPECT_EQ(FileBytes(path), before) << "a refused append changed the file";
+      EXPECT_TRUE(FileBytes(path) == before) << "a refused append changed the file";
       std::cout << "  [refused] " << GetParam() << " " << table.name << ": " << why << "\n";
       expected[table.name] = old;
       continue;

@@ -1,0 +1,114 @@
+// Files that are not Jet 4 databases, or are damaged, are refused and never changed.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "mdb/mdb_database.h"
+#include "mdb_test_util.h"
+
+namespace brenvo {
+namespace {
+
+using testing::FileBytes;
+using testing::TempDir;
+
+constexpr std::size_t kPage = 4096;
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A small built-in database with a few rows, as bytes.
+std::string GoodDatabase(const std::filesystem::path& where) {
+  std::string error;
+  EXPECT_TRUE(MdbDatabase::CreateBuiltIn(where, &error)) << error;
+  auto db = MdbDatabase::Open(where, true, &error);
+  EXPECT_NE(db, nullptr) << error;
+  std::vector<MdbRow> rows;
+  for (int i = 0; i < 50; ++i) {
+    rows.push_back({MdbValue::Null(), MdbValue::Text("标题" + std::to_string(i)),
+                    MdbValue::Text(std::string(3000, 'x'))});
+  }
+  EXPECT_TRUE(db->AppendRows("Brenvo", rows, &error)) << error;
+  return FileBytes(where);
+}
+
+struct DamageCase {
+  const char* label;
+  std::function<void(std::string&)> damage;
+  const char* message;  // part of the error expected
+  bool opens;           // damage found only when the table is read or appended to
+};
+
+TEST(DamagedFileTest, RefusedWithAClearMessageAndLeftUntouched) {
+  TempDir dir;
+  const std::string good = GoodDatabase(dir.path() / "good.mdb");
+  ASSERT_GT(good.size(), 8 * kPage);
+  auto put32 = [](std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  const DamageCase cases[] = {
+      {"empty file", [](std::string& b) { b.clear(); }, "not an Access database", false},
+      {"a text file", [](std::string& b) { b = "标题,内容\n"; }, "4 KB pages", false},
+      {"zeros", [](std::string& b) { b.assign(3 * kPage, '\0'); }, "no Jet database header", false},
+      {"Jet 3", [&](std::string& b) { put32(b, 0x14, 0); }, "Jet 3", false},
+      {"Access 2007", [&](std::string& b) { put32(b, 0x14, 2); }, "2007", false},
+      {"accdb", [](std::string& b) { b.replace(4, 15, "Standard ACE DB"); }, ".accdb", false},
+      {"truncated", [](std::string& b) { b.resize(b.size() - 100); }, "truncated", false},
+      {"cut at a page", [](std::string& b) { b.resize(5 * kPage); }, "past the end", false},
+      {"catalog page", [](std::string& b) { b[2 * kPage] = 0x01; }, "system catalog", false},
+      {"table definition", [](std::string& b) { b[4 * kPage] = 0x04; }, "Brenvo", false},
+      {"column count", [&](std::string& b) { b[4 * kPage + 45] = 0; b[4 * kPage + 46] = 0; },
+       "Brenvo", false},
+      {"usage map past the end", [&](std::string& b) {
+         // Row 16 of the map page is the table's map of its pages; move its window away.
+         const std::size_t row = static_cast<unsigned char>(b[3 * kPage + 14 + 32]) |
+                                 static_cast<unsigned char>(b[3 * kPage + 15 + 32]) << 8;
+         put32(b, 3 * kPage + row + 1, 0x00F00000);
+       }, "past the end of the file", true},
+      {"index root on a data page", [&](std::string& b) {
+         // The real index starts after the counts (12), columns (4 x 25) and names.
+         const std::size_t names = 4 * 2 + 2 * (2 + 2 + 2 + 2);
+         put32(b, 4 * kPage + 63 + 12 + 100 + names + 38, 6);
+       }, "index", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string bytes = good;
+    c.damage(bytes);
+    const auto path = dir.path() / "damaged.mdb";
+    WriteBytes(path, bytes);
+    std::string error;
+    auto db = MdbDatabase::Open(path, true, &error);
+    if (!c.opens) {
+      EXPECT_EQ(db, nullptr);
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    } else {
+      ASSERT_NE(db, nullptr) << error;
+      const MdbTable* table = db->FindTable("Brenvo");
+      ASSERT_NE(table, nullptr);
+      EXPECT_FALSE(db->AppendRows("Brenvo", {{MdbValue::Null(), MdbValue::Text("new")}}, &error));
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(FileBytes(path) == bytes) << "the file was changed";
+    EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
+  }
+}
+
+TEST(DamagedFileTest, MissingFileAndFolderAreErrors) {
+  TempDir dir;
+  std::string error;
+  EXPECT_EQ(MdbDatabase::Open(dir.path() / "none.mdb", false, &error), nullptr);
+  EXPECT_NE(error.find("none.mdb"), std::string::npos) << error;
+  EXPECT_EQ(MdbDatabase::Open(dir.path(), false, &error), nullptr);
+  EXPECT_FALSE(MdbDatabase::CreateBuiltIn(dir.path() / "no" / "such" / "dir.mdb", &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace brenvo
