@@ -496,6 +496,22 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
       PragmaInt(db, "PRAGMA edt.application_id") != kCompanionFileId) {
     return Fail("not a library: " + std::string(name));
   }
+  for (const char* schema : {"main", "edt"}) {
+    const std::string prefix = "PRAGMA " + std::string(schema) + ".";
+    if (PragmaInt(db, prefix + "user_version").value_or(kFormatVersion + 1) > kFormatVersion) {
+      return Fail("the library was made by a newer version of the program");
+    }
+    // A file cut short (a copy broken off, a full disk) would only fail later, record by
+    // record; its header still tells how long it should be.
+    const auto pages = PragmaInt(db, prefix + "page_count");
+    const auto page_size = PragmaInt(db, prefix + "page_size");
+    std::error_code error;
+    const auto size = fs::file_size(std::string_view(schema) == "main" ? database : companion, error);
+    if (!pages || !page_size || error ||
+        size < static_cast<std::uintmax_t>(*pages) * static_cast<std::uintmax_t>(*page_size)) {
+      return Fail("the library's files are cut short");
+    }
+  }
   const auto pair = InfoValue(db, "main", "pair");
   if (!pair || pair != InfoValue(db, "edt", "pair")) {
     return Fail("the library's two files do not belong together");

@@ -318,6 +318,7 @@ TEST_F(LibraryStoreTest, ABrokenLibraryFailsAloneAndIsNotOverwritten) {
   const std::string library_bytes = ReadFileBytes(File("原.EDB")).value();
   const std::string companion_bytes = ReadFileBytes(File("原.EDT")).value();
   ASSERT_GT(library_bytes.size(), 20000u);
+  ASSERT_GT(companion_bytes.size(), 20000u);
 
   struct Case {
     std::string name;
@@ -339,6 +340,7 @@ TEST_F(LibraryStoreTest, ABrokenLibraryFailsAloneAndIsNotOverwritten) {
       {"garbage", std::string(5000, '\x5A'), companion_bytes},
       {"truncated", library_bytes.substr(0, library_bytes.size() / 2), companion_bytes},
       {"another program's database", other_program_db, companion_bytes},
+      {"truncated companion", library_bytes, companion_bytes.substr(0, companion_bytes.size() - 4096)},
       {"missing companion", library_bytes, std::nullopt},
       {"companion of another library", library_bytes,
        ReadFileBytes(File("好.EDT")).value()},
