@@ -477,6 +477,7 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
     return true;
   }
   if (!IsValidLibraryName(name)) return Fail("invalid library name");
+  if (directory_.empty()) return Fail("no directory");
   const fs::path database = FileOf(name, kDatabaseExtension);
   const fs::path companion = FileOf(name, kCompanionExtension);
   if (!IsExistingFile(database)) return Fail("no such library");
@@ -558,6 +559,7 @@ bool LibraryStore::RenameLibrary(std::string_view old_name, std::string_view new
   if (!IsValidLibraryName(old_name) || !IsValidLibraryName(new_name)) {
     return Fail("invalid library name");
   }
+  if (directory_.empty()) return Fail("no directory");
   if (old_name == new_name) return LibraryExists(old_name);
   EnsureListed();
   const fs::path old_database = FileOf(old_name, kDatabaseExtension);
@@ -589,6 +591,7 @@ bool LibraryStore::RenameLibrary(std::string_view old_name, std::string_view new
 
 bool LibraryStore::DeleteLibrary(std::string_view name) {
   if (!IsValidLibraryName(name)) return Fail("invalid library name");
+  if (directory_.empty()) return Fail("no directory");
   CloseLibrary(name);
   const fs::path database = FileOf(name, kDatabaseExtension);
   if (::unlink(database.c_str()) != 0) return Fail("cannot delete the library");
