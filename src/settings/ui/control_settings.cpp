@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "settings/window_placement.h"
+#include "ui/dialogs.h"
 
 namespace brenvo {
 
@@ -106,6 +107,15 @@ void RestoreWindowPlacement(SettingsStore& store, QWidget& window, std::string_v
   window.move(static_cast<int>(placement.left), static_cast<int>(placement.top));
   window.resize(static_cast<int>(placement.width) - extra_width,
                 static_cast<int>(placement.height) - extra_height);
+}
+
+void ShowSettingsFailures(SettingsStore& store, QWidget* parent) {
+  store.SetFailureHandler([parent](const std::string& buffer_text) {
+    ui::Dialogs::Show(parent,
+                      QStringLiteral("配置模块出现意外，可能导致无法正常保存！详情请咨询Brenvo。"),
+                      ui::Dialogs::kProgramTitle, QMessageBox::Warning);
+    ui::Dialogs::Show(parent, QString::fromStdString(buffer_text));
+  });
 }
 
 }  // namespace brenvo

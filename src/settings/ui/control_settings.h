@@ -36,6 +36,10 @@ bool RestoreMenuCheck(SettingsStore& store, QAction& item);
 void SaveWindowPlacement(SettingsStore& store, const QWidget& window, std::string_view name);
 void RestoreWindowPlacement(SettingsStore& store, QWidget& window, std::string_view name);
 
+// When a write loses the section it has just appended, the user is warned (system-modal,
+// titled "Brenvo：") and then shown the whole settings text.
+void ShowSettingsFailures(SettingsStore& store, QWidget* parent);
+
 }  // namespace brenvo
 
 #endif  // BRENVO_SETTINGS_UI_CONTROL_SETTINGS_H_
