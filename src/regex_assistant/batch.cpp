@@ -1,0 +1,270 @@
+#include "regex_assistant/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "core/file_io.h"
+#include "core/stop_flag.h"
+#include "core/utf8.h"
+#include "regex/escape.h"
+#include "regex/regex_object.h"
+#include "regex_assistant/column_template.h"
+
+namespace brenvo {
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
+std::u32string CodePoints(std::string_view text) {
+  std::u32string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) out.push_back(DecodeUtf8At(text, pos));
+  return out;
+}
+
+char32_t FoldAscii(char32_t c) { return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c; }
+
+// * and ? over the whole name, letters compared without case, by backtracking to the last
+// star (linear for all but pathological filters).
+bool WholeNameMatches(std::u32string_view pattern, std::u32string_view name) {
+  std::size_t p = 0, n = 0, star = std::u32string_view::npos, star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == U'*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == U'?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::u32string_view::npos) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == U'*') ++p;
+  return p == pattern.size();
+}
+
+bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+}  // namespace
+
+std::filesystem::path BatchOutputFolder(const std::filesystem::path& first_input, BatchKind kind) {
+  return first_input.parent_path() /
+         PathFromUtf8(kind == BatchKind::kExtract ? kExtractOutputFolder : kReplaceOutputFolder);
+}
+
+std::vector<std::filesystem::path> ListFolderFiles(const std::filesystem::path& folder,
+                                                   std::string_view filter, bool whole_name) {
+  std::function<bool(const std::string&)> admits;
+  RegexObject name_regex;
+  std::u32string wildcard;
+  const std::string f(filter);
+  if (whole_name) {
+    if (f.empty() || f == "*.*" || f == "*") {
+      admits = [](const std::string&) { return true; };
+    } else {
+      wildcard = CodePoints(f);
+      admits = [&wildcard](const std::string& name) { return WholeNameMatches(wildcard, CodePoints(name)); };
+    }
+  } else if (f.empty() || f == "*.*" || f == "*") {
+    admits = [](const std::string&) { return true; };
+  } else if (f.starts_with("*.") && f.find_first_of("*?", 1) == std::string::npos) {
+    const std::string extension = LowerAscii(std::string_view(f).substr(1));
+    admits = [extension](const std::string& name) {
+      return name.size() >= extension.size() &&
+             LowerAscii(std::string_view(name).substr(name.size() - extension.size())) == extension;
+    };
+  } else {
+    name_regex.Create(EscapeWildcard(f));
+    admits = [&name_regex](const std::string& name) { return name_regex.Execute(name) > 0; };
+  }
+
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec)) continue;
+    if (admits(PathToUtf8(it->path().filename()))) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string BatchProgressCaption(std::size_t number, std::size_t total,
+                                 const std::filesystem::path& input) {
+  return "总 " + std::to_string(total) + " 个文件，正处理第 " + std::to_string(number) +
+         " 个文件：" + PathToUtf8(input.filename());
+}
+
+std::string BatchDoneQuestion(BatchKind kind, const std::filesystem::path& output_folder) {
+  return std::string(kind == BatchKind::kExtract ? "批量提取完毕！" : "批量替换完毕！") +
+         "文件输出在这个文件夹 >> \r\n" + PathToUtf8(output_folder) + "\r\n\r\n是否立即打开？";
+}
+
+std::string BatchProblemReport(const BatchSummary& summary) {
+  std::string report;
+  auto list = [&report](std::string_view title, const std::vector<std::filesystem::path>& files) {
+    if (files.empty()) return;
+    report += std::string(title) + std::to_string(files.size()) + " 个）：\r\n";
+    constexpr std::size_t kShown = 20;
+    for (std::size_t i = 0; i < files.size() && i < kShown; ++i) {
+      report += "  " + PathToUtf8(files[i]) + "\r\n";
+    }
+    if (files.size() > kShown) report += "  ……\r\n";
+  };
+  if (summary.output_folder_failed) {
+    report += "无法建立输出文件夹：" + PathToUtf8(summary.output_folder) + "\r\n";
+  }
+  list("无法读取的文件（", summary.unreadable);
+  list("无法写入的输出文件（", summary.unwritable);
+  list("回溯过多、匹配已中断的文件（", summary.cut_off);
+  return report;
+}
+
+BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const BatchOptions& options,
+                      const StopFlag* stop, const BatchProgress& progress) {
+  BatchSummary summary;
+  summary.files_total = inputs.size();
+  if (inputs.empty()) return summary;
+  summary.output_folder = BatchOutputFolder(inputs.front(), options.kind);
+
+  if (options.pattern.empty()) {
+    summary.problem.valid = false;
+    summary.problem.message = "表达式为空";
+    return summary;
+  }
+  {
+    RegexObject probe;
+    probe.Create(options.pattern, options.flags.ignore_case, options.flags.multiline,
+                 options.flags.global);
+    if (!probe.PatternValid()) {
+      summary.problem.valid = false;
+      summary.problem.message = probe.ErrorMessage();
+      summary.problem.offset = probe.ErrorOffset();
+      return summary;
+    }
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directory(summary.output_folder, ec);
+  if (!std::filesystem::is_directory(summary.output_folder, ec)) {
+    summary.output_folder_failed = true;
+    return summary;
+  }
+
+  // Two inputs with one name would write one output; then the last in order must win.
+  int threads = std::max(1, options.threads);
+  {
+    std::set<std::filesystem::path> names;
+    for (const auto& input : inputs) {
+      if (!names.insert(input.filename()).second) {
+        threads = 1;
+        break;
+      }
+    }
+  }
+  threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), inputs.size()));
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> written{0};
+  std::atomic<std::size_t> lines{0};
+  std::mutex summary_mutex;
+  // Problems are noted with the input's number so the summary lists them in input order.
+  using Noted = std::vector<std::size_t>;
+  Noted unreadable, unwritable, cut_off;
+  auto note = [&](Noted& list, std::size_t i) {
+    std::lock_guard<std::mutex> lock(summary_mutex);
+    list.push_back(i);
+  };
+
+  auto work = [&] {
+    RegexObject regex;
+    regex.SetStopFlag(stop);
+    regex.Create(options.pattern, options.flags.ignore_case, options.flags.multiline,
+                 options.flags.global);
+    std::string out;
+    std::vector<std::string_view> groups;
+    while (stop == nullptr || !stop->IsSet()) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= inputs.size()) break;
+      const std::filesystem::path& input = inputs[i];
+      if (progress) progress(i + 1, inputs.size(), input);
+      const CharsetCode code =
+          options.kind == BatchKind::kExtract ? CharsetCode::kDetect : options.replace_input_code;
+      const DecodedText decoded = DecodeText(input, code);
+      if (!decoded.readable) {
+        note(unreadable, i);
+        continue;
+      }
+      out.clear();
+      if (options.kind == BatchKind::kExtract) {
+        const int count = regex.Execute(decoded.text);
+        const int group_count = regex.SubmatchCount();
+        const ColumnTemplate line_template(options.column_template,
+                                           static_cast<std::size_t>(group_count));
+        const std::string_view text = decoded.text;
+        const std::vector<RegexMatch>& matches = regex.Matches();
+        for (std::size_t j = 0; j < matches.size(); ++j) {
+          const RegexMatch& m = matches[j];
+          groups.clear();
+          for (const RegexMatch::Group& g : m.groups) {
+            groups.push_back(g.matched ? text.substr(g.byte_offset, g.byte_length) : std::string_view());
+          }
+          line_template.AppendLine(out, j + 1, text.substr(m.byte_offset, m.byte_length), groups);
+          out.append("\r\n");
+        }
+        lines.fetch_add(static_cast<std::size_t>(count));
+      } else {
+        out = regex.Replace(decoded.text, options.replacement);
+      }
+      if (regex.LimitReached()) note(cut_off, i);
+      if (WriteWholeFile(summary.output_folder / input.filename(), ToAnsiBytes(out))) {
+        written.fetch_add(1);
+      } else {
+        note(unwritable, i);
+      }
+    }
+  };
+
+  if (threads == 1) {
+    work();
+  } else {
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (std::thread& t : pool) t.join();
+  }
+
+  summary.files_written = written.load();
+  summary.matches = lines.load();
+  summary.stopped = stop != nullptr && stop->IsSet();
+  auto in_input_order = [&inputs](Noted& noted, std::vector<std::filesystem::path>& list) {
+    std::sort(noted.begin(), noted.end());
+    for (std::size_t i : noted) list.push_back(inputs[i]);
+  };
+  in_input_order(unreadable, summary.unreadable);
+  in_input_order(unwritable, summary.unwritable);
+  in_input_order(cut_off, summary.cut_off);
+  return summary;
+}
+
+}  // namespace brenvo
