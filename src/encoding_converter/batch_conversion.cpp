@@ -1,0 +1,197 @@
+#include "encoding_converter/batch_conversion.h"
+
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+#include "core/file_io.h"
+#include "settings/atomic_file.h"
+
+namespace brenvo {
+namespace {
+
+// The summary lists at most this many files; a run over thousands of bad files would
+// otherwise give a message taller than the screen.
+constexpr std::size_t kListedSkips = 30;
+
+std::string FormatFixed(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  return buffer;
+}
+
+std::string FileNameText(const std::filesystem::path& path) {
+  return PathToUtf8(path.filename());
+}
+
+}  // namespace
+
+std::filesystem::path OutputFolderFor(const std::filesystem::path& first_file,
+                                      bool into_result_folder) {
+  std::filesystem::path folder = first_file.parent_path();
+  if (folder.empty()) folder = ".";
+  if (into_result_folder) folder /= PathFromUtf8(kResultFolderName);
+  return folder / "";
+}
+
+namespace {
+
+using FileConverter = std::function<ConvertedFile(std::string_view bytes)>;
+
+BatchReport RunBatch(const std::vector<std::filesystem::path>& files, const FileConverter& convert,
+                     bool into_result_folder, const StopFlag& stop, const BatchProgress& progress) {
+  BatchReport report;
+  report.total = files.size();
+  if (files.empty()) return report;
+  const auto start = std::chrono::steady_clock::now();
+  report.output_folder = OutputFolderFor(files.front(), into_result_folder);
+  if (into_result_folder) {
+    std::error_code error;
+    std::filesystem::create_directories(report.output_folder, error);
+    if (!std::filesystem::is_directory(report.output_folder, error)) {
+      report.output_folder_failed = true;
+      return report;
+    }
+  }
+
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (stop.IsSet()) break;
+    if (progress) progress(i + 1, files.size());
+    ++report.visited;
+    const std::filesystem::path& file = files[i];
+    auto skip = [&](FileProblem problem, FileEncoding encoding) {
+      report.skipped.push_back(SkippedFile{file, problem, encoding});
+    };
+
+    std::error_code size_error;
+    const auto size = std::filesystem::file_size(file, size_error);
+    if (!size_error && size > kMaxFileBytes) {
+      skip(FileProblem::kTooLarge, FileEncoding::kAnsi);
+      continue;
+    }
+    const std::optional<std::string> bytes = ReadFileBytes(file);
+    if (!bytes) {
+      skip(FileProblem::kUnreadable, FileEncoding::kAnsi);
+      continue;
+    }
+    ConvertedFile converted = convert(*bytes);
+    if (converted.problem != FileProblem::kNone) {
+      skip(converted.problem, converted.problem == FileProblem::kUnencodable ? converted.written_as
+                                                                              : converted.read_as);
+      continue;
+    }
+    if (into_result_folder) {
+      if (!ReplaceFileAtomically(report.output_folder / file.filename(), converted.bytes)) {
+        skip(FileProblem::kUnwritable, converted.written_as);
+        continue;
+      }
+    } else if (converted.bytes != *bytes && !ReplaceFileAtomically(file, converted.bytes)) {
+      skip(FileProblem::kUnwritable, converted.written_as);
+      continue;
+    }
+    ++report.written;
+  }
+  report.elapsed_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return report;
+}
+
+}  // namespace
+
+BatchReport ConvertFiles(const std::vector<std::filesystem::path>& files,
+                         const ConversionOptions& options, bool into_result_folder,
+                         const StopFlag& stop, const BatchProgress& progress) {
+  BatchReport report = RunBatch(
+      files, [&options](std::string_view bytes) { return ConvertFileBytes(bytes, options); },
+      into_result_folder, stop, progress);
+  report.ansi_region = options.ansi_region;
+  return report;
+}
+
+BatchReport ConvertFilesByTable(const std::vector<std::filesystem::path>& files,
+                                std::optional<FileEncoding> source,
+                                std::optional<FileEncoding> target, const StopFlag& stop,
+                                const BatchProgress& progress) {
+  BatchReport report = RunBatch(
+      files, [&](std::string_view bytes) { return ConvertByTable(bytes, source, target); },
+      /*into_result_folder=*/false, stop, progress);
+  report.ansi_region = 2;
+  return report;
+}
+
+std::string FormatElapsed(double milliseconds) {
+  struct Unit {
+    double size;   // in the unit before
+    const char* name;
+  };
+  static constexpr Unit kUnits[] = {{1000, " 秒"}, {60, " 分"}, {60, " 时"},
+                                    {24, " 天"},   {30, " 月"}, {12, " 年"}};
+  double value = milliseconds;
+  const char* name = " 毫秒";
+  for (const Unit& unit : kUnits) {
+    if (value < unit.size) break;
+    value /= unit.size;
+    name = unit.name;
+  }
+  return FormatFixed(value) + name;
+}
+
+std::string DescribeProblem(const SkippedFile& skipped, int ansi_region) {
+  const std::string encoding = FileEncodingName(skipped.encoding, ansi_region);
+  switch (skipped.problem) {
+    case FileProblem::kUnreadable:
+      return "无法读取";
+    case FileProblem::kEmpty:
+      return "没有文字内容，未写出";
+    case FileProblem::kTooLarge:
+      return "文件太大（超过 1 GB），不是要转换的文本文件";
+    case FileProblem::kBinary:
+      return "不是文本文件（含有零字节）";
+    case FileProblem::kUndecodable:
+      return "不是有效的 " + encoding + " 文本，请选择正确的输入编码";
+    case FileProblem::kUnencodable:
+      return "含有 " + encoding + " 无法表示的字符，请选择其他输出编码";
+    case FileProblem::kUnwritable:
+      return "无法写入转换结果";
+    case FileProblem::kNone:
+      break;
+  }
+  return std::string();
+}
+
+namespace {
+
+void AppendSkipped(const BatchReport& report, std::string& message) {
+  if (report.skipped.empty()) return;
+  message += "\n\n其中 " + std::to_string(report.skipped.size()) + " 个文件未转换，原文件保持不变：";
+  for (std::size_t i = 0; i < report.skipped.size() && i < kListedSkips; ++i) {
+    const SkippedFile& skipped = report.skipped[i];
+    message += "\n" + FileNameText(skipped.file) + "：" + DescribeProblem(skipped, report.ansi_region);
+  }
+  if (report.skipped.size() > kListedSkips) {
+    message += "\n……另有 " + std::to_string(report.skipped.size() - kListedSkips) + " 个";
+  }
+}
+
+}  // namespace
+
+std::string TableSummaryMessage(const BatchReport& report) {
+  std::string message = "批量转码完成！";
+  AppendSkipped(report, message);
+  return message;
+}
+
+std::string BatchSummaryMessage(const BatchReport& report) {
+  if (report.output_folder_failed) {
+    return "无法创建保存目录：" + PathToUtf8(report.output_folder) + "\n\n没有转换任何文件。";
+  }
+  const double average = report.visited == 0 ? 0 : report.elapsed_ms / static_cast<double>(report.visited);
+  std::string message = "转换完成，总 " + std::to_string(report.total) + " 个文件,已转换 " +
+                        std::to_string(report.visited) + " 个,总耗时 " +
+                        FormatElapsed(report.elapsed_ms) + ",平均耗时 " + FormatElapsed(average) +
+                        "\n\n转换后的文件保存目录：" + PathToUtf8(report.output_folder);
+  AppendSkipped(report, message);
+  return message;
+}
+
+}  // namespace brenvo
