@@ -111,6 +111,13 @@ std::string MdbValue::ToText() const {
 
 namespace jet {
 
+RowView ViewOf(const MdbRow& row) {
+  RowView view;
+  view.reserve(row.size());
+  for (const MdbValue& v : row) view.push_back(&v);
+  return view;
+}
+
 bool Fail(std::string* error, std::string message) {
   *error = std::move(message);
   return false;
@@ -281,16 +288,16 @@ bool Engine::RowBounds(const MdbPage& page, int row, std::size_t* start, std::si
 }
 
 bool Engine::ReadRowBytes(std::uint32_t pointer, std::string* out, std::string* error) const {
-  MdbPage page;
   const std::uint32_t page_number = pointer >> 8;
   const int row = pointer & 0xFF;
-  if (!ReadPage(page_number, &page, error)) return false;
+  const MdbPage* page = file_.PeekPage(page_number, error);
+  if (page == nullptr) return false;
   std::size_t start = 0, end = 0;
   std::uint16_t flags = 0;
-  if (page[0] != kPageData || !RowBounds(page, row, &start, &end, &flags)) {
+  if ((*page)[0] != kPageData || !RowBounds(*page, row, &start, &end, &flags)) {
     return Fail(error, "a long value points to a missing row (damaged file)");
   }
-  out->assign(reinterpret_cast<const char*>(&page[start]), end - start);
+  out->assign(reinterpret_cast<const char*>(&(*page)[start]), end - start);
   return true;
 }
 
@@ -743,7 +750,7 @@ bool MdbDatabase::VerifyIndexes(const MdbTable& table, int* checked, std::string
     if (!impl_->ForEachStoredRow(*def, [&](std::uint32_t page, int row, const std::uint8_t* bytes, std::size_t size) {
           if (!impl_->DecodeRow(*def, bytes, size, &values, error)) return false;
           jet::IndexEntry e;
-          e.key = impl_->IndexKey(*def, index, values);
+          e.key = impl_->IndexKey(*def, index, jet::ViewOf(values));
           e.page = page;
           e.row = static_cast<std::uint8_t>(row);
           expected.push_back(e);
@@ -790,6 +797,7 @@ bool MdbDatabase::AppendRows(const std::string& table_name, const std::vector<Md
   error->clear();
   if (!impl_->AppendRows(def, rows, auto_numbers, error) || !impl_->file().Commit(error)) {
     impl_->file().Rollback();
+    impl_->ForgetIndexes(def->page);
     *def = saved;
     if (auto_numbers != nullptr) auto_numbers->resize(autos_before);
     return false;

@@ -63,7 +63,15 @@ std::string IndexEntry::Bytes() const {
   return out;
 }
 
-bool IndexEntry::operator<(const IndexEntry& o) const { return Bytes() < o.Bytes(); }
+bool IndexEntry::operator<(const IndexEntry& o) const {
+  if (key.size() == o.key.size()) {
+    // Same as comparing the whole entries: the pointer is big-endian.
+    const int c = key.compare(o.key);
+    if (c != 0) return c < 0;
+    return page != o.page ? page < o.page : row < o.row;
+  }
+  return Bytes() < o.Bytes();
+}
 
 std::string Engine::IndexRefusal(const TableDef& def, const RealIndex& index) const {
   if (index.columns.empty()) return "it names no column";
@@ -88,13 +96,14 @@ std::string Engine::IndexRefusal(const TableDef& def, const RealIndex& index) co
   return "";
 }
 
-std::string Engine::IndexKey(const TableDef& def, const RealIndex& index, const MdbRow& row) const {
+std::string Engine::IndexKey(const TableDef& def, const RealIndex& index, const RowView& row) const {
   std::string key;
   for (const auto& [number, ascending] : index.columns) {
     std::size_t k = 0;
     while (k < def.info.columns.size() && def.info.columns[k].number != number) ++k;
     const MdbColumn& col = def.info.columns[k];
-    const MdbValue& v = row[k];
+    static const MdbValue kNull;
+    const MdbValue& v = row[k] != nullptr ? *row[k] : kNull;
     if (v.IsNull()) {
       key.push_back(static_cast<char>(ascending ? 0x00 : 0xFF));
       continue;
@@ -186,9 +195,9 @@ bool Engine::ReadIndexEntries(const TableDef& def, const RealIndex& index,
 }
 
 bool Engine::WriteIndex(TableDef* def, std::size_t real_index, const std::vector<IndexEntry>& entries,
-                        const std::vector<std::uint32_t>& old_pages, std::string* error) {
+                        std::vector<std::uint32_t>* pages_io, std::string* error) {
   RealIndex& index = def->real_indexes[real_index];
-  std::vector<std::uint32_t> reuse(old_pages.begin(), old_pages.end());
+  std::vector<std::uint32_t> reuse(pages_io->begin(), pages_io->end());
   std::sort(reuse.begin(), reuse.end());
   std::size_t reused = 0;
   std::vector<std::uint32_t> added_pages;
@@ -282,6 +291,8 @@ bool Engine::WriteIndex(TableDef* def, std::size_t real_index, const std::vector
   }
   std::vector<std::uint32_t> unused(reuse.begin() + static_cast<std::ptrdiff_t>(reused), reuse.end());
   if (!AddToUsageMap(index.used_pages, added_pages, unused, error)) return false;
+  pages_io->assign(reuse.begin(), reuse.begin() + static_cast<std::ptrdiff_t>(reused));
+  pages_io->insert(pages_io->end(), added_pages.begin(), added_pages.end());
 
   const std::uint32_t root = levels.back().front().number;
   if (root != index.root) {

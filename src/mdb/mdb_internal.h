@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,10 @@
 namespace brenvo::jet {
 
 bool Fail(std::string* error, std::string message);
+
+// A row's values without copies.
+using RowView = std::vector<const MdbValue*>;
+RowView ViewOf(const MdbRow& row);
 
 struct RealIndex {
   std::vector<std::pair<int, bool>> columns;  // column number, ascending
@@ -104,10 +109,14 @@ class Engine {
   // Why an index cannot be kept up to date by us, or empty when it can.
   std::string IndexRefusal(const TableDef& def, const RealIndex& index) const;
   // The key of a row in an index.
-  std::string IndexKey(const TableDef& def, const RealIndex& index, const MdbRow& row) const;
+  std::string IndexKey(const TableDef& def, const RealIndex& index, const RowView& row) const;
   // Rewrites an index tree to hold `entries` (sorted), reusing its pages.
+  // The pages the new tree uses go to `pages`.
   bool WriteIndex(TableDef* def, std::size_t real_index, const std::vector<IndexEntry>& entries,
-                  const std::vector<std::uint32_t>& old_pages, std::string* error);
+                  std::vector<std::uint32_t>* pages, std::string* error);
+  // Index entries kept between appends, so that the trees need not be read again; dropped
+  // whenever an append fails.
+  void ForgetIndexes(std::uint32_t table_page) { index_cache_.erase(table_page); }
 
   // Writing (mdb_writer.cpp). All changes stay in the open transaction.
   std::string AppendRefusal(const TableDef& def) const;
@@ -121,9 +130,11 @@ class Engine {
                             std::size_t size, std::string* error);
   // Puts a row on a data or long-value page with room for it; its pointer in `pointer`.
   // `long_value_column` is the column number of a memo or OLE value, -1 for a table row.
-  bool StoreRow(TableDef* def, int long_value_column, const std::vector<std::uint8_t>& row,
-                std::uint32_t* pointer, std::string* error);
-  bool EncodeRow(TableDef* def, const MdbRow& values, std::vector<std::uint8_t>* row,
+  // `prefix` (may be empty) is stored in front of the row's bytes.
+  bool StoreRow(TableDef* def, int long_value_column, std::string_view prefix,
+                std::string_view row, std::uint32_t* pointer, std::string* error);
+  // `values` points at one value per column (null pointers for nulls).
+  bool EncodeRow(TableDef* def, const RowView& values, std::vector<std::uint8_t>* row,
                  std::string* error);
   bool EncodeLongValue(TableDef* def, int column_number, const std::string& bytes,
                        std::vector<std::uint8_t>* field, std::string* error);
@@ -132,6 +143,11 @@ class Engine {
 
  private:
   PageFile file_;
+  struct CachedIndex {
+    std::vector<IndexEntry> entries;
+    std::vector<std::uint32_t> pages;
+  };
+  std::map<std::uint32_t, std::vector<CachedIndex>> index_cache_;
 };
 
 }  // namespace brenvo::jet

@@ -7,28 +7,52 @@
 namespace brenvo {
 namespace {
 
-void AppendUnits(std::string& out, const std::u16string& units) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char16_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00);
-      AppendUtf8(out, c);
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendUtf8(out, kReplacementChar);
+// UTF-8 of UTF-16 code units; unpaired surrogates become U+FFFD.
+class Utf8Writer {
+ public:
+  explicit Utf8Writer(std::size_t units) { out_.reserve(units * 3); }
+  void Unit(char16_t u) {
+    if (pending_ != 0) {
+      if (u >= 0xDC00 && u <= 0xDFFF) {
+        AppendUtf8(out_, 0x10000 + ((char32_t(pending_) - 0xD800) << 10) + (char32_t(u) - 0xDC00));
+        pending_ = 0;
+        return;
+      }
+      AppendUtf8(out_, kReplacementChar);
+      pending_ = 0;
+    }
+    if (u < 0x80) {
+      out_.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+      out_.push_back(static_cast<char>(0xC0 | (u >> 6)));
+      out_.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else if (u >= 0xD800 && u <= 0xDBFF) {
+      pending_ = u;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      AppendUtf8(out_, kReplacementChar);
     } else {
-      AppendUtf8(out, u);
+      out_.push_back(static_cast<char>(0xE0 | (u >> 12)));
+      out_.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      out_.push_back(static_cast<char>(0x80 | (u & 0x3F)));
     }
   }
-}
+  std::string Take() {
+    if (pending_ != 0) AppendUtf8(out_, kReplacementChar);
+    pending_ = 0;
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+  char16_t pending_ = 0;
+};
 
 }  // namespace
 
 std::string DecodeJetText(std::string_view bytes) {
-  std::u16string units;
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   if (bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+    Utf8Writer out(bytes.size());
     bool compressed = true;
     std::size_t i = 2;
     while (i < bytes.size()) {
@@ -36,51 +60,62 @@ std::string DecodeJetText(std::string_view bytes) {
         compressed = !compressed;
         ++i;
       } else if (compressed) {
-        units.push_back(byte(i));
+        out.Unit(byte(i));
         ++i;
       } else if (i + 1 < bytes.size()) {
-        units.push_back(static_cast<char16_t>(byte(i) | (byte(i + 1) << 8)));
+        out.Unit(static_cast<char16_t>(byte(i) | (byte(i + 1) << 8)));
         i += 2;
       } else {
         break;
       }
     }
-  } else {
-    units.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      units.push_back(static_cast<char16_t>(byte(i) | (byte(i + 1) << 8)));
-    }
+    return out.Take();
   }
-  std::string out;
-  out.reserve(units.size() * 2);
-  AppendUnits(out, units);
-  return out;
+  Utf8Writer out(bytes.size() / 2);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    out.Unit(static_cast<char16_t>(byte(i) | (byte(i + 1) << 8)));
+  }
+  return out.Take();
 }
 
 std::string EncodeUtf16Le(std::string_view utf8, std::size_t max_units) {
-  std::string out;
-  out.reserve(utf8.size() * 2);
+  std::string out(utf8.size() * 2, '\0');  // never more units than UTF-8 bytes
+  char* o = out.data();
   std::size_t pos = 0;
   std::size_t units = 0;
   while (pos < utf8.size()) {
-    char32_t c = DecodeUtf8At(utf8, pos);
+    const auto b = static_cast<unsigned char>(utf8[pos]);
+    char32_t c;
+    if (b < 0x80) {
+      c = b;
+      ++pos;
+    } else if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && pos + 2 < utf8.size() &&
+               (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80 &&
+               (static_cast<unsigned char>(utf8[pos + 2]) & 0xC0) == 0x80) {
+      // The common case of Chinese text: a three-byte sequence that needs no range check.
+      c = (char32_t(b & 0x0F) << 12) | (char32_t(utf8[pos + 1] & 0x3F) << 6) |
+          char32_t(utf8[pos + 2] & 0x3F);
+      pos += 3;
+    } else {
+      c = DecodeUtf8At(utf8, pos);
+    }
     if (c >= 0x10000) {
       if (max_units != 0 && units + 2 > max_units) break;
-      char32_t v = c - 0x10000;
-      char16_t hi = static_cast<char16_t>(0xD800 + (v >> 10));
-      char16_t lo = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-      out.push_back(static_cast<char>(hi & 0xFF));
-      out.push_back(static_cast<char>(hi >> 8));
-      out.push_back(static_cast<char>(lo & 0xFF));
-      out.push_back(static_cast<char>(lo >> 8));
+      const char32_t v = c - 0x10000;
+      const char32_t hi = 0xD800 + (v >> 10), lo = 0xDC00 + (v & 0x3FF);
+      *o++ = static_cast<char>(hi & 0xFF);
+      *o++ = static_cast<char>(hi >> 8);
+      *o++ = static_cast<char>(lo & 0xFF);
+      *o++ = static_cast<char>(lo >> 8);
       units += 2;
     } else {
       if (max_units != 0 && units + 1 > max_units) break;
-      out.push_back(static_cast<char>(c & 0xFF));
-      out.push_back(static_cast<char>((c >> 8) & 0xFF));
+      *o++ = static_cast<char>(c & 0xFF);
+      *o++ = static_cast<char>((c >> 8) & 0xFF);
       units += 1;
     }
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

@@ -242,9 +242,10 @@ std::uint32_t Engine::NewPage(const MdbPage& page) { return file_.AppendPage(pag
 bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_t>& add,
                            const std::vector<std::uint32_t>& remove, std::string* error) {
   if (add.empty() && remove.empty()) return true;
-  MdbPage page;
   const std::uint32_t page_number = pointer >> 8;
-  if (!ReadPage(page_number, &page, error)) return false;
+  MdbPage* target = file_.PageForWrite(page_number, error);
+  if (target == nullptr) return false;
+  MdbPage& page = *target;
   std::size_t start = 0, end = 0;
   std::uint16_t flags = 0;
   if (page[0] != kPageData || !RowBounds(page, pointer & 0xFF, &start, &end, &flags) ||
@@ -263,7 +264,6 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
       for (std::uint32_t p : remove) {
         if (p >= first && p - first < bits) map[5 + (p - first) / 8] &= static_cast<std::uint8_t>(~(1u << ((p - first) % 8)));
       }
-      file_.WritePage(page_number, page);
       return true;
     }
     // The pages outgrow the inline bitmap: turn the row into references to map pages.
@@ -293,7 +293,6 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
     for (std::size_t i = 0; i < slots; ++i) {
       if (!map_pages[i].empty()) Put32(map + 1 + 4 * i, NewPage(map_pages[i]));
     }
-    file_.WritePage(page_number, page);
     return true;
   }
   if (map[0] != 0x01) return Fail(error, "a page usage map of an unknown kind (damaged file)");
@@ -305,25 +304,23 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
     const std::size_t slot = p / kMapPageBits;
     if (slot >= slots) return Fail(error, "the file is too large for the table's page usage map");
     std::uint32_t map_page = U32(map + 1 + 4 * slot);
-    MdbPage mp;
     if (map_page == 0) {
       if (!on) continue;
-      mp.assign(kMdbPageSize, 0);
+      MdbPage mp(kMdbPageSize, 0);
       mp[0] = kPageUsageMap;
       mp[1] = 0x01;
       map_page = NewPage(mp);
       Put32(map + 1 + 4 * slot, map_page);
-      file_.WritePage(page_number, page);
     }
-    if (!ReadPage(map_page, &mp, error)) return false;
-    if (mp[0] != kPageUsageMap) return Fail(error, "a page usage map points to the wrong page (damaged file)");
+    MdbPage* mp = file_.PageForWrite(map_page, error);
+    if (mp == nullptr) return false;
+    if ((*mp)[0] != kPageUsageMap) return Fail(error, "a page usage map points to the wrong page (damaged file)");
     const std::size_t bit = p % kMapPageBits;
     if (on) {
-      mp[4 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+      (*mp)[4 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
     } else {
-      mp[4 + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+      (*mp)[4 + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
     }
-    file_.WritePage(map_page, mp);
   }
   return true;
 }
@@ -390,9 +387,10 @@ bool Engine::WriteDefinitionBytes(const TableDef& def, std::size_t offset, const
   return true;
 }
 
-bool Engine::StoreRow(TableDef* def, int long_value_column, const std::vector<std::uint8_t>& row,
-                      std::uint32_t* pointer, std::string* error) {
-  if (row.size() > kMaxRowSize) return Fail(error, "a row is too large for a page");
+bool Engine::StoreRow(TableDef* def, int long_value_column, std::string_view prefix,
+                      std::string_view row, std::uint32_t* pointer, std::string* error) {
+  const std::size_t size = prefix.size() + row.size();
+  if (size > kMaxRowSize) return Fail(error, "a row is too large for a page");
   const bool long_value = long_value_column >= 0;
   std::uint32_t& current = long_value ? def->current_lval_page[long_value_column] : def->current_data_page;
   const std::uint32_t owner = long_value ? kLvalOwner : def->page;
@@ -406,38 +404,42 @@ bool Engine::StoreRow(TableDef* def, int long_value_column, const std::vector<st
       }
     }
   }
-  MdbPage page;
   bool usable = false;
   if (current != 0) {
-    if (!ReadPage(current, &page, error)) return false;
-    usable = page[0] == kPageData && U32(&page[kDataOwner]) == owner &&
-             U16(&page[kDataFreeSpace]) >= row.size() + 2 && U16(&page[kDataRowCount]) < 255;
+    const MdbPage* peek = file_.PeekPage(current, error);
+    if (peek == nullptr) return false;
+    const MdbPage& p = *peek;
+    usable = p[0] == kPageData && U32(&p[kDataOwner]) == owner &&
+             U16(&p[kDataFreeSpace]) >= size + 2 && U16(&p[kDataRowCount]) < 255;
   }
   if (!usable) {
-    page.assign(kMdbPageSize, 0);
-    page[0] = kPageData;
-    page[1] = 0x01;
-    Put16(&page[kDataFreeSpace], kMdbPageSize - kDataRowOffsets);
-    Put32(&page[kDataOwner], owner);
-    current = NewPage(page);
+    MdbPage fresh(kMdbPageSize, 0);
+    fresh[0] = kPageData;
+    fresh[1] = 0x01;
+    Put16(&fresh[kDataFreeSpace], kMdbPageSize - kDataRowOffsets);
+    Put32(&fresh[kDataOwner], owner);
+    current = NewPage(fresh);
     // Owned by the table (or the column), and with room for more rows.
     if ((used_map != 0 && !AddToUsageMap(used_map, {current}, {}, error)) ||
         (free_map != 0 && !AddToUsageMap(free_map, {current}, {}, error))) {
       return false;
     }
   }
+  MdbPage* target = file_.PageForWrite(current, error);
+  if (target == nullptr) return false;
+  MdbPage& page = *target;
   const int count = U16(&page[kDataRowCount]);
   std::size_t lowest = kMdbPageSize;
   for (int r = 0; r < count; ++r) {
     lowest = std::min<std::size_t>(lowest, U16(&page[kDataRowOffsets + 2 * r]) & kRowOffsetMask);
   }
-  const std::size_t at = lowest - row.size();
-  std::memcpy(&page[at], row.data(), row.size());
+  const std::size_t at = lowest - size;
+  std::memcpy(&page[at], prefix.data(), prefix.size());
+  std::memcpy(&page[at + prefix.size()], row.data(), row.size());
   Put16(&page[kDataRowOffsets + 2 * count], static_cast<std::uint32_t>(at));
   Put16(&page[kDataRowCount], static_cast<std::uint32_t>(count + 1));
   const std::size_t free_space = at - (kDataRowOffsets + 2 * (count + 1));
   Put16(&page[kDataFreeSpace], static_cast<std::uint32_t>(free_space));
-  file_.WritePage(current, page);
   *pointer = (current << 8) | static_cast<std::uint32_t>(count);
   if (free_space < 64 && free_map != 0) {
     // Nearly full: no longer offered for inserts.
@@ -461,9 +463,7 @@ bool Engine::EncodeLongValue(TableDef* def, int column_number, const std::string
   }
   if (bytes.size() <= kMaxRowSize) {
     std::uint32_t pointer = 0;
-    if (!StoreRow(def, column_number, std::vector<std::uint8_t>(data, data + bytes.size()), &pointer, error)) {
-      return false;
-    }
+    if (!StoreRow(def, column_number, {}, bytes, &pointer, error)) return false;
     Put32(field->data(), length | 0x40000000u);
     Put32(field->data() + 4, pointer);
     return true;
@@ -474,17 +474,19 @@ bool Engine::EncodeLongValue(TableDef* def, int column_number, const std::string
   for (std::size_t c = chunks; c-- > 0;) {
     const std::size_t from = c * kChainChunk;
     const std::size_t n = std::min(kChainChunk, bytes.size() - from);
-    std::vector<std::uint8_t> row(4);
-    Put32(row.data(), next);
-    row.insert(row.end(), data + from, data + from + n);
-    if (!StoreRow(def, column_number, row, &next, error)) return false;
+    char link[4];
+    Put32(reinterpret_cast<std::uint8_t*>(link), next);
+    if (!StoreRow(def, column_number, std::string_view(link, 4),
+                  std::string_view(bytes).substr(from, n), &next, error)) {
+      return false;
+    }
   }
   Put32(field->data(), length);
   Put32(field->data() + 4, next);
   return true;
 }
 
-bool Engine::EncodeRow(TableDef* def, const MdbRow& values, std::vector<std::uint8_t>* row,
+bool Engine::EncodeRow(TableDef* def, const RowView& values, std::vector<std::uint8_t>* row,
                        std::string* error) {
   const auto& columns = def->info.columns;
   int slots = def->max_columns;
@@ -507,8 +509,8 @@ bool Engine::EncodeRow(TableDef* def, const MdbRow& values, std::vector<std::uin
   };
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const MdbColumn& col = columns[k];
-    const MdbValue v = k < values.size() ? values[k] : MdbValue{};
-    if (v.IsNull()) continue;
+    if (k >= values.size() || values[k] == nullptr || values[k]->IsNull()) continue;
+    const MdbValue& v = *values[k];
     auto bad = [&](const std::string& what) {
       return Fail(error, "column \"" + col.name + "\": " + what + " \"" + TextOf(v) + "\"");
     };
@@ -662,13 +664,17 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
   const std::uint32_t first_new_page = PageCount();
 
   // Old index entries first: a damaged tree stops the append before anything changes.
-  std::vector<std::vector<IndexEntry>> index_entries(def->real_indexes.size());
-  std::vector<std::vector<std::uint32_t>> index_pages(def->real_indexes.size());
-  for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
-    if (!ReadIndexEntries(*def, def->real_indexes[i], &index_entries[i], &index_pages[i], error)) {
-      return false;
+  auto cached = index_cache_.find(def->page);
+  if (cached == index_cache_.end() || cached->second.size() != def->real_indexes.size()) {
+    std::vector<CachedIndex> read(def->real_indexes.size());
+    for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
+      if (!ReadIndexEntries(*def, def->real_indexes[i], &read[i].entries, &read[i].pages, error)) {
+        return false;
+      }
     }
+    cached = index_cache_.insert_or_assign(def->page, std::move(read)).first;
   }
+  std::vector<CachedIndex>& indexes = cached->second;
   // The page rows are appended to: the last page the table owns, when it has room.
   if (def->current_data_page == 0) {
     std::vector<std::uint32_t> owned;
@@ -685,7 +691,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
 
   std::uint32_t last_auto = def->next_auto_number;
   std::vector<std::pair<std::size_t, IndexEntry>> new_entries;
-  MdbRow values;
+  RowView values;
+  std::vector<MdbValue> autos(def->info.columns.size());
   std::vector<std::uint8_t> bytes;
   for (const MdbRow& given : rows) {
     if (given.size() > def->info.columns.size()) {
@@ -693,19 +700,23 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
                              std::to_string(def->info.columns.size()) + " columns of table \"" +
                              def->info.name + "\"");
     }
-    values = given;
-    values.resize(def->info.columns.size());
+    values.assign(def->info.columns.size(), nullptr);
     for (std::size_t k = 0; k < def->info.columns.size(); ++k) {
       const MdbColumn& col = def->info.columns[k];
+      if (k < given.size()) values[k] = &given[k];
       if (col.IsAutoNumber()) {
         if (last_auto >= static_cast<std::uint32_t>(INT32_MAX)) return Fail(error, "the AutoNumber of table \"" + def->info.name + "\" is exhausted");
-        values[k] = MdbValue::Integer(++last_auto);
+        autos[k] = MdbValue::Integer(++last_auto);
+        values[k] = &autos[k];
         if (auto_numbers != nullptr) auto_numbers->push_back(last_auto);
       }
     }
     if (!EncodeRow(def, values, &bytes, error)) return false;
     std::uint32_t pointer = 0;
-    if (!StoreRow(def, -1, bytes, &pointer, error)) return false;
+    if (!StoreRow(def, -1, {}, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                  &pointer, error)) {
+      return false;
+    }
     for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
       IndexEntry e;
       e.key = IndexKey(*def, def->real_indexes[i], values);
@@ -732,7 +743,7 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
         required = required || li.type == 0x01;
       }
     }
-    auto& all = index_entries[i];
+    auto& all = indexes[i].entries;
     std::vector<IndexEntry> merged;
     merged.reserve(all.size() + added.size());
     std::merge(all.begin(), all.end(), added.begin(), added.end(), std::back_inserter(merged));
@@ -753,7 +764,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
         }
       }
     }
-    if (!WriteIndex(def, i, merged, index_pages[i], error)) return false;
+    if (!WriteIndex(def, i, merged, &indexes[i].pages, error)) return false;
+    all = std::move(merged);
   }
 
   def->row_count += static_cast<std::uint32_t>(rows.size());

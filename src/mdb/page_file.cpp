@@ -79,8 +79,15 @@ std::filesystem::path PageFile::JournalPath(const std::filesystem::path& path) {
   return j;
 }
 
+void PageFile::RememberClean(std::uint32_t n, const MdbPage& page) const {
+  constexpr std::size_t kCleanPages = 4096;  // 16 MB
+  if (clean_.size() >= kCleanPages) clean_.clear();
+  clean_[n] = page;
+}
+
 void PageFile::Close() {
   dirty_.clear();
+  clean_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
@@ -194,12 +201,37 @@ bool PageFile::ReadPage(std::uint32_t n, MdbPage* out, std::string* error) const
     *error = "page " + std::to_string(n) + " lies past the end of the file";
     return false;
   }
+  auto cached = clean_.find(n);
+  if (cached != clean_.end()) {
+    *out = cached->second;
+    return true;
+  }
   out->resize(kMdbPageSize);
   if (!ReadAll(fd_, out->data(), kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
     *error = "cannot read page " + std::to_string(n) + ": " + ErrnoText();
     return false;
   }
+  RememberClean(n, *out);
   return true;
+}
+
+const MdbPage* PageFile::PeekPage(std::uint32_t n, std::string* error) const {
+  auto it = dirty_.find(n);
+  if (it != dirty_.end()) return &it->second;
+  auto cached = clean_.find(n);
+  if (cached != clean_.end()) return &cached->second;
+  MdbPage page;
+  if (!ReadPage(n, &page, error)) return nullptr;
+  cached = clean_.find(n);
+  return cached != clean_.end() ? &cached->second : nullptr;
+}
+
+MdbPage* PageFile::PageForWrite(std::uint32_t n, std::string* error) {
+  auto it = dirty_.find(n);
+  if (it != dirty_.end()) return &it->second;
+  MdbPage page;
+  if (!ReadPage(n, &page, error)) return nullptr;
+  return &(dirty_[n] = std::move(page));
 }
 
 void PageFile::WritePage(std::uint32_t n, const MdbPage& page) { dirty_[n] = page; }
@@ -211,6 +243,7 @@ std::uint32_t PageFile::AppendPage(const MdbPage& page) {
 
 void PageFile::AbandonCommit(bool journaled, std::string* error) {
   dirty_.clear();
+  clean_.clear();
   page_count_ = stable_page_count_;
   std::string ignored;
   // The journal puts back what was partly written; if even that fails it stays on disk
@@ -243,7 +276,10 @@ bool PageFile::Commit(std::string* error) {
     PutU64(journal, n);
     std::size_t at = journal.size();
     journal.resize(at + kMdbPageSize);
-    if (!ReadAll(fd_, &journal[at], kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
+    auto cached = clean_.find(n);
+    if (cached != clean_.end()) {
+      std::memcpy(&journal[at], cached->second.data(), kMdbPageSize);
+    } else if (!ReadAll(fd_, &journal[at], kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
       *error = "cannot read page " + std::to_string(n) + ": " + ErrnoText();
       Rollback();
       return false;
@@ -291,6 +327,10 @@ bool PageFile::Commit(std::string* error) {
   if (need_journal) {
     ::unlink(jpath.c_str());
     SyncDirectory(path_);
+  }
+  for (auto& [n, page] : dirty_) {
+    if (clean_.size() >= 4096) clean_.clear();
+    clean_[n] = std::move(page);
   }
   dirty_.clear();
   stable_page_count_ = page_count_;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ class PageFile {
   // Copies page `n` into `out`; false when it lies past the end or cannot be read.
   bool ReadPage(std::uint32_t n, MdbPage* out, std::string* error) const;
 
+  // The page for reading without a copy; valid until the next call on this object.
+  const MdbPage* PeekPage(std::uint32_t n, std::string* error) const;
+  // The page to change in place; it becomes part of the open transaction.
+  MdbPage* PageForWrite(std::uint32_t n, std::string* error);
+
   // Transactions: a page changed with WritePage or added with AppendPage stays in memory
   // until Commit. Rollback forgets them.
   void WritePage(std::uint32_t n, const MdbPage& page);
@@ -68,6 +74,9 @@ class PageFile {
   std::uint32_t page_count_ = 0;        // including pages appended in the transaction
   std::uint32_t stable_page_count_ = 0;  // pages on disk when the transaction began
   std::map<std::uint32_t, MdbPage> dirty_;
+  // Pages recently read or written, as they are on disk; we are the file's only writer.
+  mutable std::unordered_map<std::uint32_t, MdbPage> clean_;
+  void RememberClean(std::uint32_t n, const MdbPage& page) const;
 };
 
 }  // namespace brenvo

@@ -1,0 +1,183 @@
+// scripts/bench mdb: 100,000 rows (title of 30 characters, content of 3 KB, description of
+// 80 characters) appended to a fresh built-in database in commits of 1,000 rows, then all
+// read back. The baseline does the same with SQLite on a table of the same shape, with the
+// same durability (rollback journal, synchronous writes); reading is also timed with
+// mdb-export on our file when mdbtools is installed.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/random.h"
+#include "core/utf8.h"
+#include "mdb/mdb_database.h"
+
+namespace brenvo {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRows = 100000;  // NOLINT
+constexpr int kCommit = 1000;
+
+std::string Chinese(Random& random, std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) {
+    AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
+    if (random.Below(40) == 0) text += "，";
+  }
+  return text;
+}
+
+struct Row {
+  std::string title, content, description;
+};
+
+std::vector<Row> MakeRows() {
+  Random random;
+  random.Seed(20240229);
+  std::vector<Row> rows;
+  rows.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    Row r;
+    for (int c = 0; c < 30; ++c) AppendUtf8(r.title, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
+    r.content = Chinese(random, 3 * 1024);
+    for (int c = 0; c < 80; ++c) AppendUtf8(r.description, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void Die(const std::string& what) {
+  std::fprintf(stderr, "bench_mdb: %s\n", what.c_str());
+  std::exit(1);
+}
+
+struct Figures {
+  double append_rows_per_s = 0;
+  double read_rows_per_s = 0;
+};
+
+Figures RunOurs(const fs::path& path, const std::vector<Row>& rows) {
+  std::string error;
+  if (!MdbDatabase::CreateBuiltIn(path, &error)) Die(error);
+  auto db = MdbDatabase::Open(path, true, &error);
+  if (db == nullptr) Die(error);
+  Figures f;
+  auto start = Clock::now();
+  std::vector<MdbRow> batch;
+  for (int i = 0; i < kRows; ++i) {
+    batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title), MdbValue::Text(rows[i].content),
+                     MdbValue::Text(rows[i].description)});
+    if (batch.size() == kCommit || i + 1 == kRows) {
+      if (!db->AppendRows("Brenvo", batch, &error)) Die(error);
+      batch.clear();
+    }
+  }
+  f.append_rows_per_s = kRows / Seconds(start);
+  db.reset();
+
+  start = Clock::now();
+  db = MdbDatabase::Open(path, false, &error);
+  if (db == nullptr) Die(error);
+  std::size_t count = 0, bytes = 0;
+  if (!db->ForEachRow(*db->FindTable("Brenvo"), [&](const MdbRow& r) {
+        ++count;
+        bytes += r[2].text.size();
+        return true;
+      }, &error)) {
+    Die(error);
+  }
+  f.read_rows_per_s = static_cast<double>(count) / Seconds(start);
+  if (count != kRows || bytes == 0) Die("read back " + std::to_string(count) + " rows");
+  return f;
+}
+
+void Check(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) Die(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+Figures RunSqlite(const fs::path& path, const std::vector<Row>& rows) {
+  fs::remove(path);
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(path.c_str(), &db), db, "open");
+  Check(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
+                         "CREATE TABLE Brenvo(编号 INTEGER PRIMARY KEY AUTOINCREMENT, 标题 TEXT, 内容 TEXT, 描述 TEXT);",
+                     nullptr, nullptr, nullptr), db, "create");
+  sqlite3_stmt* insert = nullptr;
+  Check(sqlite3_prepare_v2(db, "INSERT INTO Brenvo(标题, 内容, 描述) VALUES (?, ?, ?)", -1, &insert, nullptr), db, "prepare");
+  Figures f;
+  auto start = Clock::now();
+  for (int i = 0; i < kRows; ++i) {
+    if (i % kCommit == 0) Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_bind_text(insert, 1, rows[i].title.data(), static_cast<int>(rows[i].title.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, rows[i].content.data(), static_cast<int>(rows[i].content.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 3, rows[i].description.data(), static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
+    Check(sqlite3_step(insert), db, "insert");
+    sqlite3_reset(insert);
+    if ((i + 1) % kCommit == 0 || i + 1 == kRows) Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+  }
+  f.append_rows_per_s = kRows / Seconds(start);
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+
+  start = Clock::now();
+  Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  sqlite3_stmt* select = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT 编号, 标题, 内容, 描述 FROM Brenvo", -1, &select, nullptr), db, "prepare");
+  std::size_t count = 0, bytes = 0;
+  while (sqlite3_step(select) == SQLITE_ROW) {
+    // Copies the texts out, as our reader hands over owned strings.
+    std::string title(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)));
+    std::string content(reinterpret_cast<const char*>(sqlite3_column_text(select, 2)));
+    std::string description(reinterpret_cast<const char*>(sqlite3_column_text(select, 3)));
+    bytes += content.size();
+    ++count;
+  }
+  f.read_rows_per_s = static_cast<double>(count) / Seconds(start);
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  if (count != kRows || bytes == 0) Die("sqlite read back " + std::to_string(count) + " rows");
+  return f;
+}
+
+double RunMdbExport(const fs::path& path) {
+  if (std::system("command -v mdb-export >/dev/null 2>&1") != 0) return 0;
+  const auto start = Clock::now();
+  const std::string command = "mdb-export '" + path.string() + "' Brenvo > /dev/null";
+  if (std::system(command.c_str()) != 0) return 0;
+  return kRows / Seconds(start);
+}
+
+}  // namespace
+}  // namespace brenvo
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+  fs::create_directories(work);
+  const auto rows = brenvo::MakeRows();
+  const auto ours = brenvo::RunOurs(work / "bench.mdb", rows);
+  const auto sqlite = brenvo::RunSqlite(work / "bench.sqlite", rows);
+  const double export_rate = brenvo::RunMdbExport(work / "bench.mdb");
+  std::printf("file: %.1f MB (mdb), %.1f MB (sqlite)\n",
+              static_cast<double>(fs::file_size(work / "bench.mdb")) / 1e6,
+              static_cast<double>(fs::file_size(work / "bench.sqlite")) / 1e6);
+  std::printf("read:   mdb %.0f rows/s, sqlite %.0f rows/s, mdb-export %.0f rows/s\n",
+              ours.read_rows_per_s, sqlite.read_rows_per_s, export_rate);
+  std::printf("append: mdb %.0f rows/s, sqlite %.0f rows/s\n", ours.append_rows_per_s,
+              sqlite.append_rows_per_s);
+  std::printf("mdb: %.0f rows/s vs sqlite: %.0f rows/s ratio %.2f\n", ours.append_rows_per_s,
+              sqlite.append_rows_per_s, ours.append_rows_per_s / sqlite.append_rows_per_s);
+  return 0;
+}
