@@ -1,0 +1,221 @@
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "core/file_io.h"
+#include "encoding_converter/ui/builtin_converter_window.h"
+#include "encoding_converter/ui/converter_window.h"
+#include "settings/settings_store.h"
+#include "ui/dialogs.h"
+
+namespace brenvo {
+namespace {
+
+const std::string kGbk = "\xBA\xBA\xD7\xD6";  // 汉字
+const std::string kUtf8Bom = "\xEF\xBB\xBF\xE6\xB1\x89\xE5\xAD\x97";
+
+template <typename T>
+T* Find(QWidget& window, const QString& name) {
+  T* control = window.findChild<T*>(name);
+  if (control == nullptr) qWarning() << "no control" << name;
+  return control;
+}
+
+}  // namespace
+
+class ConverterWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir_ = std::filesystem::temp_directory_path() / ("brenvo_mutacod_ui_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "files");
+    QVERIFY(store_.Open(dir_ / PathFromUtf8("程序配置.ini")));
+    ui::Dialogs::AnswerForUser(true);
+  }
+  void cleanup() {
+    ui::Dialogs::AnswerForUser(false);
+    store_.Close();
+    std::filesystem::remove_all(dir_);
+  }
+
+  void ControlsAndScriptSwitch() {
+    ConverterWindow window(store_);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Mutacod v1.1 - 批量转换文件编码和繁简体的免费工具"));
+    QCOMPARE(window.size(), QSize(669, 490));
+    QVERIFY(Find<QRadioButton>(window, "自动识别")->isChecked());
+    QVERIFY(Find<QRadioButton>(window, "保留原来")->isChecked());
+    QCOMPARE(Find<QComboBox>(window, "组合框ANSI")->count(), 7);
+    QCOMPARE(Find<QLineEdit>(window, "编辑框过滤")->text(), QStringLiteral("*.txt"));
+    QVERIFY(Find<QCheckBox>(window, "保存到“转换结果”子目录")->isChecked());
+    QCOMPARE(Find<QPushButton>(window, "选择文件夹转换")->text(), QStringLiteral(" 选择文件夹转换"));
+    auto* script = Find<QCheckBox>(window, "选择框繁简转换");
+    auto* big5 = Find<QRadioButton>(window, "Big5到简体");
+    QVERIFY(!script->isChecked());
+    QVERIFY(!big5->isEnabled());
+    QVERIFY(!window.Options().script.has_value());
+    script->click();
+    QVERIFY(big5->isEnabled());
+    big5->click();
+    QCOMPARE(window.Options().script, std::optional<ScriptMode>(ScriptMode::kBig5ToSimplified));
+  }
+
+  void SettingsRoundTrip() {
+    {
+      ConverterWindow window(store_);
+      Find<QRadioButton>(window, "UTF-8")->click();  // the input row's
+      Find<QRadioButton>(window, "Ube2")->click();
+      Find<QCheckBox>(window, "选择框繁简转换")->click();
+      Find<QRadioButton>(window, "繁体到Big5")->click();
+      Find<QComboBox>(window, "组合框ANSI")->setCurrentIndex(3);
+      Find<QLineEdit>(window, "编辑框过滤")->setText("*.htm");
+      Find<QToolButton>(window, "保存配置")->click();
+      QCOMPARE(ui::Dialogs::ShownMessages(), QStringList{"Brenvo：|保存完毕！"});
+    }
+    store_.SelectSection("基本配置");
+    QCOMPARE(store_.ReadText("Ube2", ""), std::string("真"));
+    QCOMPARE(store_.ReadText("UTF-8", ""), std::string("真"));
+    QCOMPARE(store_.ReadText("保留原来", ""), std::string("假"));
+    QCOMPARE(store_.ReadText("繁简转换", ""), std::string("真"));
+    QCOMPARE(store_.ReadText("ANSI地区编码", ""), std::string("3"));
+
+    ConverterWindow restored(store_);
+    const ConversionOptions options = restored.Options();
+    QCOMPARE(options.input, InputChoice::kUtf8);
+    QCOMPARE(options.output, OutputChoice::kUtf16Be);
+    QCOMPARE(options.script, std::optional<ScriptMode>(ScriptMode::kTraditionalToBig5));
+    QCOMPARE(options.ansi_region, 3);
+    QCOMPARE(Find<QLineEdit>(restored, "编辑框过滤")->text(), QStringLiteral("*.htm"));
+    QVERIFY(Find<QRadioButton>(restored, "简体到繁体")->isEnabled());
+    QVERIFY(!Find<QRadioButton>(restored, "保留原来")->isChecked());
+  }
+
+  void WritingBackAsksFirst() {
+    ConverterWindow window(store_);
+    auto* box = Find<QCheckBox>(window, "保存到“转换结果”子目录");
+    box->click();  // no answer queued: Cancel
+    QVERIFY(box->isChecked());
+    QCOMPARE(ui::Dialogs::ShownMessages().size(), 1);
+    QVERIFY(ui::Dialogs::ShownMessages()[0].startsWith("信息：|您确定要将转换的结果写回原文件吗？"));
+    ui::Dialogs::SetNextAnswer(QMessageBox::Ok);
+    box->click();
+    QVERIFY(!box->isChecked());
+  }
+
+  void FileButtonConvertsIntoTheResultFolder() {
+    const auto file = Write("files/a.txt", kGbk);
+    Write("files/b.txt", std::string("not\0text", 8));
+    ConverterWindow window(store_);
+    Find<QRadioButton>(window, "UTF82")->click();
+    QSignalSpy finished(&window, &ConverterWindow::RunFinished);
+    ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(file)),
+                               QString::fromStdString(PathToUtf8(dir_ / "files/b.txt"))});
+    Find<QPushButton>(window, "选择文件转换")->click();
+    QVERIFY(!Find<QPushButton>(window, "选择文件夹转换")->isEnabled());
+    QVERIFY(finished.wait(10000));
+
+    QCOMPARE(Read(dir_ / "files" / PathFromUtf8("转换结果") / "a.txt"), kUtf8Bom);
+    QVERIFY(!std::filesystem::exists(dir_ / "files" / PathFromUtf8("转换结果") / "b.txt"));
+    QCOMPARE(Read(file), kGbk);
+    const QStringList shown = ui::Dialogs::ShownMessages();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown[0].startsWith("Brenvo处理完成啦|转换完成，总 2 个文件,已转换 2 个,总耗时 "));
+    QVERIFY(shown[0].contains("b.txt：不是文本文件（含有零字节）"));
+    QCOMPARE(Find<QPushButton>(window, "选择文件转换")->text(), QStringLiteral("选择文件转换"));
+    QVERIFY(Find<QPushButton>(window, "选择文件夹转换")->isEnabled());
+    QCOMPARE(Find<QProgressBar>(window, "进度条")->value(), 0);
+    store_.SelectSection("基本配置");
+    QCOMPARE(store_.ReadText("选择文件上次目录", ""), PathToUtf8(dir_ / "files"));
+  }
+
+  void FolderButtonTakesTheFilterAndCanBeStopped() {
+    for (int i = 0; i < 300; ++i) Write("files/f" + std::to_string(i) + ".txt", std::string(20000, 'a') + kGbk);
+    Write("files/skip.htm", kGbk);
+    ConverterWindow window(store_);
+    Find<QRadioButton>(window, "UTF82")->click();
+    QSignalSpy finished(&window, &ConverterWindow::RunFinished);
+    ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(dir_ / "files"))});
+    auto* folder_button = Find<QPushButton>(window, "选择文件夹转换");
+    folder_button->click();
+    QVERIFY(window.IsRunning());
+    QVERIFY(!Find<QPushButton>(window, "选择文件转换")->isEnabled());
+    folder_button->click();
+    QCOMPARE(folder_button->text(), QStringLiteral("   停止中.."));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(ui::Dialogs::ShownMessages().size(), 1);
+    const QString message = ui::Dialogs::ShownMessages().value(0);
+    QVERIFY2(message.startsWith("Brenvo处理完成啦|转换完成，总 300 个文件,已转换 "), qPrintable(message));
+    QVERIFY2(!message.contains("已转换 300 个"), qPrintable(message));
+    QVERIFY(!std::filesystem::exists(dir_ / "files" / PathFromUtf8("转换结果") / "skip.htm"));
+    QCOMPARE(folder_button->text(), QStringLiteral(" 选择文件夹转换"));
+  }
+
+  void LinksOpenInTheBrowser() {
+    ConverterWindow window(store_);
+    QStringList opened;
+    window.SetUrlOpener([&](const QUrl& url) { opened << url.toString(); });
+    Find<QToolButton>(window, "查看更新")->click();
+    Find<QToolButton>(window, "更多软件")->click();
+    QTest::mouseClick(Find<QWidget>(window, "图片框官网"), Qt::LeftButton);
+    QCOMPARE(opened.size(), 3);
+    for (const QString& url : opened) QVERIFY(url.startsWith("https://"));
+    Find<QToolButton>(window, "操作帮助")->click();
+    QVERIFY(ui::Dialogs::ShownMessages().value(0).startsWith("操作帮助|"));
+  }
+
+  void BuiltinWindowConvertsInPlace() {
+    const auto a = Write("files/a.txt", kGbk);
+    const auto b = Write("files/b.ini", kGbk);
+    Write("files/c.htm", kGbk);
+    BuiltinConverterWindow window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("文件编码批量转换器"));
+    QSignalSpy finished(&window, &BuiltinConverterWindow::RunFinished);
+    QSignalSpy status(&window, &BuiltinConverterWindow::StatusChanged);
+    auto* button = Find<QPushButton>(window, "选择文件开始转换（右键选择文件夹）");
+
+    ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(a))});
+    button->click();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(Read(a), kUtf8Bom);
+    QCOMPARE(status.last().at(0).toString(), QStringLiteral("批量转码完成"));
+    QCOMPARE(ui::Dialogs::ShownMessages(), QStringList{"信息：|批量转码完成！"});
+
+    // A right click takes a folder and the filter; UTF-8 back to ANSI.
+    Find<QRadioButton>(window, "原UTF-8")->click();
+    Find<QRadioButton>(window, "新ANSI")->click();
+    Find<QLineEdit>(window, "编辑框编码")->setText("*.txt;*.ini");
+    ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(dir_ / "files"))});
+    emit button->customContextMenuRequested(QPoint(1, 1));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(Read(a), kGbk);
+    QCOMPARE(Read(b), kGbk);  // not UTF-8: left as it was and listed
+    QVERIFY(ui::Dialogs::ShownMessages().last().contains("b.ini：不是有效的 UTF-8 文本"));
+  }
+
+ private:
+  std::filesystem::path Write(const std::string& name, const std::string& bytes) {
+    const auto path = dir_ / PathFromUtf8(name);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  static std::string Read(const std::filesystem::path& path) { return ReadFileBytes(path).value_or("<missing>"); }
+
+  std::filesystem::path dir_;
+  SettingsStore store_;
+};
+
+}  // namespace brenvo
+
+QTEST_MAIN(brenvo::ConverterWindowTest)
+#include "converter_window_test.moc"
