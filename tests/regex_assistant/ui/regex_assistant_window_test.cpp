@@ -1,0 +1,267 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <fstream>
+#include <memory>
+
+#include "core/file_io.h"
+#include "regex_assistant/ui/input_dialog.h"
+#include "regex_assistant/ui/regex_assistant_window.h"
+#include "settings/settings_store.h"
+#include "ui/dialogs.h"
+
+namespace brenvo::ui {
+
+class RegexAssistantWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<RegexAssistantWindow> window_;
+
+  std::filesystem::path Home() const { return PathFromUtf8(dir_->path().toStdString()); }
+
+  RegexAssistantWindow& Open() {
+    window_ = std::make_unique<RegexAssistantWindow>(store_.get(), Home());
+    window_->show();
+    return *window_;
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    T* found = window_->findChild<T*>(QString::fromUtf8(name));
+    if (found == nullptr) qFatal("no control %s", name);
+    return found;
+  }
+  QTableView* Results() { return Find<QTableView>("提取结果"); }
+  QString Header(int column) {
+    return Results()->model()->headerData(column, Qt::Horizontal).toString();
+  }
+  void WriteFile(const QString& name, std::string_view bytes) {
+    std::ofstream out(PathFromUtf8((dir_->path() + "/" + name).toStdString()), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string ReadFile(const QString& name) {
+    return ReadFileBytes(PathFromUtf8((dir_->path() + "/" + name).toStdString())).value_or("<missing>");
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    store_ = std::make_unique<SettingsStore>();
+    store_->Open(Home() / "Brenvo配置.ini");
+    Dialogs::AnswerForUser(true);
+  }
+  void cleanup() {
+    window_.reset();
+    store_.reset();
+    dir_.reset();
+  }
+
+  void TypingAnExpressionFillsRowsAndGroupColumns() {
+    Open();
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Rexolo(Vemquist) v1.54"));
+    Find<QPlainTextEdit>("提取文本")->setPlainText("a=1 b=2 c=3");
+    QTest::keyClicks(Find<QPlainTextEdit>("表达式"), "(\\w)=(\\d)");
+    QTRY_COMPARE(Results()->model()->rowCount(), 3);
+    QCOMPARE(Results()->model()->columnCount(), 4);
+    QCOMPARE(Header(2), QStringLiteral("子文本 (1)"));
+    QCOMPARE(Header(3), QStringLiteral("子文本 (2)"));
+    QCOMPARE(Results()->model()->index(1, 3).data().toString(), QStringLiteral("2"));
+    QCOMPARE(Find<QLabel>("标签3")->text(), QStringLiteral("提取结果 - 提取数量:3,子文本数量:2"));
+
+    // Selecting a row selects its match in the text.
+    Results()->setCurrentIndex(Results()->model()->index(1, 0));
+    QCOMPARE(Find<QPlainTextEdit>("提取文本")->textCursor().selectedText(), QStringLiteral("b=2"));
+
+    // A following pattern without groups drops the group columns.
+    Find<QPlainTextEdit>("表达式")->setPlainText("\\d");
+    QTRY_COMPARE(Results()->model()->columnCount(), 2);
+    QCOMPARE(Results()->model()->rowCount(), 3);
+
+    // Without "全局匹配" at most one row.
+    QTest::mouseClick(Find<QCheckBox>("全局匹配"), Qt::LeftButton);
+    QTRY_COMPARE(Results()->model()->rowCount(), 1);
+  }
+
+  void WithoutAutoPreviewNothingRunsUntilExtract() {
+    Open();
+    QTest::mouseClick(Find<QCheckBox>("自动预览"), Qt::LeftButton);
+    QVERIFY(!Find<QCheckBox>("自动预览")->isChecked());
+    Find<QPlainTextEdit>("提取文本")->setPlainText("x1y2");
+    QTest::keyClicks(Find<QPlainTextEdit>("表达式"), "\\d");
+    QTest::qWait(150);
+    QCOMPARE(Results()->model()->rowCount(), 0);
+    QTest::mouseClick(Find<QLabel>("提取"), Qt::LeftButton);
+    QTRY_COMPARE(Results()->model()->rowCount(), 2);
+  }
+
+  void InvalidPatternShowsNoMatchAndWhere() {
+    Open();
+    Find<QPlainTextEdit>("提取文本")->setPlainText("abc");
+    Find<QPlainTextEdit>("表达式")->setPlainText("a(b");
+    QTRY_COMPARE(Find<QLabel>("标签3")->text(), QStringLiteral("提取结果 - 完全没有匹配项目"));
+    QVERIFY(Find<QLabel>("标签3")->styleSheet().contains("255, 0, 0"));
+    QVERIFY2(window_->statusBar()->currentMessage().contains(QStringLiteral("位置 3")),
+             qPrintable(window_->statusBar()->currentMessage()));
+    // Fixing it clears the notice.
+    Find<QPlainTextEdit>("表达式")->setPlainText("a(b)");
+    QTRY_COMPARE(Results()->model()->rowCount(), 1);
+    QVERIFY(window_->statusBar()->currentMessage().isEmpty());
+  }
+
+  void ClassicExpressionGoesToTheLastFocusedExpression() {
+    Open();
+    auto* classic = Find<QComboBox>("经典正则组");
+    const int chinese = classic->findText(QStringLiteral("匹配中文字符"));
+    QVERIFY(chinese >= 0);
+    // Before any expression box had the focus nothing happens.
+    emit classic->activated(chinese);
+    QVERIFY(Find<QPlainTextEdit>("表达式")->toPlainText().isEmpty());
+
+    Find<QTabWidget>("选择夹")->setCurrentIndex(1);
+    auto* match = Find<QPlainTextEdit>("匹配表达式");
+    match->setPlainText("ab");
+    match->setFocus();
+    QFocusEvent focus_in(QEvent::FocusIn);
+    QApplication::sendEvent(match, &focus_in);
+    QTextCursor cursor = match->textCursor();
+    cursor.setPosition(1);
+    match->setTextCursor(cursor);
+    emit classic->activated(chinese);
+    QCOMPARE(match->toPlainText(), QStringLiteral("a[\\u4e00-\\u9fa5]b"));
+  }
+
+  void TabsShowOptionsOnlyOnWorkingTabsAndFlagsRerunTheReplacement() {
+    Open();
+    auto* tabs = Find<QTabWidget>("选择夹");
+    tabs->setCurrentIndex(2);
+    QVERIFY(!Find<QWidget>("框4")->isVisible());
+    QCOMPARE(Find<QTreeWidget>("语法")->topLevelItemCount(), 31);
+    tabs->setCurrentIndex(1);
+    QVERIFY(Find<QWidget>("框4")->isVisible());
+
+    Find<QPlainTextEdit>("替换文本")->setPlainText("a1b2");
+    Find<QPlainTextEdit>("替换表达式")->setPlainText("【$1】");
+    Find<QPlainTextEdit>("匹配表达式")->setPlainText("(\\d)");
+    QTRY_COMPARE(Find<QPlainTextEdit>("替换结果")->toPlainText(), QStringLiteral("a【1】b【2】"));
+    QTest::mouseClick(Find<QCheckBox>("全局匹配"), Qt::LeftButton);
+    QTRY_COMPARE(Find<QPlainTextEdit>("替换结果")->toPlainText(), QStringLiteral("a【1】b2"));
+  }
+
+  void CopyByTemplateCopiesOneLinePerRowAndKeepsTheTemplate() {
+    Open();
+    Find<QPlainTextEdit>("提取文本")->setPlainText("a=1 b=2");
+    Find<QPlainTextEdit>("表达式")->setPlainText("(\\w)=(\\d)");
+    QTRY_COMPARE(Results()->model()->rowCount(), 2);
+    InputDialog::SetNextResult({true, QStringLiteral("##\t#2")});
+    QTest::mouseClick(Find<QLabel>("标签13"), Qt::LeftButton);
+    QVERIFY(InputDialog::LastPrompt().startsWith(QStringLiteral("请输入要复制的列，## 序号列")));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1\t1\n2\t2"));
+    QCOMPARE(Find<QLabel>("标签13")->text(), QStringLiteral("已复制"));
+    window_->SaveSettings();
+    store_->SelectSection("Rexolo");
+    QCOMPARE(store_->ReadText("复制表达式", ""), std::string("##\t#2"));
+  }
+
+  void SettingsComeBackAndResetEmptiesThem() {
+    Open();
+    Find<QPlainTextEdit>("表达式")->setPlainText("(\\d+)元");
+    Find<QPlainTextEdit>("提取文本")->setPlainText("一\n二 12元");
+    Find<QLineEdit>("编辑框过滤")->setText("*.htm");
+    Find<QComboBox>("组合框编码")->setCurrentIndex(2);
+    QTest::mouseClick(Find<QCheckBox>("匹配多行"), Qt::LeftButton);
+    Find<QTabWidget>("选择夹")->setCurrentIndex(1);
+    window_->close();
+    window_.reset();
+
+    Open();
+    QCOMPARE(Find<QPlainTextEdit>("表达式")->toPlainText(), QStringLiteral("(\\d+)元"));
+    QCOMPARE(Find<QPlainTextEdit>("提取文本")->toPlainText(), QStringLiteral("一\n二 12元"));
+    QCOMPARE(Find<QLineEdit>("编辑框过滤")->text(), QStringLiteral("*.htm"));
+    QCOMPARE(Find<QComboBox>("组合框编码")->currentIndex(), 2);
+    QVERIFY(Find<QCheckBox>("匹配多行")->isChecked());
+    QCOMPARE(Find<QTabWidget>("选择夹")->currentIndex(), 1);
+    // The restored expression is previewed at once.
+    QTRY_COMPARE(Results()->model()->rowCount(), 1);
+
+    bool restarted = false;
+    window_->SetRestartHandler([&] { restarted = true; });
+    QTest::mouseClick(Find<QLabel>("文字保存配置"), Qt::RightButton);
+    QVERIFY(restarted);
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(store_->Bytes(), std::string());
+    QCOMPARE(std::filesystem::file_size(Home() / "Brenvo配置.ini"), std::uintmax_t{0});
+  }
+
+  void SaveReportsDoneAndAMaximisedWindowReopensMaximised() {
+    Open();
+    QTest::mouseClick(Find<QLabel>("文字保存配置"), Qt::LeftButton);
+    QVERIFY(Dialogs::ShownMessages().contains(QStringLiteral("Brenvo：|保存完毕！")));
+    window_.reset();
+    store_->SelectSection("Rexolo");
+    store_->WriteNumber("窗口位置", 3);
+    Open();
+    QVERIFY(window_->windowState().testFlag(Qt::WindowMaximized));
+  }
+
+  void BatchExtractionOverAFolderAsksToOpenTheOutput() {
+    QDir(dir_->path()).mkpath("in");
+    WriteFile("in/a.txt", "\xBC\xD7\xD2\xD2 x");  // 甲乙 in GBK
+    WriteFile("in/b.txt", "\xEF\xBB\xBF丙丁 y");
+    WriteFile("in/c.ini", "戊己");
+    Open();
+    Find<QPlainTextEdit>("表达式")->setPlainText("[\\u4e00-\\u9fa5]{2,}");
+    Dialogs::SetNextPaths({dir_->path() + "/in"});
+    Dialogs::SetNextAnswer(QMessageBox::No);
+    auto* label = Find<QLabel>("标签提取");
+    QTest::mouseClick(label, Qt::LeftButton);
+    QTRY_VERIFY(!window_->BatchRunning());
+    QTRY_COMPARE(label->text(), QStringLiteral("批处理.."));
+    QCOMPARE(ReadFile("in/批量提取结果/a.txt"), std::string("\xBC\xD7\xD2\xD2\r\n"));
+    QCOMPARE(ReadFile("in/批量提取结果/b.txt"), std::string("\xB1\xFB\xB6\xA1\r\n"));
+    QCOMPARE(ReadFile("in/批量提取结果/c.ini"), std::string("<missing>"));
+    const QString question = QStringLiteral("信息：|批量提取完毕！文件输出在这个文件夹 >> \r\n") + dir_->path() +
+                             QStringLiteral("/in/批量提取结果\r\n\r\n是否立即打开？");
+    QVERIFY2(Dialogs::ShownMessages().contains(question), qPrintable(Dialogs::ShownMessages().join("\n")));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Rexolo(Vemquist) v1.54"));
+  }
+
+  void BatchReplacementOverChosenFilesReportsAnUnreadableOne() {
+    QDir(dir_->path()).mkpath("in");
+    WriteFile("in/a.txt", "a1b2");
+    Open();
+    Find<QTabWidget>("选择夹")->setCurrentIndex(1);
+    Find<QPlainTextEdit>("匹配表达式")->setPlainText("(\\d)");
+    Find<QPlainTextEdit>("替换表达式")->setPlainText("<$1>");
+    Dialogs::SetNextPaths({dir_->path() + "/in/a.txt", dir_->path() + "/in/gone.txt"});
+    Dialogs::SetNextAnswer(QMessageBox::No);
+    QTest::mouseClick(Find<QLabel>("标签替换"), Qt::RightButton);
+    QTRY_VERIFY(!window_->BatchRunning());
+    QTRY_COMPARE(Find<QLabel>("标签替换")->text(), QStringLiteral("批处理.."));
+    QCOMPARE(ReadFile("in/批量替换结果/a.txt"), std::string("a<1>b<2>"));
+    QCOMPARE(ReadFile("in/a.txt"), std::string("a1b2"));
+    bool reported = false;
+    for (const QString& shown : Dialogs::ShownMessages()) reported |= shown.contains("gone.txt");
+    QVERIFY(reported);
+    // The folder of the chosen files is remembered for the next run.
+    window_->SaveSettings();
+    store_->SelectSection("Rexolo");
+    QCOMPARE(QString::fromStdString(store_->ReadText("替换路径", "")), dir_->path() + "/in");
+  }
+};
+
+}  // namespace brenvo::ui
+
+QTEST_MAIN(brenvo::ui::RegexAssistantWindowTest)
+#include "regex_assistant_window_test.moc"
