@@ -19,6 +19,11 @@ namespace brenvo::jet {
 
 bool Fail(std::string* error, std::string message);
 
+// Whether a value can be stored in a column (texts are converted to the column's type).
+bool CheckValue(const MdbColumn& col, const MdbValue& value, std::string* why);
+// The stored bytes of a value for a column of a fixed-size type (a boolean gives 0 or 1).
+bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f, std::string* error);
+
 // A row's values without copies.
 using RowView = std::vector<const MdbValue*>;
 RowView ViewOf(const MdbRow& row);

@@ -91,6 +91,46 @@ bool ParseDateTime(const std::string& text, double* out) {
   return true;
 }
 
+// Money from decimal text, exactly: ten-thousandths, rounded half away from zero.
+bool ParseMoney(const std::string& text, std::int64_t* out) {
+  std::string t = Trimmed(text);
+  bool negative = false;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    negative = t[0] == '-';
+    t.erase(0, 1);
+  }
+  std::uint64_t scaled = 0;
+  constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(INT64_MAX);
+  int decimals = -1;
+  bool round_up = false, any = false;
+  for (char c : t) {
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (c >= '0' && c <= '9') {
+      any = true;
+      if (decimals >= 4) {
+        if (decimals == 4) round_up = c >= '5';
+        ++decimals;
+        continue;
+      }
+      if (scaled > kLimit / 10) return false;
+      scaled = scaled * 10 + static_cast<unsigned>(c - '0');
+      if (decimals >= 0) ++decimals;
+    } else {
+      return false;
+    }
+  }
+  if (!any) return false;
+  for (int d = std::max(decimals, 0); d < 4; ++d) {
+    if (scaled > kLimit / 10) return false;
+    scaled *= 10;
+  }
+  if (round_up) ++scaled;
+  if (scaled > kLimit) return false;
+  *out = negative ? -static_cast<std::int64_t>(scaled) : static_cast<std::int64_t>(scaled);
+  return true;
+}
+
 bool ParseBoolean(const std::string& text, bool* out) {
   const std::string t = Trimmed(text);
   static const char* kTrue[] = {"1", "-1", "true", "True", "TRUE", "yes", "Yes", "真"};
@@ -186,6 +226,125 @@ std::string TextOf(const MdbValue& v) {
 }
 
 }  // namespace
+
+// Converts a value for a column of a fixed-size type (booleans give one byte, 0 or 1) into
+// its stored bytes at `f`; false with the reason when it does not fit.
+bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f, std::string* error) {
+  auto bad = [&](const std::string& what) {
+    return Fail(error, "column \"" + col.name + "\": " + what + " \"" + TextOf(v) + "\"");
+  };
+  std::int64_t i = 0;
+  double d = 0;
+  auto as_integer = [&](std::int64_t lo, std::int64_t hi) {
+    if (v.kind == MdbValue::Kind::kText) {
+      if (!ParseInteger(v.text, &i)) return bad("not a whole number:");
+    } else if (v.kind == MdbValue::Kind::kDouble) {
+      if (!std::isfinite(v.number) || std::fabs(v.number) > 9.2e18) return bad("out of range:");
+      i = std::llround(v.number);
+    } else {
+      i = v.integer;
+    }
+    if (i < lo || i > hi) return bad("out of range:");
+    return true;
+  };
+  auto as_double = [&] {
+    if (v.kind == MdbValue::Kind::kText) {
+      if (!ParseDouble(v.text, &d)) return bad("not a number:");
+    } else if (v.kind == MdbValue::Kind::kDouble || v.kind == MdbValue::Kind::kDateTime) {
+      d = v.number;
+    } else if (v.kind == MdbValue::Kind::kMoney) {
+      d = static_cast<double>(v.integer) / 10000.0;
+    } else {
+      d = static_cast<double>(v.integer);
+    }
+    return true;
+  };
+  switch (col.type) {
+    case MdbType::kBoolean: {
+      bool b = v.integer != 0;
+      if (v.kind == MdbValue::Kind::kText && !ParseBoolean(v.text, &b)) return bad("not a yes/no value:");
+      if (v.kind == MdbValue::Kind::kDouble) b = v.number != 0;
+      f[0] = b ? 1 : 0;
+      return true;
+    }
+    case MdbType::kByte:
+      if (!as_integer(0, 255)) return false;
+      f[0] = static_cast<std::uint8_t>(i);
+      break;
+    case MdbType::kInteger:
+      if (!as_integer(-32768, 32767)) return false;
+      Put16(f, static_cast<std::uint32_t>(i));
+      break;
+    case MdbType::kLong:
+      if (!as_integer(INT32_MIN, INT32_MAX)) return false;
+      Put32(f, static_cast<std::uint32_t>(i));
+      break;
+    case MdbType::kMoney: {
+      std::int64_t scaled = 0;
+      if (v.kind == MdbValue::Kind::kMoney) {
+        scaled = v.integer;
+      } else if (v.kind == MdbValue::Kind::kText) {
+        if (!ParseMoney(v.text, &scaled)) return bad("not an amount:");
+      } else {
+        if (!as_double()) return false;
+        if (std::fabs(d) > 9.2e14) return bad("out of range:");
+        scaled = std::llround(d * 10000.0);
+      }
+      Put64(f, static_cast<std::uint64_t>(scaled));
+      break;
+    }
+    case MdbType::kSingle: {
+      if (!as_double()) return false;
+      float x = static_cast<float>(d);
+      std::uint32_t bits;
+      std::memcpy(&bits, &x, 4);
+      Put32(f, bits);
+      break;
+    }
+    case MdbType::kDouble:
+    case MdbType::kDateTime: {
+      if (col.type == MdbType::kDateTime && v.kind == MdbValue::Kind::kText) {
+        if (!ParseDateTime(v.text, &d) && !ParseDouble(v.text, &d)) return bad("not a date:");
+      } else if (!as_double()) {
+        return false;
+      }
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      Put64(f, bits);
+      break;
+    }
+    case MdbType::kGuid:
+      if (!ParseGuid(TextOf(v), f)) return bad("not a GUID:");
+      break;
+    case MdbType::kNumeric:
+      if (!EncodeNumeric(TextOf(v), col, f)) return bad("not a number that fits:");
+      break;
+    default:
+      return Fail(error, "column \"" + col.name + "\" is not of a fixed-size type");
+  }
+  return true;
+}
+
+namespace {
+
+bool IsFixedSizeType(MdbType type) {
+  switch (type) {
+    case MdbType::kBoolean: case MdbType::kByte: case MdbType::kInteger: case MdbType::kLong:
+    case MdbType::kMoney: case MdbType::kSingle: case MdbType::kDouble: case MdbType::kDateTime:
+    case MdbType::kGuid: case MdbType::kNumeric:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool CheckValue(const MdbColumn& col, const MdbValue& value, std::string* why) {
+  if (value.IsNull() || !IsFixedSizeType(col.type)) return true;
+  std::uint8_t scratch[32] = {};
+  return EncodeFixedValue(col, value, scratch, why);
+}
 
 // ---- What can be written ------------------------------------------------------------------
 
@@ -511,94 +670,15 @@ bool Engine::EncodeRow(TableDef* def, const RowView& values, std::vector<std::ui
     const MdbColumn& col = columns[k];
     if (k >= values.size() || values[k] == nullptr || values[k]->IsNull()) continue;
     const MdbValue& v = *values[k];
-    auto bad = [&](const std::string& what) {
-      return Fail(error, "column \"" + col.name + "\": " + what + " \"" + TextOf(v) + "\"");
-    };
-    std::int64_t i = 0;
-    double d = 0;
-    auto as_integer = [&](std::int64_t lo, std::int64_t hi) {
-      if (v.kind == MdbValue::Kind::kText) {
-        if (!ParseInteger(v.text, &i)) return bad("not a whole number:");
-      } else if (v.kind == MdbValue::Kind::kDouble) {
-        if (!std::isfinite(v.number) || std::fabs(v.number) > 9.2e18) return bad("out of range:");
-        i = std::llround(v.number);
-      } else {
-        i = v.integer;
-      }
-      if (i < lo || i > hi) return bad("out of range:");
-      return true;
-    };
-    auto as_double = [&] {
-      if (v.kind == MdbValue::Kind::kText) {
-        if (!ParseDouble(v.text, &d)) return bad("not a number:");
-      } else if (v.kind == MdbValue::Kind::kDouble || v.kind == MdbValue::Kind::kDateTime) {
-        d = v.number;
-      } else if (v.kind == MdbValue::Kind::kMoney) {
-        d = static_cast<double>(v.integer) / 10000.0;
-      } else {
-        d = static_cast<double>(v.integer);
-      }
-      return true;
-    };
-    std::uint8_t* f = col.IsFixedLength() && col.type != MdbType::kBoolean ? &fixed[col.fixed_offset] : nullptr;
+    if (IsFixedSizeType(col.type)) {
+      std::uint8_t boolean = 0;
+      std::uint8_t* f = col.type == MdbType::kBoolean ? &boolean : &fixed[col.fixed_offset];
+      if (!EncodeFixedValue(col, v, f, error)) return false;
+      if (col.type != MdbType::kBoolean || boolean != 0) set_present(col);
+      continue;
+    }
+    std::uint8_t* f = col.IsFixedLength() ? &fixed[col.fixed_offset] : nullptr;
     switch (col.type) {
-      case MdbType::kBoolean: {
-        bool b = v.integer != 0;
-        if (v.kind == MdbValue::Kind::kText && !ParseBoolean(v.text, &b)) return bad("not a yes/no value:");
-        if (v.kind == MdbValue::Kind::kDouble) b = v.number != 0;
-        if (b) set_present(col);
-        continue;
-      }
-      case MdbType::kByte:
-        if (!as_integer(0, 255)) return false;
-        f[0] = static_cast<std::uint8_t>(i);
-        break;
-      case MdbType::kInteger:
-        if (!as_integer(-32768, 32767)) return false;
-        Put16(f, static_cast<std::uint32_t>(i));
-        break;
-      case MdbType::kLong:
-        if (!as_integer(INT32_MIN, INT32_MAX)) return false;
-        Put32(f, static_cast<std::uint32_t>(i));
-        break;
-      case MdbType::kMoney: {
-        std::int64_t scaled = 0;
-        if (v.kind == MdbValue::Kind::kMoney) {
-          scaled = v.integer;
-        } else {
-          if (!as_double()) return false;
-          if (std::fabs(d) > 9.2e14) return bad("out of range:");
-          scaled = std::llround(d * 10000.0);
-        }
-        Put64(f, static_cast<std::uint64_t>(scaled));
-        break;
-      }
-      case MdbType::kSingle: {
-        if (!as_double()) return false;
-        float x = static_cast<float>(d);
-        std::uint32_t bits;
-        std::memcpy(&bits, &x, 4);
-        Put32(f, bits);
-        break;
-      }
-      case MdbType::kDouble:
-      case MdbType::kDateTime: {
-        if (col.type == MdbType::kDateTime && v.kind == MdbValue::Kind::kText) {
-          if (!ParseDateTime(v.text, &d) && !ParseDouble(v.text, &d)) return bad("not a date:");
-        } else if (!as_double()) {
-          return false;
-        }
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        Put64(f, bits);
-        break;
-      }
-      case MdbType::kGuid:
-        if (!ParseGuid(TextOf(v), f)) return bad("not a GUID:");
-        break;
-      case MdbType::kNumeric:
-        if (!EncodeNumeric(TextOf(v), col, f)) return bad("not a number that fits:");
-        break;
       case MdbType::kText: {
         std::string bytes = EncodeUtf16Le(TextOf(v), static_cast<std::size_t>(col.TextCapacity()));
         if (col.IsCompressedText()) bytes = CompressJetText(bytes);
@@ -632,6 +712,8 @@ bool Engine::EncodeRow(TableDef* def, const RowView& values, std::vector<std::ui
         if (!EncodeLongValue(def, col.number, bytes, &var[col.var_index], error)) return false;
         break;
       }
+      default:
+        return Fail(error, "column \"" + col.name + "\" has a type that cannot be written");
     }
     set_present(col);
   }
@@ -693,6 +775,18 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
   std::vector<std::pair<std::size_t, IndexEntry>> new_entries;
   RowView values;
   std::vector<MdbValue> autos(def->info.columns.size());
+  std::vector<MdbValue> canonical(def->info.columns.size());
+  std::vector<std::size_t> key_columns;
+  for (std::size_t k = 0; k < def->info.columns.size(); ++k) {
+    for (const auto& ri : def->real_indexes) {
+      for (const auto& [number, ascending] : ri.columns) {
+        if (number == def->info.columns[k].number &&
+            std::find(key_columns.begin(), key_columns.end(), k) == key_columns.end()) {
+          key_columns.push_back(k);
+        }
+      }
+    }
+  }
   std::vector<std::uint8_t> bytes;
   for (const MdbRow& given : rows) {
     if (given.size() > def->info.columns.size()) {
@@ -712,6 +806,17 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       }
     }
     if (!EncodeRow(def, values, &bytes, error)) return false;
+    // Index keys come from the values as stored (a text given for a number column is
+    // converted first).
+    for (std::size_t k : key_columns) {
+      if (values[k] == nullptr || values[k]->IsNull() || values[k]->kind != MdbValue::Kind::kText) continue;
+      std::uint8_t stored[32] = {};
+      if (!EncodeFixedValue(def->info.columns[k], *values[k], stored, error) ||
+          !DecodeFixed(def->info.columns[k], stored, sizeof stored, &canonical[k], error)) {
+        return false;
+      }
+      values[k] = &canonical[k];
+    }
     std::uint32_t pointer = 0;
     if (!StoreRow(def, -1, {}, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                   &pointer, error)) {
