@@ -1,5 +1,10 @@
 #include "encoding_converter/batch_conversion.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -22,6 +27,35 @@ std::string FormatFixed(double value) {
 
 std::string FileNameText(const std::filesystem::path& path) {
   return PathToUtf8(path.filename());
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A file of the result folder: written beside and renamed, so that a stop or a kill never
+// leaves a cut-off result, but not flushed to disk one by one as a replaced original is (the
+// original stays where it was, and the flush would cost most of the run's time).
+bool WriteResultFile(const std::filesystem::path& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path temp =
+      path.parent_path() / (path.filename().string() + ".~" + std::to_string(::getpid()) + "-" +
+                            std::to_string(counter.fetch_add(1)));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
 }
 
 }  // namespace
@@ -81,7 +115,7 @@ BatchReport RunBatch(const std::vector<std::filesystem::path>& files, const File
       continue;
     }
     if (into_result_folder) {
-      if (!ReplaceFileAtomically(report.output_folder / file.filename(), converted.bytes)) {
+      if (!WriteResultFile(report.output_folder / file.filename(), converted.bytes)) {
         skip(FileProblem::kUnwritable, converted.written_as);
         continue;
       }
@@ -166,7 +200,8 @@ void AppendSkipped(const BatchReport& report, std::string& message) {
   message += "\n\n其中 " + std::to_string(report.skipped.size()) + " 个文件未转换，原文件保持不变：";
   for (std::size_t i = 0; i < report.skipped.size() && i < kListedSkips; ++i) {
     const SkippedFile& skipped = report.skipped[i];
-    message += "\n" + FileNameText(skipped.file) + "：" + DescribeProblem(skipped, report.ansi_region);
+    message.append("\n").append(FileNameText(skipped.file)).append("：");
+    message.append(DescribeProblem(skipped, report.ansi_region));
   }
   if (report.skipped.size() > kListedSkips) {
     message += "\n……另有 " + std::to_string(report.skipped.size() - kListedSkips) + " 个";

@@ -47,9 +47,9 @@ TEST(ConvertFilesTest, WritesIntoTheResultFolderAndReportsWhatItLeft) {
   EXPECT_EQ(report.written, 2u);
   EXPECT_EQ(folder.Read(results / "gbk.txt"), kUtf8Bom);
   EXPECT_EQ(folder.Read(results / "utf8.txt"), kUtf8Bom);
-  for (const char* name : {"picture.txt", "broken.txt", "empty.txt", "gone.txt"}) {
-    EXPECT_FALSE(std::filesystem::exists(results / name)) << name;
-  }
+  // Only the two converted files are there: nothing of the others, no temporary files.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(results), std::filesystem::directory_iterator()),
+            2);
   EXPECT_EQ(folder.Read(files[0]), kGbk);  // the originals are untouched
   EXPECT_EQ(folder.Read(files[3]), "ab\xFF");
 
