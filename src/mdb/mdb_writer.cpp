@@ -204,7 +204,9 @@ bool EncodeNumeric(const std::string& text, const MdbColumn& col, std::uint8_t o
     digits += '0';
     ++decimals;
   }
-  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  std::size_t lead = 0;
+  while (lead + 1 < digits.size() && digits[lead] == '0') ++lead;
+  digits = digits.substr(lead);
   if (col.precision > 0 && static_cast<int>(digits.size()) > col.precision) return false;
   std::uint32_t words[4] = {0, 0, 0, 0};  // most significant first
   for (char c : digits) {
@@ -593,8 +595,8 @@ bool Engine::StoreRow(TableDef* def, int long_value_column, std::string_view pre
     lowest = std::min<std::size_t>(lowest, U16(&page[kDataRowOffsets + 2 * r]) & kRowOffsetMask);
   }
   const std::size_t at = lowest - size;
-  std::memcpy(&page[at], prefix.data(), prefix.size());
-  std::memcpy(&page[at + prefix.size()], row.data(), row.size());
+  if (!prefix.empty()) std::memcpy(&page[at], prefix.data(), prefix.size());
+  if (!row.empty()) std::memcpy(&page[at + prefix.size()], row.data(), row.size());
   Put16(&page[kDataRowOffsets + 2 * count], static_cast<std::uint32_t>(at));
   Put16(&page[kDataRowCount], static_cast<std::uint32_t>(count + 1));
   const std::size_t free_space = at - (kDataRowOffsets + 2 * (count + 1));
