@@ -6,6 +6,7 @@
 #include "core/file_io.h"
 #include "settings/program_home.h"
 #include "settings/settings_store.h"
+#include "settings/ui/control_settings.h"
 #include "ui/screenshot.h"
 
 int main(int argc, char* argv[]) {
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
   }
 
   brenvo::ConverterWindow window(store);
+  brenvo::ShowSettingsFailures(store, &window);
   window.show();
   brenvo::ui::ScheduleScreenshotFromArguments(QApplication::arguments());
   return QApplication::exec();
