@@ -1,0 +1,157 @@
+#include "composition/generation_run.h"
+
+#include <chrono>
+#include <memory>
+
+#include "composition/article_title.h"
+#include "composition/elapsed.h"
+#include "core/random.h"
+
+namespace brenvo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+void SeedRandom(Random& random, std::optional<std::uint64_t> seed) {
+  if (seed) {
+    random.Seed(*seed);
+  } else {
+    random.SeedFromClock();
+  }
+}
+
+}  // namespace
+
+std::string FinalStatusText(std::int64_t count, std::int64_t elapsed_ms) {
+  return "成功生成 " + std::to_string(count) + " 条。耗费 " + FormatElapsed(elapsed_ms);
+}
+
+RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& observer) {
+  const auto start = Clock::now();
+  stop_requested_.store(false, std::memory_order_relaxed);
+  stop_.Clear();
+  const GenerationSettings& settings = request.settings;
+  RunResult result;
+  Random random;
+  ExpansionEngine engine(request.libraries, generator_, random, stop_);
+
+  auto fail = [&]() {
+    engine.EndRun();
+    result.end = RunEnd::kError;
+    result.elapsed_ms = MillisecondsSince(start);
+    result.status_text = "错误";
+    observer.Status(result.status_text);
+    return result;
+  };
+
+  std::unique_ptr<OutputTarget> target = MakeOutputTarget(settings, request.user_home, random);
+  if (!target->Open(observer)) return fail();
+  SeedRandom(random, request.seed);
+
+  observer.Status("正在初始化...");
+  if (request.templates.empty()) {
+    observer.Message(kNoTemplatesMessage);
+    target->Close();
+    return fail();
+  }
+  if (engine.Prepare(request.templates, request.switches) == LoadResult::kStopped ||
+      stop_.IsSet()) {
+    target->Close();
+    return fail();
+  }
+  observer.Status("开始生成..");
+
+  TitleDeriver titles(settings.title, random);
+  std::int64_t count = 0;
+  RunProgress progress;
+  progress.passes = target->PassCount();
+  auto last_report = Clock::now();
+  auto report = [&](bool force) {
+    const auto now = Clock::now();
+    if (!force && now - last_report < std::chrono::milliseconds(kProgressIntervalMs)) return;
+    last_report = now;
+    progress.count = count;
+    progress.loop_text = "已循环 " + std::to_string(progress.attempt);
+    progress.count_text = "已生成.." + std::to_string(count) + target->PassLabel();
+    observer.Progress(progress);
+  };
+
+  for (std::int64_t pass = 1; pass <= progress.passes && !stop_.IsSet(); ++pass) {
+    progress.pass = pass;
+    progress.attempt = 0;
+    if (!target->BeginPass(pass, observer)) continue;
+    if (target->ResetsCountPerPass()) count = 0;
+    for (std::int64_t i = 1; i <= settings.upper_limit; ++i) {
+      progress.attempt = i;
+      report(false);
+      if (stop_.IsSet()) break;
+      ++result.attempts;
+      std::string article = engine.ExpandArticle();
+      if (stop_.IsSet()) break;  // the partial article is dropped
+      std::string title;
+      if (target->NeedsTitle()) {
+        std::optional<std::string> derived = titles.Derive(article);
+        if (!derived) {
+          ++result.skipped;
+          continue;
+        }
+        title = std::move(*derived);
+      }
+      const std::int64_t failed_before = target->failed_writes();
+      const WriteOutcome outcome = target->Write(article, title, count, observer);
+      if (outcome.written) ++count;
+      else if (target->failed_writes() == failed_before) ++result.skipped;
+      count -= outcome.lost;
+      result.total_written += (outcome.written ? 1 : 0) - outcome.lost;
+    }
+    const std::int64_t lost = target->EndPass();
+    count -= lost;
+    result.total_written -= lost;
+    report(true);
+  }
+
+  engine.EndRun();
+  const std::int64_t lost = target->Close();
+  count -= lost;
+  result.total_written -= lost;
+  result.failed_writes = target->failed_writes();
+  result.count = count;
+  if (stop_requested_.load(std::memory_order_relaxed)) {
+    result.end = RunEnd::kStopped;
+  } else if (stop_.IsSet()) {
+    result.end = RunEnd::kExhausted;
+  } else {
+    result.end = RunEnd::kCompleted;
+  }
+  result.elapsed_ms = MillisecondsSince(start);
+  result.status_text = FinalStatusText(count, result.elapsed_ms);
+  observer.Status(result.status_text);
+  return result;
+}
+
+PreviewResult GeneratePreview(const std::vector<std::string>& templates,
+                              const ActiveElementLibraries& libraries,
+                              const RunSwitches& switches, const ValueGenerator& generator,
+                              StopFlag& stop, std::optional<std::uint64_t> seed) {
+  PreviewResult result;
+  Random random;
+  SeedRandom(random, seed);
+  ExpansionEngine engine(libraries, generator, random, stop);
+  stop.Clear();
+  if (templates.empty() || engine.Prepare(templates, switches) == LoadResult::kStopped) {
+    engine.EndRun();
+    result.stopped = stop.IsSet();
+    return result;
+  }
+  result.prepared = true;
+  result.article = engine.ExpandArticle();
+  result.stopped = stop.IsSet();
+  engine.EndRun();
+  return result;
+}
+
+}  // namespace brenvo

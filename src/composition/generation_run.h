@@ -1,0 +1,117 @@
+#ifndef BRENVO_COMPOSITION_GENERATION_RUN_H_
+#define BRENVO_COMPOSITION_GENERATION_RUN_H_
+
+// A generation run from start to end: open the target, seed the random source, prepare the
+// templates and elements, then pass after pass expand articles, derive their titles and
+// hand them to the target, until the upper limit, a stop, or an element that ran out. The
+// run touches no window: it reports through a RunObserver and is meant for a worker thread
+// (the window's "生成" button) as much as for the command line.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "composition/element.h"
+#include "composition/expansion_engine.h"
+#include "composition/generation_settings.h"
+#include "composition/output_targets.h"
+#include "core/stop_flag.h"
+
+namespace brenvo {
+
+// Where the run stands, for the status bar.
+struct RunProgress {
+  std::int64_t pass = 0;
+  std::int64_t passes = 0;
+  std::int64_t attempt = 0;  // of the current pass
+  std::int64_t count = 0;    // articles written (per database with several databases)
+  std::string loop_text;     // first part of the status bar: "已循环 " + attempt
+  std::string count_text;    // second part: "已生成.." + count (+ "(" + database + ")")
+};
+
+// Called on the run's thread. A window forwards these to its own thread.
+class RunObserver : public TargetMessages {
+ public:
+  // At most every kProgressInterval, and once at the end of every pass.
+  virtual void Progress(const RunProgress& progress) { (void)progress; }
+  // The second part of the status bar at the steps of the run: "正在初始化...", "开始生成..",
+  // and the final text.
+  virtual void Status(std::string_view text) { (void)text; }
+};
+
+struct GenerationRequest {
+  GenerationSettings settings;
+  // The chosen template's text, or the texts of every live template of the chosen library.
+  std::vector<std::string> templates;
+  ActiveElementLibraries libraries;
+  RunSwitches switches;
+  // A fixed seed for reproducible runs; the clock otherwise.
+  std::optional<std::uint64_t> seed;
+  // What a drive ("C:") or "~" at the start of a path stands for.
+  std::string user_home;
+};
+
+enum class RunEnd {
+  kCompleted,  // every pass ran to its upper limit
+  kStopped,    // RequestStop
+  kExhausted,  // an element that ran out stopped the run
+  kError,      // the target could not be opened or the preparation failed
+};
+
+struct RunResult {
+  RunEnd end = RunEnd::kError;
+  std::int64_t count = 0;          // as the final message shows it
+  std::int64_t total_written = 0;  // over every pass
+  std::int64_t attempts = 0;
+  std::int64_t skipped = 0;        // by the title rules or an existing file
+  std::int64_t failed_writes = 0;
+  std::int64_t elapsed_ms = 0;
+  std::string status_text;         // "成功生成 N 条。耗费 …" or "错误"
+};
+
+inline constexpr std::int64_t kProgressIntervalMs = 100;
+
+class GenerationRun {
+ public:
+  // `stop` is the run's stop flag ("RunStopFlag"); the expansion sets it too, when an element
+  // runs out.
+  GenerationRun(const ValueGenerator& generator, StopFlag& stop)
+      : generator_(generator), stop_(stop) {}
+
+  RunResult Run(const GenerationRequest& request, RunObserver& observer);
+
+  // The stop click: from any thread (or a signal handler). Takes effect within one article.
+  void RequestStop() {
+    stop_requested_.store(true, std::memory_order_relaxed);
+    stop_.Set();
+  }
+
+ private:
+  const ValueGenerator& generator_;
+  StopFlag& stop_;
+  std::atomic<bool> stop_requested_{false};
+};
+
+// One article exactly as a run would make it (same templates, elements and switches), with
+// a preparation of its own; nothing is written.
+struct PreviewResult {
+  bool prepared = false;  // false: preparation failed or was stopped; nothing to show
+  bool stopped = false;   // "预览被停止": the article may be partly expanded
+  std::string article;
+};
+PreviewResult GeneratePreview(const std::vector<std::string>& templates,
+                              const ActiveElementLibraries& libraries,
+                              const RunSwitches& switches, const ValueGenerator& generator,
+                              StopFlag& stop, std::optional<std::uint64_t> seed = std::nullopt);
+
+// The texts of the run.
+inline constexpr std::string_view kNoTemplatesMessage =
+    "当前模板库还没有模板！至少要有一个模板，然后选中它，或它所在的模板库，才能继续！";
+std::string FinalStatusText(std::int64_t count, std::int64_t elapsed_ms);
+
+}  // namespace brenvo
+
+#endif  // BRENVO_COMPOSITION_GENERATION_RUN_H_

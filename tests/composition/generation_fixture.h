@@ -1,0 +1,93 @@
+#ifndef BRENVO_TESTS_COMPOSITION_GENERATION_FIXTURE_H_
+#define BRENVO_TESTS_COMPOSITION_GENERATION_FIXTURE_H_
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "composition/generation_run.h"
+#include "core/file_io.h"
+
+namespace brenvo::testing_support {
+
+// A fresh directory per test, removed afterwards.
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("brenvo-generate-" + std::to_string(::getpid()) + "-" + info->test_suite_name() +
+            "-" + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Dir(std::string_view below = "") const {
+    return PathToUtf8(dir_) + "/" + std::string(below);
+  }
+
+  std::filesystem::path dir_;
+};
+
+// Files of this process cannot grow past `bytes` while it lives: writes beyond fail as on a
+// full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+// Remembers everything a run reports.
+class RecordingObserver : public RunObserver {
+ public:
+  void Message(std::string_view text) override { messages.emplace_back(text); }
+  void CompletedPath(std::string_view path) override { completed_path = path; }
+  void Progress(const RunProgress& progress) override { progresses.push_back(progress); }
+  void Status(std::string_view text) override { statuses.emplace_back(text); }
+
+  std::vector<std::string> messages;
+  std::string completed_path;
+  std::vector<RunProgress> progresses;
+  std::vector<std::string> statuses;
+};
+
+// The names of the regular files directly in `dir`.
+inline std::set<std::string> FileNames(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.is_regular_file()) names.insert(PathToUtf8(entry.path().filename()));
+  }
+  return names;
+}
+
+inline std::string FileBytes(const std::filesystem::path& path) {
+  return ReadFileBytes(path).value_or("<missing>");
+}
+
+}  // namespace brenvo::testing_support
+
+#endif  // BRENVO_TESTS_COMPOSITION_GENERATION_FIXTURE_H_

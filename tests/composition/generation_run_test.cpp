@@ -1,0 +1,405 @@
+#include "composition/generation_run.h"
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/file_io.h"
+#include "engine_fixture.h"
+#include "generation_fixture.h"
+#include "mdb/mdb_database.h"
+
+namespace brenvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Blocks;
+using testing_support::FakeGenerator;
+using testing_support::FileBytes;
+using testing_support::FileNames;
+using testing_support::RecordingObserver;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class GenerationRunTest : public testing_support::TempDirTest {
+ protected:
+  // Template "【T】\r\n正文【B】": the title is the first line, T's value.
+  GenerationRequest Request(OutputKind target, std::int64_t limit) {
+    GenerationRequest request;
+    request.settings.target = target;
+    request.settings.path = Dir("out/");
+    request.settings.upper_limit = limit;
+    request.templates = {"【T】\r\n正文【B】"};
+    request.libraries = {&library_};
+    request.seed = 11;
+    request.user_home = Dir("home");
+    return request;
+  }
+
+  RunResult Run(const GenerationRequest& request) {
+    GenerationRun run(generator_, stop_);
+    return run.Run(request, observer_);
+  }
+
+  MemoryRecordList library_{{Blocks("T", "标题"), Blocks("B", "甲|乙|丙")}};
+  FakeGenerator generator_;
+  StopFlag stop_;
+  RecordingObserver observer_;
+};
+
+TEST_F(GenerationRunTest, DuplicateRules) {
+  struct Case {
+    DuplicateRule rule;
+    std::set<std::string> files;
+    std::int64_t count;
+  };
+  const Case cases[] = {
+      {DuplicateRule::kSkip, {"标题.htm", "标题1.htm"}, 0},
+      {DuplicateRule::kOverwrite, {"标题.htm", "标题1.htm"}, 3},
+      {DuplicateRule::kRename, {"标题.htm", "标题1.htm", "标题2.htm", "标题3.htm", "标题4.htm"}, 3},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    std::ofstream(dir_ / "out/标题.htm") << "old";
+    std::ofstream(dir_ / "out/标题1.htm") << "old1";
+    GenerationRequest request = Request(OutputKind::kDirectory, 3);
+    request.settings.duplicates = c.rule;
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.end, RunEnd::kCompleted);
+    EXPECT_EQ(result.count, c.count);
+    EXPECT_EQ(FileNames(dir_ / "out"), c.files);
+    EXPECT_EQ(FileBytes(dir_ / "out/标题1.htm"), "old1");  // never the rename's target
+  }
+}
+
+TEST_F(GenerationRunTest, SkipWritesOneFileForATitleThatNeverChanges) {
+  GenerationRequest request = Request(OutputKind::kDirectory, 100);
+  request.settings.duplicates = DuplicateRule::kSkip;
+  const RunResult result = Run(request);
+  EXPECT_EQ(result.count, 1);
+  EXPECT_EQ(result.skipped, 99);
+  EXPECT_EQ(FileNames(dir_ / "out"), (std::set<std::string>{"标题.htm"}));
+  EXPECT_EQ(observer_.statuses.back().rfind("成功生成 1 条。耗费 ", 0), 0u);
+}
+
+TEST_F(GenerationRunTest, ArticlesAreSystemCodePageWithoutMark) {
+  library_ = MemoryRecordList({Blocks("T", "中文"), Blocks("B", "文")});
+  GenerationRequest request = Request(OutputKind::kDirectory, 1);
+  ASSERT_EQ(Run(request).count, 1);
+  // "中文\r\n正文文" in GBK.
+  EXPECT_EQ(FileBytes(dir_ / "out/中文.htm"), "\xD6\xD0\xCE\xC4\r\n\xD5\xFD\xCE\xC4\xCE\xC4");
+}
+
+TEST_F(GenerationRunTest, SubdirectoryPassesAndWindowsPath) {
+  GenerationRequest request = Request(OutputKind::kDirectory, 5);
+  request.settings.path = "C:\\deep\\out";  // no trailing separator; the drive is the home
+  request.settings.subdirectories = true;
+  request.settings.directory_count = 3;
+  const RunResult result = Run(request);
+  EXPECT_EQ(result.count, 15);  // not reset between subdirectories
+  for (const char* sub : {"1", "2", "3"}) {
+    EXPECT_EQ(FileNames(dir_ / "home/deep/out" / sub).size(), 5u) << sub;
+  }
+  EXPECT_TRUE(FileNames(dir_ / "home/deep/out").empty());
+}
+
+TEST_F(GenerationRunTest, UpperLimitZeroWritesNothing) {
+  const RunResult result = Run(Request(OutputKind::kDirectory, 0));
+  EXPECT_EQ(result.end, RunEnd::kCompleted);
+  EXPECT_EQ(result.count, 0);
+  EXPECT_TRUE(FileNames(dir_ / "out").empty());
+  EXPECT_EQ(observer_.statuses.back().rfind("成功生成 0 条。耗费 ", 0), 0u);
+}
+
+TEST_F(GenerationRunTest, DirectoryThatCannotBeCreatedEndsWithError) {
+  std::ofstream(dir_ / "file") << "x";
+  GenerationRequest request = Request(OutputKind::kDirectory, 5);
+  request.settings.path = Dir("file/sub/");
+  const RunResult result = Run(request);
+  EXPECT_EQ(result.end, RunEnd::kError);
+  EXPECT_THAT(observer_.messages, ElementsAre("创建目录失败！"));
+  EXPECT_EQ(observer_.statuses.back(), "错误");
+}
+
+TEST_F(GenerationRunTest, FailedWritesAreNotCounted) {
+  fs::create_directories(dir_ / "out/标题.htm");  // a directory where the file would go
+  GenerationRequest request = Request(OutputKind::kDirectory, 4);
+  request.settings.duplicates = DuplicateRule::kOverwrite;
+  const RunResult result = Run(request);
+  EXPECT_EQ(result.count, 0);
+  EXPECT_EQ(result.failed_writes, 4);
+}
+
+TEST_F(GenerationRunTest, StopTakesEffectWithinOneArticle) {
+  GenerationRun run(generator_, stop_);
+  library_ = MemoryRecordList({Blocks("T", "标题"), {"G", "", 2, ""}});
+  int articles = 0;
+  generator_.hooks["G"] = [&] {
+    if (++articles == 3) run.RequestStop();
+    return std::string("g");
+  };
+  GenerationRequest request = Request(OutputKind::kDirectory, 100);
+  request.templates = {"【T】\r\n【G】"};
+  const RunResult result = run.Run(request, observer_);
+  EXPECT_EQ(result.end, RunEnd::kStopped);
+  EXPECT_EQ(result.count, 2);  // the third article is dropped
+  EXPECT_EQ(FileNames(dir_ / "out").size(), 2u);
+  EXPECT_EQ(observer_.statuses.back().rfind("成功生成 2 条。", 0), 0u);
+}
+
+TEST_F(GenerationRunTest, StopFromAnotherThreadWhileRunning) {
+  GenerationRun run(generator_, stop_);
+  GenerationRequest request = Request(OutputKind::kSingleFile, 1000000000);
+  request.settings.path = Dir("all.txt");
+  std::thread stopper([&] {
+    while (!fs::exists(dir_ / "all.txt")) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    run.RequestStop();
+  });
+  const RunResult result = run.Run(request, observer_);
+  stopper.join();
+  EXPECT_EQ(result.end, RunEnd::kStopped);
+  EXPECT_GT(result.count, 0);
+  EXPECT_EQ(static_cast<std::int64_t>(FileBytes(dir_ / "all.txt").size()),
+            result.count * 14);  // "标题\r\n正文" + one of 甲乙丙 + CR LF in GBK
+}
+
+TEST_F(GenerationRunTest, ExhaustedElementEndsTheRunWithoutItsArticle) {
+  library_ = MemoryRecordList({Blocks("T", "x|y", {{1, "|"}, {5, "2"}, {12, "真"}}),
+                               Blocks("B", "b", {{1, "|"}, {5, "1"}})});  // B never runs out
+  GenerationRequest request = Request(OutputKind::kDirectory, 10);
+  request.switches.stop_on_exhaustion = true;
+  const RunResult result = Run(request);
+  EXPECT_EQ(result.end, RunEnd::kExhausted);
+  EXPECT_EQ(result.count, 2);
+  EXPECT_EQ(FileNames(dir_ / "out"), (std::set<std::string>{"x.htm", "y.htm"}));
+}
+
+TEST_F(GenerationRunTest, NoTemplatesIsAnError) {
+  GenerationRequest request = Request(OutputKind::kDirectory, 10);
+  request.templates.clear();
+  EXPECT_EQ(Run(request).end, RunEnd::kError);
+  EXPECT_THAT(observer_.messages, ElementsAre(std::string(kNoTemplatesMessage)));
+}
+
+TEST_F(GenerationRunTest, ProgressIsRateLimitedAndEndsWithTheCount) {
+  const RunResult result = Run(Request(OutputKind::kSingleFile, 2000));
+  ASSERT_EQ(result.count, 2000);
+  ASSERT_FALSE(observer_.progresses.empty());
+  EXPECT_LT(observer_.progresses.size(), 50u);
+  EXPECT_EQ(observer_.progresses.back().count_text, "已生成..2000");
+  EXPECT_EQ(observer_.progresses.back().loop_text, "已循环 2000");
+}
+
+TEST_F(GenerationRunTest, SingleFileAccumulatesAndStartsAfresh) {
+  GenerationRequest request = Request(OutputKind::kSingleFile, 3);
+  request.settings.extension = "txt";
+  library_ = MemoryRecordList({Blocks("T", "中"), Blocks("B", "文")});
+  ASSERT_EQ(Run(request).count, 3);
+  EXPECT_EQ(observer_.completed_path, Dir("out/文章库.txt"));
+  const std::string one = "\xD6\xD0\r\n\xD5\xFD\xCE\xC4\xCE\xC4\r\n";
+  EXPECT_EQ(FileBytes(dir_ / "out/文章库.txt"), one + one + one);
+  request.settings.upper_limit = 1;
+  ASSERT_EQ(Run(request).count, 1);
+  EXPECT_EQ(FileBytes(dir_ / "out/文章库.txt"), one);
+}
+
+TEST_F(GenerationRunTest, AFullDiskCountsNothingAndLeavesNoPartialArticle) {
+  struct Case {
+    OutputKind target;
+    std::string path;
+    std::string file;
+  };
+  const Case cases[] = {{OutputKind::kSingleFile, Dir("all.txt"), "all.txt"},
+                        {OutputKind::kDirectory, Dir(), "标题.htm"},
+                        {OutputKind::kSiteGroup, Dir("s*.htm"), "s1.htm"}};
+  for (const Case& c : cases) {
+    GenerationRequest request = Request(c.target, 5);
+    request.settings.path = c.path;
+    RunResult result;
+    {
+      testing_support::FileSizeLimit limit(10);  // every article is longer
+      result = Run(request);
+    }
+    EXPECT_EQ(result.count, 0) << c.file;
+    EXPECT_EQ(result.failed_writes, 5) << c.file;
+    EXPECT_EQ(ReadFileBytes(dir_ / c.file).value_or(""), "") << c.file;
+  }
+}
+
+TEST_F(GenerationRunTest, SingleFileThatCannotBeOpenedEndsWithError) {
+  fs::create_directories(dir_ / "out/a.txt");
+  GenerationRequest request = Request(OutputKind::kSingleFile, 5);
+  request.settings.path = Dir("out/a.txt");
+  EXPECT_EQ(Run(request).end, RunEnd::kError);
+  EXPECT_THAT(observer_.messages, ElementsAre("打开文件失败：" + Dir("out/a.txt")));
+}
+
+TEST_F(GenerationRunTest, SiteGroupCounters) {
+  struct Case {
+    bool letters;
+    std::int64_t start;
+    std::vector<std::string> dirs;
+  };
+  const Case cases[] = {{false, 1, {"site1", "site2", "site3"}},
+                        {true, 1, {"siteA", "siteB", "siteC"}},
+                        {false, 0, {"site1", "site2", "site3"}},
+                        {true, 26, {"siteZ", "siteAA", "siteAB"}}};
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "g");
+    GenerationRequest request = Request(OutputKind::kSiteGroup, 3);
+    request.settings.path = Dir("g/site*/index.htm");
+    request.settings.site_group = {.letters = c.letters, .start_value = c.start};
+    ASSERT_EQ(Run(request).count, 3);
+    std::set<std::string> dirs;
+    for (const auto& entry : fs::directory_iterator(dir_ / "g")) {
+      dirs.insert(PathToUtf8(entry.path().filename()));
+      EXPECT_TRUE(fs::is_regular_file(entry.path() / "index.htm"));
+    }
+    EXPECT_EQ(dirs, std::set<std::string>(c.dirs.begin(), c.dirs.end()));
+  }
+}
+
+TEST_F(GenerationRunTest, SiteGroupFailureDoesNotAdvanceTheCounter) {
+  std::ofstream(dir_ / "site2") << "a file where a directory should go";
+  GenerationRequest request = Request(OutputKind::kSiteGroup, 3);
+  request.settings.path = Dir("site*/a.htm");
+  const RunResult result = Run(request);
+  // site1 written; site2 fails three times over (the counter stays at 2).
+  EXPECT_EQ(result.count, 1);
+  EXPECT_EQ(observer_.messages.size(), 2u);
+  EXPECT_THAT(observer_.messages[0], HasSubstr("创建递进文件路径失败！"));
+}
+
+TEST_F(GenerationRunTest, SiteGroupWithoutStarRewritesOneFile) {
+  GenerationRequest request = Request(OutputKind::kSiteGroup, 4);
+  request.settings.path = Dir("one.htm");
+  EXPECT_EQ(Run(request).count, 4);
+  EXPECT_EQ(FileNames(dir_), (std::set<std::string>{"one.htm"}));
+}
+
+std::vector<MdbRow> Rows(const fs::path& path, const std::string& table) {
+  std::string error;
+  auto database = MdbDatabase::Open(path, false, &error);
+  EXPECT_TRUE(database) << error;
+  if (!database) return {};
+  std::vector<MdbRow> rows;
+  EXPECT_TRUE(database->ReadRows(*database->FindTable(table), &rows, &error)) << error;
+  return rows;
+}
+
+TEST_F(GenerationRunTest, AccessBuiltInLayoutIsReplacedEveryRun) {
+  library_ = MemoryRecordList({Blocks("T", "标题"), Blocks("B", "")});
+  GenerationRequest request = Request(OutputKind::kAccess, 3);
+  request.templates = {"【T】\r\n【B】"};
+  request.settings.title.remove_first_line = true;  // empty articles: stored as one space
+  ASSERT_EQ(Run(request).count, 3);
+  EXPECT_EQ(observer_.completed_path, Dir("out/文章库.mdb"));
+  auto rows = Rows(dir_ / "out/文章库.mdb", "Brenvo");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0].ToText(), "1");
+  EXPECT_EQ(rows[0][1].text, "标题");
+  EXPECT_EQ(rows[0][2].text, " ");
+  EXPECT_EQ(rows[0][3].text, " ");
+  request.settings.upper_limit = 2;
+  ASSERT_EQ(Run(request).count, 2);
+  EXPECT_EQ(Rows(dir_ / "out/文章库.mdb", "Brenvo").size(), 2u);
+}
+
+TEST_F(GenerationRunTest, AccessExistingTableByColumnNumbers) {
+  const fs::path db = dir_ / "mine.mdb";
+  ASSERT_TRUE(MdbDatabase::CreateBuiltIn(db, nullptr));
+  library_ = MemoryRecordList({Blocks("T", "标题"), Blocks("B", "甲")});
+  GenerationRequest request = Request(OutputKind::kAccess, 2);
+  request.settings.path = PathToUtf8(db);
+  AccessSettings& access = request.settings.access;
+  access.existing_database = true;
+  access.table = "Brenvo";
+  access.title_column = 0;
+  access.content_column = 2;
+  access.random_column = 0;
+  access.description_column = 0;
+  access.custom_column = 4;
+  access.custom_values = "自定";
+  ASSERT_EQ(Run(request).count, 2);
+  ASSERT_EQ(Run(request).count, 2);  // appended, not replaced
+  const auto rows = Rows(db, "Brenvo");
+  ASSERT_EQ(rows.size(), 4u);
+  for (const MdbRow& row : rows) {
+    EXPECT_EQ(row[1].text, "标题\r\n正文甲");  // the content column holds the whole article
+    EXPECT_TRUE(row[2].IsNull());             // title column 0: unwritten
+    EXPECT_EQ(row[3].text, "自定");
+  }
+}
+
+TEST_F(GenerationRunTest, AccessColumnsAreCheckedBeforeAnythingIsWritten) {
+  const fs::path db = dir_ / "mine.mdb";
+  ASSERT_TRUE(MdbDatabase::CreateBuiltIn(db, nullptr));
+  const std::string before = FileBytes(db);
+  struct Case {
+    std::string table;
+    std::int64_t title_column;
+    std::string message_start;
+  };
+  const Case cases[] = {{"Brenvo", 9, "打开表失败：Brenvo\r\n标题字段 9"},
+                        {"Brenvo", 1, "打开表失败：Brenvo\r\n标题字段 1 是自动编号列"},
+                        {"Brenvo", -1, "打开表失败：Brenvo\r\n标题字段 -1"},
+                        {"contents", 2, "打开表失败：contents"}};
+  for (const Case& c : cases) {
+    observer_.messages.clear();
+    GenerationRequest request = Request(OutputKind::kAccess, 2);
+    request.settings.path = PathToUtf8(db);
+    request.settings.access.existing_database = true;
+    request.settings.access.table = c.table;
+    request.settings.access.title_column = c.title_column;
+    request.settings.access.custom_column = 0;
+    EXPECT_EQ(Run(request).end, RunEnd::kError);
+    ASSERT_EQ(observer_.messages.size(), 1u);
+    EXPECT_EQ(observer_.messages[0].rfind(c.message_start, 0), 0u) << observer_.messages[0];
+  }
+  EXPECT_EQ(FileBytes(db), before);
+}
+
+TEST_F(GenerationRunTest, AccessExistingDatabaseMissing) {
+  GenerationRequest request = Request(OutputKind::kAccess, 2);
+  request.settings.path = Dir("none.mdb");
+  request.settings.access.existing_database = true;
+  EXPECT_EQ(Run(request).end, RunEnd::kError);
+  ASSERT_EQ(observer_.messages.size(), 1u);
+  EXPECT_THAT(observer_.messages[0], HasSubstr("当前设置：生成到 Access 数据库"));
+  EXPECT_FALSE(fs::exists(dir_ / "none.mdb"));
+}
+
+TEST_F(GenerationRunTest, SeveralDatabasesInTurn) {
+  std::ofstream(dir_ / "blocker") << "x";
+  GenerationRequest request = Request(OutputKind::kAccess, 10);
+  request.settings.access.several_databases = true;
+  request.settings.access.database_list =
+      Dir("a.mdb") + "\r\n" + Dir("blocker/b.mdb") + "\r\n" + Dir("c.mdb");
+  const RunResult result = Run(request);
+  EXPECT_EQ(result.count, 10);  // of the last database
+  EXPECT_EQ(result.total_written, 20);
+  EXPECT_EQ(Rows(dir_ / "a.mdb", "Brenvo").size(), 10u);
+  EXPECT_EQ(Rows(dir_ / "c.mdb", "Brenvo").size(), 10u);
+  EXPECT_THAT(observer_.messages, ElementsAre("创建目录失败！"));
+  EXPECT_EQ(observer_.progresses.back().count_text, "已生成..10(" + Dir("c.mdb") + ")");
+}
+
+TEST(GeneratePreviewTest, EveryPreviewStartsAfresh) {
+  MemoryRecordList library({Blocks("A", "x|y|z", {{1, "|"}, {5, "2"}})});
+  FakeGenerator generator;
+  StopFlag stop;
+  for (int i = 0; i < 2; ++i) {
+    const PreviewResult preview = GeneratePreview({"【A】"}, {&library}, {}, generator, stop);
+    EXPECT_TRUE(preview.prepared);
+    EXPECT_FALSE(preview.stopped);
+    EXPECT_EQ(preview.article, "x");
+  }
+}
+
+}  // namespace
+}  // namespace brenvo
