@@ -1,13 +1,71 @@
-// Until the workbench window exists, the program says what the suite will be.
+// Varimond: composes articles from template and element libraries.
+#include <QApplication>
+#include <QTimer>
 #include <cstdio>
 
-int main() {
-  std::puts(
-      "Varimond - composes articles from template and element libraries and writes them\n"
-      "           to folders, files, Access databases and site groups.\n"
-      "Rexolo   - regular-expression workbench with live preview and batch processing.\n"
-      "Mutacod  - converts the encoding and the script of many files at once.\n"
-      "\n"
-      "The windows are not built yet: this build holds the core libraries and their tests.");
-  return 0;
+#include "core/file_io.h"
+#include "library/library_store.h"
+#include "settings/program_home.h"
+#include "settings/settings_store.h"
+#include "ui/screenshot.h"
+#include "workbench/workbench_window.h"
+
+namespace {
+
+// "--show VIEW" lets a screenshot run pick what the window shows: "split=-1", "split=1",
+// "kind=N" (element settings tab), "tab=N" (template editor tab).
+void ApplyView(brenvo::Workbench& window, const QStringList& arguments) {
+  const qsizetype at = arguments.indexOf(QStringLiteral("--show"));
+  if (at < 0 || at + 1 >= arguments.size()) return;
+  const QStringList view = arguments[at + 1].split(QLatin1Char('='));
+  if (view.size() != 2) return;
+  const int value = view[1].toInt();
+  if (view[0] == QLatin1String("split")) {
+    window.SetSplitState(value);
+  } else if (view[0] == QLatin1String("kind")) {
+    if (auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("选择夹元素"))) {
+      tabs->setCurrentIndex(value);
+    }
+  } else if (view[0] == QLatin1String("tab")) {
+    if (auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("选择夹模板"))) {
+      tabs->setCurrentIndex(value);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Varimond"));
+  const auto home =
+      brenvo::ResolveProgramHome("Varimond", brenvo::HomeSourcesOfProcess("Varimond", argc, argv));
+  if (!home) {
+    std::fprintf(stderr, "Varimond: no usable home directory\n");
+    return 1;
+  }
+  brenvo::SettingsStore settings;
+  settings.Open(*home / brenvo::PathFromUtf8(brenvo::kVarimondSettingsFile));
+  brenvo::LibraryStore templates;
+  brenvo::LibraryStore elements;
+
+  brenvo::Workbench::Services services;
+  services.settings = &settings;
+  services.templates = &templates;
+  services.elements = &elements;
+  services.home = *home;
+  if (auto given = brenvo::HomeArgument(argc, argv)) {
+    services.restart_arguments = {QStringLiteral("--home"), QString::fromStdString(*given)};
+  }
+  brenvo::Workbench window(services);
+  window.show();
+  const QStringList arguments = QApplication::arguments();
+  if (arguments.contains(QStringLiteral("--show"))) {
+    QTimer::singleShot(300, &window, [&window, arguments] {
+      window.StartUp();
+      ApplyView(window, arguments);
+    });
+  }
+  brenvo::ui::ScheduleScreenshotFromArguments(arguments);
+  return app.exec();
 }

@@ -1,0 +1,384 @@
+#include "workbench/workbench_window.h"
+
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "core/file_io.h"
+#include "library/library_stores.h"
+#include "settings/settings_store.h"
+#include "ui/dialogs.h"
+
+namespace brenvo {
+
+using ui::Dialogs;
+
+class WorkbenchWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // One program run on the test's home: the settings store, both library stores, the window.
+  struct Run {
+    SettingsStore settings;
+    LibraryStore templates;
+    LibraryStore elements;
+    std::unique_ptr<Workbench> window;
+  };
+
+  void Start() {
+    run_ = std::make_unique<Run>();
+    run_->settings.Open(home_ / PathFromUtf8(kVarimondSettingsFile));
+    Workbench::Services services;
+    services.settings = &run_->settings;
+    services.templates = &run_->templates;
+    services.elements = &run_->elements;
+    services.home = home_;
+    run_->window = std::make_unique<Workbench>(services);
+    run_->window->show();
+    run_->window->StartUp();
+    QCoreApplication::processEvents();
+  }
+  void Stop() {
+    if (!run_) return;
+    run_->window->close();
+    run_.reset();
+  }
+  Workbench& W() { return *run_->window; }
+  template <typename T>
+  T* Get(const char* name) {
+    T* widget = W().findChild<T*>(QString::fromUtf8(name));
+    if (!widget) qFatal("no control %s", name);
+    return widget;
+  }
+  QTreeWidget* TemplateTree() { return Get<QTreeWidget>("模板树"); }
+  QTreeWidget* ElementTree() { return Get<QTreeWidget>("元素树"); }
+  void Click(const char* name) { Get<QAbstractButton>(name)->click(); }
+  void Select(QTreeWidget* tree, QTreeWidgetItem* item) {
+    tree->setCurrentItem(item);
+    QCoreApplication::processEvents();
+  }
+  // Adds an item under the library of the selected node; returns it.
+  QTreeWidgetItem* AddItem(QTreeWidget* tree, const char* button) {
+    Click(button);
+    QCoreApplication::processEvents();
+    tree->closePersistentEditor(tree->currentItem());
+    return tree->currentItem();
+  }
+  // Picks an entry of the tree's popup menu on `item`.
+  void PopupMenu(QTreeWidget* tree, QTreeWidgetItem* item, const QString& entry) {
+    QTimer::singleShot(50, [entry] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(menu);
+      for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(entry)) {
+          action->trigger();
+          break;
+        }
+      }
+      menu->close();
+    });
+    emit tree->customContextMenuRequested(tree->visualItemRect(item).center());
+    QCoreApplication::processEvents();
+  }
+  QString LastMessage() {
+    const QStringList shown = Dialogs::ShownMessages();
+    return shown.isEmpty() ? QString() : shown.last();
+  }
+
+  std::filesystem::path home_;
+  std::unique_ptr<Run> run_;
+
+ private slots:
+  void init() {
+    home_ = std::filesystem::temp_directory_path() /
+            ("brenvo_workbench_" + std::to_string(::getpid()) + "_" +
+             QTest::currentTestFunction());
+    std::filesystem::remove_all(home_);
+    std::filesystem::create_directories(home_);
+    Dialogs::AnswerForUser(true);
+    Dialogs::ClearShownMessages();
+    Start();
+  }
+  void cleanup() {
+    Stop();
+    std::filesystem::remove_all(home_);
+  }
+
+  void FreshHomeShowsDefaultLibrariesAndHelpOnce() {
+    QCOMPARE(TemplateTree()->topLevelItemCount(), 2);
+    QCOMPARE(TemplateTree()->topLevelItem(0)->text(0), QStringLiteral("模板库1"));
+    QCOMPARE(ElementTree()->topLevelItem(1)->text(0), QStringLiteral("元素库2"));
+    auto* help = W().findChild<QWidget*>(QStringLiteral("软件概念帮助列表"));
+    QVERIFY(help && help->isVisible());
+    Stop();
+    Start();
+    help = W().findChild<QWidget*>(QStringLiteral("软件概念帮助列表"));
+    QVERIFY(!help || !help->isVisible());
+  }
+
+  void CancelKeepsTheEditedTemplateAndAsksOnce() {
+    QTreeWidget* tree = TemplateTree();
+    QTreeWidgetItem* first = AddItem(tree, "图形模板");
+    QTreeWidgetItem* second = AddItem(tree, "图形模板");
+    QCOMPARE(first->text(0), QStringLiteral("模板1"));
+    QCOMPARE(second->text(0), QStringLiteral("模板2"));
+    auto* editor = Get<QPlainTextEdit>("编辑框模板内容");
+    QCOMPARE(editor->toPlainText(), QString());
+    editor->setPlainText(QStringLiteral("改动"));
+    Dialogs::ClearShownMessages();
+
+    Dialogs::SetNextAnswer(QMessageBox::Cancel);
+    Select(tree, first);
+    QCOMPARE(Dialogs::ShownMessages().size(), 1);
+    QVERIFY(LastMessage().contains(QStringLiteral("《模板2》模板已经修改")));
+    QCOMPARE(tree->currentItem(), second);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("改动"));
+    QCOMPARE(Dialogs::ShownMessages().size(), 1);  // going back does not ask again
+
+    Dialogs::SetNextAnswer(QMessageBox::Yes);
+    Select(tree, first);
+    QCOMPARE(tree->currentItem(), first);
+    QCOMPARE(editor->toPlainText(), QStringLiteral(" "));  // an empty template is one blank
+    Select(tree, second);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("改动"));
+    QCOMPARE(Dialogs::ShownMessages().size(), 2);
+  }
+
+  void TemplateLinesAreSavedWithCrLf() {
+    QTreeWidget* tree = TemplateTree();
+    QTreeWidgetItem* item = AddItem(tree, "图形模板");
+    Get<QPlainTextEdit>("编辑框模板内容")->setPlainText(QStringLiteral("甲\n【乙】"));
+    Click("图形保存模板");
+    QCOMPARE(W().StatusText(), QStringLiteral("已保存目标"));
+    LibraryStore store;
+    QVERIFY(store.SetDirectory(StoreDirectory(TemplateStoreDefinition(), home_)));
+    QVERIFY(store.OpenLibrary("模板库1"));
+    QVERIFY(store.GoToBookmark(item->data(0, Qt::UserRole).toLongLong()));
+    QCOMPARE(QString::fromStdString(store.ReadText(2)), QStringLiteral("甲\r\n【乙】"));
+  }
+
+  void ElementsOfEveryKindSurviveARestart() {
+    QTreeWidget* tree = ElementTree();
+    auto* tabs = Get<QTabWidget>("选择夹元素");
+    auto* content = Get<QPlainTextEdit>("编辑框元素内容");
+    Select(tree, tree->topLevelItem(0));
+    struct Edit {
+      int kind;
+      const char* control;
+      const char* text;
+    };
+    const Edit edits[] = {{0, "编辑框块连接符", "、"},
+                          {1, "编辑框汉字最小", "3"},
+                          {2, "编辑框字母最大", "30"},
+                          {3, "编辑框数值最大", "9999"},
+                          {4, "编辑框年1", "1990"}};
+    for (const Edit& edit : edits) {
+      AddItem(tree, "图形元素");
+      tabs->setCurrentIndex(edit.kind);
+      Get<QLineEdit>(edit.control)->setText(QString::fromUtf8(edit.text));
+      if (edit.kind == 0) content->setPlainText(QStringLiteral("一\n二"));
+      Click("图形保存元素");
+      QCOMPARE(W().StatusText(), QStringLiteral("已保存元素！"));
+      QCOMPARE(content->isReadOnly(), edit.kind != 0);
+    }
+    Get<QCheckBox>("选择框多块调用")->setChecked(false);
+    Stop();
+    Start();
+    tree = ElementTree();
+    tabs = Get<QTabWidget>("选择夹元素");
+    content = Get<QPlainTextEdit>("编辑框元素内容");
+    QTreeWidgetItem* library = tree->topLevelItem(0);
+    QCOMPARE(library->childCount(), 5);
+    // Every kind's tab is filled back from the settings before the next one is shown.
+    for (int i = 4; i >= 0; --i) {
+      Select(tree, library->child(i));
+      QCOMPARE(tabs->currentIndex(), edits[i].kind);
+      QCOMPARE(Get<QLineEdit>(edits[i].control)->text(), QString::fromUtf8(edits[i].text));
+    }
+    QCOMPARE(content->toPlainText(), QStringLiteral("一\n二"));
+    QVERIFY(Dialogs::ShownMessages().filter(QStringLiteral("已经修改")).isEmpty());
+  }
+
+  void HiddenContentIsNotOverwrittenBySave() {
+    QTreeWidget* tree = ElementTree();
+    Select(tree, tree->topLevelItem(0));
+    QTreeWidgetItem* item = AddItem(tree, "图形元素");
+    Get<QPlainTextEdit>("编辑框元素内容")->setPlainText(QStringLiteral("原文"));
+    Click("图形保存元素");
+    Get<QCheckBox>("选择框不显示")->setChecked(true);
+    Select(tree, tree->topLevelItem(0));
+    Select(tree, item);
+    QVERIFY(Get<QPlainTextEdit>("编辑框元素内容")->toPlainText().startsWith(
+        QStringLiteral("元素内容禁止显示，总 2 个字符")));
+    Get<QLineEdit>("编辑框块连接符")->setText(QStringLiteral("#"));
+    Click("图形保存元素");
+    Get<QCheckBox>("选择框不显示")->setChecked(false);
+    Select(tree, tree->topLevelItem(0));
+    Select(tree, item);
+    QCOMPARE(Get<QPlainTextEdit>("编辑框元素内容")->toPlainText(), QStringLiteral("原文"));
+    QCOMPARE(Get<QLineEdit>("编辑框块连接符")->text(), QStringLiteral("#"));
+  }
+
+  void UndoRestoresNewestFirstAndOnlyInItsLibrary() {
+    QTreeWidget* tree = TemplateTree();
+    AddItem(tree, "图形模板");
+    AddItem(tree, "图形模板");
+    AddItem(tree, "图形模板");
+    QTreeWidgetItem* library = tree->topLevelItem(0);
+    Select(tree, library->child(0));
+    Click("图形删除模板");
+    QCOMPARE(W().StatusText(), QStringLiteral("删除成功！"));
+    Select(tree, library->child(0));  // 模板2
+    Click("图形删除模板");
+    QCOMPARE(library->childCount(), 1);
+
+    Select(tree, tree->topLevelItem(1));
+    Click("图形撤销模板");
+    QVERIFY(LastMessage().endsWith(QStringLiteral("模板库名：模板库1")));
+    QCOMPARE(library->childCount(), 1);
+
+    Select(tree, library);
+    Click("图形撤销模板");
+    QCOMPARE(tree->currentItem()->text(0), QStringLiteral("模板2"));
+    Click("图形撤销模板");
+    QCOMPARE(tree->currentItem()->text(0), QStringLiteral("模板1"));
+    QCOMPARE(library->childCount(), 3);
+    Click("图形撤销模板");
+    QVERIFY(LastMessage().contains(QStringLiteral("目前还没有已被删除的模板记录可供恢复")));
+  }
+
+  void RenameRefusesATakenLibraryNameButNotATakenItemName() {
+    QTreeWidget* tree = ElementTree();
+    QTreeWidgetItem* library = tree->topLevelItem(0);
+    library->setText(0, QStringLiteral("元素库2"));
+    QCOMPARE(library->text(0), QStringLiteral("元素库1"));
+    QCOMPARE(W().StatusText(),
+             QStringLiteral("改名失败！请检查字符是否合法（这是元素库，不允许名称重复）"));
+    library->setText(0, QStringLiteral("词库"));
+    QCOMPARE(W().StatusText(), QStringLiteral("已保存新名称！"));
+    QVERIFY(run_->elements.LibraryExists("词库"));
+
+    Select(tree, library);
+    QTreeWidgetItem* first = AddItem(tree, "图形元素");
+    QTreeWidgetItem* second = AddItem(tree, "图形元素");
+    second->setText(0, first->text(0));
+    QCOMPARE(W().StatusText(), QStringLiteral("已保存新名称！"));
+    second->setText(0, QString());
+    QCOMPARE(second->text(0), first->text(0));
+    QCOMPARE(W().StatusText(), QStringLiteral("放弃改名或名称相同！"));
+  }
+
+  void FindWrapsAroundToTheSelectedNode() {
+    QTreeWidget* tree = TemplateTree();
+    QTreeWidgetItem* item = AddItem(tree, "图形模板");
+    Click("图形查找模板");
+    auto* box = Get<QLineEdit>("编辑框查找模板");
+    QVERIFY(box->isVisible());
+    box->setText(QStringLiteral("模板1"));
+    Click("按钮查找模板");
+    QCOMPARE(tree->currentItem(), item);
+    box->setText(QStringLiteral("库"));
+    Click("按钮查找模板");
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
+    Click("按钮查找模板");
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+    box->setText(QStringLiteral("没有这个"));
+    Click("按钮查找模板");
+    QVERIFY(LastMessage().endsWith(QStringLiteral("完全找不到！")));
+  }
+
+  void OnlyLibraryNodesCanBeChecked() {
+    QTreeWidget* tree = ElementTree();
+    Select(tree, tree->topLevelItem(0));
+    QTreeWidgetItem* item = AddItem(tree, "图形元素");
+    item->setCheckState(0, Qt::Checked);
+    QVERIFY(item->data(0, Qt::CheckStateRole).isNull());
+    QVERIFY(LastMessage().contains(QStringLiteral("请打勾元素库节点")));
+    tree->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    QCOMPARE(W().CheckedElementLibraries(),
+             (std::vector<std::string>{"元素库1", "元素库2"}));
+  }
+
+  void PasteAsNewTakesKindAndSettingsOnlyFromElements() {
+    QTreeWidget* elements = ElementTree();
+    Select(elements, elements->topLevelItem(0));
+    QTreeWidgetItem* element = AddItem(elements, "图形元素");
+    Get<QTabWidget>("选择夹元素")->setCurrentIndex(3);
+    Click("图形保存元素");
+    QTreeWidget* templates = TemplateTree();
+    QTreeWidgetItem* templ = AddItem(templates, "图形模板");
+    Get<QPlainTextEdit>("编辑框模板内容")->setPlainText(QStringLiteral("正文"));
+    Click("图形保存模板");
+
+    PopupMenu(elements, element, QStringLiteral("复制项目"));
+    PopupMenu(templates, templ, QStringLiteral("复制项目（追加）"));
+    PopupMenu(elements, element, QStringLiteral("粘贴项目（新建 2 个）"));
+    QTreeWidgetItem* library = elements->topLevelItem(0);
+    QCOMPARE(library->childCount(), 3);
+    QCOMPARE(library->child(2)->text(0), QStringLiteral("模板1"));
+
+    LibraryStore& store = run_->elements;
+    QVERIFY(store.OpenLibrary("元素库1"));
+    QVERIFY(store.GoToBookmark(library->child(1)->data(0, Qt::UserRole).toLongLong()));
+    QCOMPARE(store.ReadInteger(3), 3);
+    QVERIFY(!store.ReadText(4).empty());
+    QVERIFY(store.GoToBookmark(library->child(2)->data(0, Qt::UserRole).toLongLong()));
+    QCOMPARE(store.ReadInteger(3), 0);
+    QCOMPARE(QString::fromStdString(store.ReadText(4)), QString());
+    QCOMPARE(QString::fromStdString(store.ReadText(2)), QStringLiteral("正文"));
+  }
+
+  void SplitStatesLeaveOnlyAHeader() {
+    auto* templates = Get<QWidget>("分组框模板");
+    auto* elements = Get<QWidget>("分组框元素");
+    auto* generation = Get<QWidget>("分区生成");
+    Click("元素全屏");
+    QCOMPARE(W().SplitState(), -1);
+    QVERIFY(templates->height() < 60);
+    QCOMPARE(elements->geometry().bottom() + 1, generation->y());
+    QVERIFY(!Get<QWidget>("模板树")->isVisible());
+    Click("模板全屏");
+    QVERIFY(elements->height() < 60);
+    QVERIFY(!Get<QWidget>("元素树")->isVisible());
+    QCOMPARE(elements->geometry().bottom() + 1, generation->y());
+    Click("平分");
+    QVERIFY(qAbs(templates->height() - elements->height()) <= 1);
+    QVERIFY(Get<QWidget>("模板树")->isVisible());
+  }
+
+  void SettingsSurviveARestart() {
+    QTreeWidget* tree = ElementTree();
+    Select(tree, tree->topLevelItem(1));
+    tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    Click("模板全屏");
+    Get<QCheckBox>("选择框不显示")->setChecked(true);
+    W().findChild<QAction*>(QStringLiteral("开启任一元素调用完毕全局停止"))->setChecked(true);
+    Stop();
+    Start();
+    QCOMPARE(W().SplitState(), 1);
+    QVERIFY(Get<QCheckBox>("选择框不显示")->isChecked());
+    QVERIFY(W().findChild<QAction*>(QStringLiteral("    仅限启用了“调用完毕进入休眠”的元素"))
+                ->isEnabled());
+    QCOMPARE(ElementTree()->currentItem(), ElementTree()->topLevelItem(1));
+    QCOMPARE(W().CheckedElementLibraries(),
+             (std::vector<std::string>{"元素库1", "元素库2"}));
+  }
+};
+
+}  // namespace brenvo
+
+QTEST_MAIN(brenvo::WorkbenchWindowTest)
+#include "workbench_window_test.moc"
