@@ -4,7 +4,8 @@
 // with pcre2grep -o doing the same extractions over the same files into one output file.
 // pcre2grep needs -U (UTF with invalid code units allowed) rather than -u to go through the
 // GBK files at all; it finds no Chinese in them, so it does less work than we do there.
-// The batch uses the worker count the window uses (one per core, at most four).
+// Both ignore case, as the window does by default. The batch uses the worker count the
+// window uses (one per core, at most four).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,7 +92,7 @@ std::vector<fs::path> PrepareInputs(const fs::path& folder, std::size_t& total_b
 
 // Runs pcre2grep over all inputs with its output going to one file; false on failure.
 bool RunPcre2grep(const std::string& pattern, const std::vector<fs::path>& inputs, const fs::path& out) {
-  std::vector<std::string> args = {"pcre2grep", "-U", "-o", "-h", "--", pattern};
+  std::vector<std::string> args = {"pcre2grep", "-U", "-i", "-o", "-h", "--", pattern};
   for (const fs::path& p : inputs) args.push_back(p.string());
   std::fflush(stdout);
   const pid_t pid = fork();
@@ -144,7 +145,9 @@ int main(int argc, char** argv) {
   const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   double ours_seconds = 0;
   double theirs_seconds = 0;
+  const char* only = std::getenv("REGEX_BATCH_WORKLOAD");
   for (const Workload& w : workloads) {
+    if (only != nullptr && std::string_view(only) != w.name) continue;
     BatchOptions options;
     options.pattern = w.ours;
     options.threads = threads;
