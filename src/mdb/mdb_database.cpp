@@ -871,6 +871,7 @@ bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* 
   for (std::uint32_t p = 0; p <= kLeafPage; ++p) free_pages[5 + p / 8] &= static_cast<std::uint8_t>(~(1u << (p % 8)));
   std::vector<std::uint8_t> second_map(69, 0);
 
+  if (PageFile::InUse(path)) return jet::Fail(error, path.string() + " is in use by another program");
   std::filesystem::path temp = path;
   temp += ".brenvo-new";
   auto impl = std::make_unique<Impl>();

@@ -1,6 +1,7 @@
 #include "mdb/page_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,16 +97,27 @@ bool PageFile::Open(const std::filesystem::path& path, bool writable, std::strin
   Close();
   path_ = path;
   writable_ = writable;
-  const bool has_journal = std::filesystem::exists(JournalPath(path));
+  std::error_code ec;
+  const bool has_journal = std::filesystem::exists(JournalPath(path), ec);
   fd_ = ::open(path.c_str(), ((writable || has_journal) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd_ < 0) {
     *error = "cannot open " + path.string() + ": " + ErrnoText();
+    return false;
+  }
+  // One writer at a time, and no reader while it writes: a reader could see half a commit,
+  // and a journal must not be rolled back under a live writer. The lock goes with the
+  // process, so a crashed writer leaves none behind.
+  const bool exclusive = writable || has_journal;
+  if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    *error = path.string() + " is in use by another program";
+    Close();
     return false;
   }
   if (has_journal && !RecoverJournal(error)) {
     Close();
     return false;
   }
+  if (exclusive && !writable) ::flock(fd_, LOCK_SH);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
     *error = "cannot read " + path.string() + ": " + ErrnoText();
@@ -125,6 +137,14 @@ bool PageFile::Open(const std::filesystem::path& path, bool writable, std::strin
   }
   page_count_ = stable_page_count_ = static_cast<std::uint32_t>(st.st_size / kMdbPageSize);
   return true;
+}
+
+bool PageFile::InUse(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return busy;
 }
 
 bool PageFile::Create(const std::filesystem::path& path, std::string* error) {

@@ -55,6 +55,8 @@ class PageFile {
   void Rollback();
 
   static std::filesystem::path JournalPath(const std::filesystem::path& path);
+  // Whether another open database holds the file.
+  static bool InUse(const std::filesystem::path& path);
 
   // For crash tests only: end the process in the middle of the next commit, either halfway
   // through writing the journal, or after this many pages of the database were written.

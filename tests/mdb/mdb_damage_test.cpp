@@ -110,5 +110,25 @@ TEST(DamagedFileTest, MissingFileAndFolderAreErrors) {
   EXPECT_FALSE(error.empty());
 }
 
+TEST(LockTest, OneWriterAtATimeAndNoReaderWhileItWrites) {
+  TempDir dir;
+  const auto path = dir.path() / "locked.mdb";
+  std::string error;
+  ASSERT_TRUE(MdbDatabase::CreateBuiltIn(path, &error)) << error;
+  {
+    auto writer = MdbDatabase::Open(path, true, &error);
+    ASSERT_NE(writer, nullptr) << error;
+    EXPECT_EQ(MdbDatabase::Open(path, true, &error), nullptr);
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    EXPECT_EQ(MdbDatabase::Open(path, false, &error), nullptr);
+    EXPECT_FALSE(MdbDatabase::CreateBuiltIn(path, &error)) << "replaced under a writer";
+  }
+  auto reader = MdbDatabase::Open(path, false, &error);
+  ASSERT_NE(reader, nullptr) << error;
+  auto second_reader = MdbDatabase::Open(path, false, &error);
+  EXPECT_NE(second_reader, nullptr) << error;
+  EXPECT_EQ(MdbDatabase::Open(path, true, &error), nullptr);
+}
+
 }  // namespace
 }  // namespace brenvo
