@@ -180,7 +180,7 @@ std::string DescribeProblem(const SkippedFile& skipped, int ansi_region) {
     case FileProblem::kTooLarge:
       return "文件太大（超过 1 GB），不是要转换的文本文件";
     case FileProblem::kBinary:
-      return "不是文本文件（含有零字节）";
+      return "不是文本文件（含有零字节）；如是没有 BOM 标记的 Unicode 文件，请选择输入编码";
     case FileProblem::kUndecodable:
       return "不是有效的 " + encoding + " 文本，请选择正确的输入编码";
     case FileProblem::kUnencodable:

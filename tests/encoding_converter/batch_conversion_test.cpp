@@ -155,7 +155,8 @@ TEST(ConvertFilesByTableTest, ConvertsInPlaceAndSaysSo) {
   EXPECT_EQ(folder.Read(good), kUtf8Bom);
   EXPECT_EQ(folder.Read(binary), std::string("a\0b", 3));
   EXPECT_EQ(TableSummaryMessage(report),
-            "批量转码完成！\n\n其中 1 个文件未转换，原文件保持不变：\nb.txt：不是文本文件（含有零字节）");
+            "批量转码完成！\n\n其中 1 个文件未转换，原文件保持不变：\nb.txt：不是文本文件（含有零字节）；"
+            "如是没有 BOM 标记的 Unicode 文件，请选择输入编码");
 }
 
 TEST(FormatElapsedTest, LargestUnitReached) {

@@ -105,6 +105,10 @@ TEST(ConvertFileBytesTest, SmallCasesThatMatter) {
        Options(InputChoice::kAnsi, OutputChoice::kUtf8, std::nullopt, 3), kUtf8Bom},
       {"a Big5 region writes ANSI as Big5", kUtf8Bom,
        Options(InputChoice::kDetect, OutputChoice::kAnsi, std::nullopt, 3), "ab\xA4\xA4\xA4\xE5"},
+      {"the Japanese region reads Shift_JIS", "\x93\xFA\x96\x7B",
+       Options(InputChoice::kAnsi, OutputChoice::kUtf8, std::nullopt, 5), "\xEF\xBB\xBF\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"the Korean region writes its code page", "\xED\x95\x9C\xEA\xB5\xAD",
+       Options(InputChoice::kUtf8, OutputChoice::kAnsi, std::nullopt, 6), "\xC7\xD1\xB1\xB9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,10 +16,10 @@ namespace brenvo {
 // A folder of its own for one test, removed afterwards.
 class TempFolder {
  public:
-  TempFolder() {
+  // `base` defaults to the system's temporary folder.
+  explicit TempFolder(std::filesystem::path base = std::filesystem::temp_directory_path()) {
     static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("brenvo_convert_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    path_ = base / ("brenvo_convert_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
