@@ -50,9 +50,11 @@ std::vector<std::string_view> ExtractionPreview::GroupTexts(std::size_t row) con
 }
 
 std::string ExtractionPreview::HeaderCaption() const {
-  if (matches_.empty()) return "提取结果 - 完全没有匹配项目";
-  std::string caption = "提取结果 - 提取数量:" + std::to_string(matches_.size()) +
-                        ",子文本数量:" + std::to_string(group_count_);
+  std::string caption = matches_.empty()
+                            ? std::string("提取结果 - 完全没有匹配项目")
+                            : "提取结果 - 提取数量:" + std::to_string(matches_.size()) +
+                                  ",子文本数量:" + std::to_string(group_count_);
+  // A cut-off run says so where the user looks, whether it found something or not.
   if (problem_.limit_reached) caption += "（回溯过多，已中断）";
   return caption;
 }

@@ -45,7 +45,8 @@ class ExtractionPreview {
   const PatternProblem& Problem() const { return problem_; }
   bool Stopped() const { return stopped_; }
 
-  // "提取结果 - 提取数量:n,子文本数量:g", or "提取结果 - 完全没有匹配项目" (shown in red).
+  // "提取结果 - 提取数量:n,子文本数量:g", or "提取结果 - 完全没有匹配项目" (shown in red);
+  // a run cut off for backtracking without end adds a notice.
   std::string HeaderCaption() const;
   bool HeaderIsAlert() const { return matches_.empty(); }
   // One line about an invalid or cut-off pattern for the status line; empty when all is well.

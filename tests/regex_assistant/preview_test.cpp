@@ -89,6 +89,7 @@ TEST(ExtractionPreviewTest, RunawayBacktrackingIsCutOffWithANotice) {
   const ExtractionPreview p = RunExtractionPreview("(a+)+b", {}, text);
   EXPECT_TRUE(p.Problem().limit_reached);
   EXPECT_FALSE(p.ProblemText().empty());
+  EXPECT_NE(p.HeaderCaption().find("回溯过多"), std::string::npos) << p.HeaderCaption();
 }
 
 TEST(ExtractionPreviewTest, StopFlagEndsTheRunAndSaysSo) {
