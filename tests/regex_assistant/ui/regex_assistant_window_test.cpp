@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -258,6 +259,42 @@ class RegexAssistantWindowTest : public QObject {
     window_->SaveSettings();
     store_->SelectSection("Rexolo");
     QCOMPARE(QString::fromStdString(store_->ReadText("替换路径", "")), dir_->path() + "/in");
+  }
+  void InputDialogAsksBeforeDroppingAnEditAndHasAReadOnlyForm() {
+    InputDialogOptions options;
+    options.initial = QStringLiteral("#0");
+    InputDialog dialog(options);
+    dialog.show();
+    auto* editor = dialog.findChild<QPlainTextEdit*>(QStringLiteral("编辑框正文"));
+    QVERIFY(editor != nullptr);
+    QCOMPARE(dialog.findChild<QPlainTextEdit*>(QStringLiteral("编辑框提示"))->toPlainText(),
+             QStringLiteral("请输入数据："));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Brenvo："));
+    editor->setPlainText(QStringLiteral("## #0"));
+    Dialogs::SetNextAnswer(QMessageBox::No);
+    dialog.reject();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(Dialogs::ShownMessages().contains(QStringLiteral("Brenvo：|内容已被改动，是否要放弃？")));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("恢复")), Qt::LeftButton);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("#0"));
+    dialog.reject();  // unchanged: closes without asking
+    QVERIFY(!dialog.isVisible());
+
+    InputDialogOptions empty;
+    InputDialog no_initial(empty);
+    QTest::mouseClick(no_initial.findChild<QPushButton*>(QStringLiteral("恢复")), Qt::LeftButton);
+    QVERIFY(Dialogs::ShownMessages().contains(QStringLiteral("信息：|启动值为空！")));
+
+    InputDialogOptions details;
+    details.read_only = true;
+    InputDialog read_only(details);
+    read_only.show();
+    QVERIFY(read_only.findChild<QPlainTextEdit*>(QStringLiteral("编辑框正文"))->isReadOnly());
+    QVERIFY(!read_only.findChild<QPushButton*>(QStringLiteral("确定"))->isVisible());
+    QVERIFY(!read_only.findChild<QPushButton*>(QStringLiteral("文件.."))->isVisible());
+    QCOMPARE(read_only.findChild<QPushButton*>(QStringLiteral("取消"))->text(), QStringLiteral("关闭(&G)"));
+    QCOMPARE(read_only.findChild<QPlainTextEdit*>(QStringLiteral("编辑框提示"))->toPlainText(),
+             QStringLiteral("以下为信息详情："));
   }
 };
 
