@@ -915,6 +915,7 @@ bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* 
   std::error_code ec;
   if (ok) {
     std::filesystem::rename(temp, path, ec);
+    PageFile::SyncFolderOf(path);
     if (ec) {
       ok = false;
       *error = "cannot replace " + path.string() + ": " + ec.message();

@@ -10,6 +10,15 @@
 // database, or whose structures do not hold together, is refused with a message and left
 // untouched; a table or column type that cannot be written safely is refused before anything
 // is written.
+//
+// Read: every column type of Jet 4 (texts compressed or not, memos and OLE values inline, on
+// one page or in page chains, rows moved to overflow pages, deleted rows and columns).
+// Written: Boolean, Byte, Integer, Long (and its AutoNumber), Currency, Single, Double,
+// Date/Time, Text, Memo, OLE, Binary, Replication ID and Numeric values; indexes whose keys
+// are Integer, Long, Currency, Single, Double or Date/Time columns, ascending or descending.
+// Refused for appending: tables with an index over a text, memo, yes/no, byte, binary,
+// numeric or GUID column (Access orders text keys by a collation of its own), tables in an
+// enforced relationship, Replication ID AutoNumbers, and Jet 3 / Access 2007+ files.
 
 #include <cstdint>
 #include <filesystem>

@@ -875,6 +875,11 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
     all = std::move(merged);
   }
 
+  // Access opens no file past 2 GB.
+  constexpr std::uint32_t kMaxPages = (2u << 30) / kMdbPageSize;
+  if (PageCount() > kMaxPages) {
+    return Fail(error, "the rows would take the database past 2 GB, the most Access can open");
+  }
   def->row_count += static_cast<std::uint32_t>(rows.size());
   def->next_auto_number = last_auto;
   std::uint8_t buf[4];

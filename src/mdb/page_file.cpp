@@ -139,6 +139,8 @@ bool PageFile::Open(const std::filesystem::path& path, bool writable, std::strin
   return true;
 }
 
+void PageFile::SyncFolderOf(const std::filesystem::path& path) { SyncDirectory(path); }
+
 bool PageFile::InUse(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

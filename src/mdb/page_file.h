@@ -55,6 +55,8 @@ class PageFile {
   void Rollback();
 
   static std::filesystem::path JournalPath(const std::filesystem::path& path);
+  // Makes a rename or removal in the file's folder durable.
+  static void SyncFolderOf(const std::filesystem::path& path);
   // Whether another open database holds the file.
   static bool InUse(const std::filesystem::path& path);
 
