@@ -198,7 +198,7 @@ bool EncodeNumeric(const std::string& text, const MdbColumn& col, std::uint8_t o
         digits.insert(digits.begin(), '1');
       }
     }
-    if (digits.empty()) digits = "0";
+    if (digits.empty()) digits.push_back('0');
   }
   while (decimals < col.scale) {
     digits += '0';
