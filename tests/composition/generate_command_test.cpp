@@ -1,0 +1,121 @@
+#include "composition/generate_command.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/file_io.h"
+#include "engine_fixture.h"
+#include "generation_fixture.h"
+#include "library/library_stores.h"
+#include "settings/settings_store.h"
+
+namespace brenvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FileBytes;
+using ::testing::HasSubstr;
+
+class GenerateCommandTest : public testing_support::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    home_ = Dir("home");
+    LibraryStore templates, elements;
+    ASSERT_FALSE(PrepareStore(templates, TemplateStoreDefinition(), PathFromUtf8(home_)).has_value());
+    ASSERT_FALSE(PrepareStore(elements, ElementStoreDefinition(), PathFromUtf8(home_)).has_value());
+    ASSERT_TRUE(AddTemplateRecord(templates, "模板库1", "甲", "中【A】"));
+    ASSERT_TRUE(AddTemplateRecord(templates, "模板库1", "乙", "乙【A】"));
+    ASSERT_TRUE(AddElementRecord(elements, "元素库1", testing_support::Blocks("A", "文")));
+    templates.PurgeAndCloseAll();
+    elements.PurgeAndCloseAll();
+  }
+
+  int Run(std::vector<std::string> args) {
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    out_.str("");
+    err_.str("");
+    return RunGenerateCommand(static_cast<int>(argv.size()), argv.data(), generator_, out_, err_);
+  }
+
+  std::string home_;
+  testing_support::FakeGenerator generator_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(GenerateCommandTest, OneTemplateToASingleFileByteForByte) {
+  const int status = Run({"--home", home_, "--template-library", "模板库1", "--template", "甲",
+                          "--element-library", "元素库1", "--settings", "default", "--target",
+                          "file", "--path", Dir("out/all.txt"), "--count", "3", "--seed", "1"});
+  EXPECT_EQ(status, 0) << err_.str();
+  EXPECT_EQ(out_.str().rfind("成功生成 3 条。耗费 ", 0), 0u) << out_.str();
+  EXPECT_EQ(FileBytes(dir_ / "out/all.txt"),
+                                                 "\xD6\xD0\xCE\xC4\r\n\xD6\xD0\xCE\xC4\r\n"
+                                                 "\xD6\xD0\xCE\xC4\r\n");
+}
+
+TEST_F(GenerateCommandTest, PanelAsSavedInTheSettingsFile) {
+  {
+    SettingsStore store;
+    ASSERT_TRUE(store.Open(PathFromUtf8(home_) / PathFromUtf8(kVarimondSettingsFile)));
+    store.SelectSection("生成面板");
+    store.WriteText("保存目录", Dir("g/s*/a.htm"));
+    store.WriteText("生成上限", "2");
+    store.SelectSection("文章标题_特殊");
+    store.WriteBool("生成到递变站群", true);
+    store.WriteBool("字母递进（默认数字）", true);
+  }
+  // The library's two templates are drawn in turn; every element library is active.
+  EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1"}), 0) << err_.str();
+  EXPECT_EQ(FileBytes(dir_ / "g/sA/a.htm").size() + FileBytes(dir_ / "g/sB/a.htm").size(), 8u);
+  EXPECT_NE(FileBytes(dir_ / "g/sA/a.htm"), FileBytes(dir_ / "g/sB/a.htm"));
+}
+
+TEST_F(GenerateCommandTest, DirectoryTargetWithTitles) {
+  EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--template", "甲",
+                 "--settings", "default", "--path", Dir("d"), "--count", "2",
+                 "--duplicates", "rename"}),
+            0);
+  EXPECT_EQ(testing_support::FileNames(dir_ / "d"),
+            (std::set<std::string>{"中文.htm", "中文1.htm"}));
+}
+
+TEST_F(GenerateCommandTest, BadArgumentsAndMissingLibraries) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"--count", "3"}, 2, "--template-library is required"},
+      {{"--template-library", "模板库1", "--target", "cloud"}, 2, "unknown target: cloud"},
+      {{"--template-library", "模板库1", "--count", "many"}, 2, "--count needs a number"},
+      {{"--bogus"}, 2, "unknown argument: --bogus"},
+      {{"--template-library", "无此库"}, 1, "no template library named 无此库"},
+      {{"--template-library", "模板库1", "--template", "无"}, 1, "no template named 无"},
+      {{"--template-library", "模板库1", "--element-library", "无"}, 1, "no element library named 无"},
+  };
+  for (Case c : cases) {
+    c.args.insert(c.args.begin(), {"--home", home_});
+    EXPECT_EQ(Run(c.args), c.status) << c.error;
+    EXPECT_THAT(err_.str(), HasSubstr(c.error));
+  }
+}
+
+TEST_F(GenerateCommandTest, ARunThatFailsExitsNonZero) {
+  std::ofstream(dir_ / "blocker") << "x";
+  EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--settings", "default",
+                 "--path", Dir("blocker/sub/"), "--count", "2"}),
+            1);
+  EXPECT_EQ(out_.str(), "错误\n");
+  EXPECT_THAT(err_.str(), HasSubstr("创建目录失败！"));
+}
+
+}  // namespace
+}  // namespace brenvo
