@@ -5,11 +5,12 @@
 // pcre2grep needs -U (UTF with invalid code units allowed) rather than -u to go through the
 // GBK files at all; it finds no Chinese in them, so it does less work than we do there.
 // Both ignore case, as the window does by default. The batch uses the worker count the
-// window uses (one per core, at most four).
+// window uses (DefaultBatchThreads; REGEX_BATCH_THREADS overrides it).
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,7 +143,28 @@ int main(int argc, char** argv) {
       {"Chinese runs", "[\\u4e00-\\u9fa5]{2,}", "[\\x{4e00}-\\x{9fa5}]{2,}"},
       {"links", "href *= *['\"]*(\\S+)[\"']", "href *= *['\"]*(\\S+)[\"']"},
   };
-  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  int threads = DefaultBatchThreads();
+  if (const char* t = std::getenv("REGEX_BATCH_THREADS")) threads = std::max(1, std::atoi(t));
+  // What reading and decoding alone cost (no matching, no output), with the same workers:
+  // the part of the batch that pcre2grep does not do.
+  {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> chars{0};
+    const double seconds = BestSeconds([&] {
+      next = 0;
+      std::vector<std::thread> pool;
+      for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+          for (std::size_t i = next++; i < inputs.size(); i = next++) {
+            chars += DecodeText(inputs[i], CharsetCode::kDetect).text.size();
+          }
+        });
+      }
+      for (std::thread& t : pool) t.join();
+    });
+    std::printf("%-13s read and decode alone %7.1f MB/s (%d threads)\n", "(reference)", mb / seconds,
+                threads);
+  }
   double ours_seconds = 0;
   double theirs_seconds = 0;
   const char* only = std::getenv("REGEX_BATCH_WORKLOAD");

@@ -110,6 +110,10 @@ std::vector<std::filesystem::path> ListFolderFiles(const std::filesystem::path& 
   return files;
 }
 
+int DefaultBatchThreads() {
+  return static_cast<int>(std::clamp(2 * std::thread::hardware_concurrency(), 2u, 4u));
+}
+
 std::string BatchProgressCaption(std::size_t number, std::size_t total,
                                  const std::filesystem::path& input) {
   return "总 " + std::to_string(total) + " 个文件，正处理第 " + std::to_string(number) +

@@ -60,6 +60,11 @@ struct BatchSummary {
   bool stopped = false;
 };
 
+// Files processed at once by the window's batch runs: two per core, so that reading and
+// writing one file overlaps matching another, and at most four, since each holds a whole
+// file and its output in memory.
+int DefaultBatchThreads();
+
 // Called as each file is started: its 1-based number, the count and the input. May be
 // called from several worker threads.
 using BatchProgress =

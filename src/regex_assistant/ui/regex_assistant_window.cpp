@@ -808,7 +808,7 @@ void RegexAssistantWindow::RunBatchInBackground(BatchKind kind, std::vector<std:
     options.replacement = S(replacement_->toPlainText());
     options.replace_input_code = static_cast<CharsetCode>(encoding_->currentIndex());
   }
-  options.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  options.threads = DefaultBatchThreads();
   batch_kind_ = kind;
   auto progress = std::make_shared<BatchProgressState>();
   batch_progress_ = progress;
