@@ -1,5 +1,7 @@
 #include "workbench/parameter_preview.h"
 
+#include "composition/generated_values.h"
+
 namespace brenvo {
 
 std::string ParameterPreviewHeading(bool element_shown) {
@@ -10,10 +12,15 @@ std::string ParameterPreviewHeading(bool element_shown) {
 
 std::string ParameterPreview(ElementKind kind, const ElementSettings& settings,
                              bool element_shown, Random& random) {
-  (void)kind;
-  (void)settings;
-  (void)random;
-  return ParameterPreviewHeading(element_shown);
+  std::string text = ParameterPreviewHeading(element_shown);
+  if (kind == ElementKind::kContentBlocks) return text;
+  const EffectiveElementSettings effective = EffectiveSettings(kind, settings);
+  std::string expression;
+  if (const auto* time = std::get_if<DateTimeSettings>(&effective)) {
+    expression = time->expressions[random.Below(time->expressions.size())];
+  }
+  static const ElementValueGenerator generator;
+  return text + generator.ValueOf(effective, expression, random);
 }
 
 std::string ParameterPreview(ElementKind kind, const ElementSettings& settings,

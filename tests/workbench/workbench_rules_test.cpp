@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
 #include "composition/element.h"
+#include "core/random.h"
+#include "core/utf8.h"
 #include "workbench/concept_help.h"
+#include "workbench/parameter_preview.h"
 
 namespace brenvo {
 namespace {
@@ -191,6 +196,38 @@ TEST(ConceptHelpTest, SixteenTopicsWithSeparators) {
   EXPECT_EQ(topics[11].text, "华丽的分隔符");
   EXPECT_EQ(topics[14].text, "华丽的分隔符");
   EXPECT_EQ(topics[15].title, "其他操作细节");
+}
+
+TEST(ParameterPreviewTest, OneValueFromTheSettingsAsTheyStand) {
+  Random random(11);
+  const std::string shown = "***** 下面是当前元素的随机调用预览 ******\r\n\r\n";
+  const std::string changed = "***** 下面是当前参数设置的随机调用预览 ******\r\n\r\n";
+  struct Case {
+    ElementKind kind;
+    ElementSettings settings;
+    std::function<bool(const std::string&)> fits;
+  };
+  const Case cases[] = {
+      {ElementKind::kRandomHanzi, {"3", "5", "假", "3"},  // numerals 零..十, exactly 3
+       [](const std::string& v) { return CharCount(v) == 3; }},
+      {ElementKind::kRandomAlphanumeric, {"4", "假", "真", "真", "假", "6"},  // upper case only
+       [](const std::string& v) {
+         return v.size() >= 4 && v.size() <= 6 &&
+                v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+       }},
+      {ElementKind::kRandomNumber, {"10", "10", "假", "假", "假"},
+       [](const std::string& v) { return v == "10" || v == "11"; }},
+      {ElementKind::kDateTime, {"<年>年\r\n<年>", "1", "2001", "2001"},
+       [](const std::string& v) { return v == "2001年" || v == "2001"; }},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 20; ++i) {
+      const std::string text = ParameterPreview(c.kind, c.settings, i % 2 == 0, random);
+      const std::string& heading = i % 2 == 0 ? shown : changed;
+      ASSERT_EQ(text.rfind(heading, 0), 0u) << text;
+      EXPECT_TRUE(c.fits(text.substr(heading.size()))) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -194,7 +194,6 @@ class WorkbenchWindowTest : public QObject {
       QCOMPARE(W().StatusText(), QStringLiteral("已保存元素！"));
       QCOMPARE(content->isReadOnly(), edit.kind != 0);
     }
-    Get<QCheckBox>("选择框多块调用")->setChecked(false);
     Stop();
     Start();
     tree = ElementTree();
@@ -207,9 +206,20 @@ class WorkbenchWindowTest : public QObject {
       Select(tree, library->child(i));
       QCOMPARE(tabs->currentIndex(), edits[i].kind);
       QCOMPARE(Get<QLineEdit>(edits[i].control)->text(), QString::fromUtf8(edits[i].text));
+      if (edits[i].kind != 0) {
+        QVERIFY(content->toPlainText().startsWith(
+            QStringLiteral("***** 下面是当前元素的随机调用预览 ******\n\n")));
+      }
     }
     QCOMPARE(content->toPlainText(), QStringLiteral("一\n二"));
     QVERIFY(Dialogs::ShownMessages().filter(QStringLiteral("已经修改")).isEmpty());
+    Select(tree, library->child(3));
+    Get<QLineEdit>("编辑框数值最小")->setText(QStringLiteral("5"));
+    QVERIFY(content->toPlainText().startsWith(QStringLiteral("***** 下面是当前参数设置的随机调用预览")));
+    // A changed setting is an unsaved change.
+    Dialogs::SetNextAnswer(QMessageBox::Cancel);
+    Select(tree, library->child(0));
+    QCOMPARE(tree->currentItem(), library->child(3));
   }
 
   void HiddenContentIsNotOverwrittenBySave() {
@@ -366,6 +376,10 @@ class WorkbenchWindowTest : public QObject {
     Click("模板全屏");
     Get<QCheckBox>("选择框不显示")->setChecked(true);
     W().findChild<QAction*>(QStringLiteral("开启任一元素调用完毕全局停止"))->setChecked(true);
+    Select(TemplateTree(), TemplateTree()->topLevelItem(1));
+    AddItem(TemplateTree(), "图形模板");
+    TemplateTree()->topLevelItem(1)->setExpanded(false);
+    TemplateTree()->topLevelItem(1)->setExpanded(true);
     Stop();
     Start();
     QCOMPARE(W().SplitState(), 1);
@@ -373,6 +387,9 @@ class WorkbenchWindowTest : public QObject {
     QVERIFY(W().findChild<QAction*>(QStringLiteral("    仅限启用了“调用完毕进入休眠”的元素"))
                 ->isEnabled());
     QCOMPARE(ElementTree()->currentItem(), ElementTree()->topLevelItem(1));
+    QVERIFY(TemplateTree()->topLevelItem(1)->isExpanded());
+    QVERIFY(!TemplateTree()->topLevelItem(0)->isExpanded());
+    QCOMPARE(TemplateTree()->currentItem(), TemplateTree()->topLevelItem(1)->child(0));
     QCOMPARE(W().CheckedElementLibraries(),
              (std::vector<std::string>{"元素库1", "元素库2"}));
   }

@@ -1,6 +1,8 @@
 // Varimond: composes articles from template and element libraries.
 #include <QApplication>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 
 #include "core/file_io.h"
@@ -13,7 +15,8 @@
 namespace {
 
 // "--show VIEW" lets a screenshot run pick what the window shows: "split=-1", "split=1",
-// "kind=N" (element settings tab), "tab=N" (template editor tab).
+// "kind=N" (element settings tab), "tab=N" (template editor tab), "element=NAME" or
+// "template=NAME" (selects the first node of that name).
 void ApplyView(brenvo::Workbench& window, const QStringList& arguments) {
   const qsizetype at = arguments.indexOf(QStringLiteral("--show"));
   if (at < 0 || at + 1 >= arguments.size()) return;
@@ -26,6 +29,13 @@ void ApplyView(brenvo::Workbench& window, const QStringList& arguments) {
     if (auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("选择夹元素"))) {
       tabs->setCurrentIndex(value);
     }
+  } else if (view[0] == QLatin1String("element") || view[0] == QLatin1String("template")) {
+    auto* tree = window.findChild<QTreeWidget*>(view[0] == QLatin1String("element")
+                                                    ? QStringLiteral("元素树")
+                                                    : QStringLiteral("模板树"));
+    const auto found = tree ? tree->findItems(view[1], Qt::MatchExactly | Qt::MatchRecursive)
+                            : QList<QTreeWidgetItem*>{};
+    if (!found.isEmpty()) tree->setCurrentItem(found.first());
   } else if (view[0] == QLatin1String("tab")) {
     if (auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("选择夹模板"))) {
       tabs->setCurrentIndex(value);
