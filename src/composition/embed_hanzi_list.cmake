@@ -7,12 +7,7 @@
 # 2500 characters, and a line "== 次常用字" followed by the 1000 characters; white space
 # between characters is ignored. Counts and contents are checked by the tests.
 
-# Without the list both tables are empty (the build says so when it is configured); a
-# wrong or guessed list is worse than none.
-set(lines "")
-if(EXISTS "${INPUT}")
-  file(STRINGS "${INPUT}" lines ENCODING UTF-8)
-endif()
+file(STRINGS "${INPUT}" lines ENCODING UTF-8)
 set(section "")
 set(common "")
 set(secondary "")
@@ -33,12 +28,8 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-if(EXISTS "${INPUT}" AND (common STREQUAL "" OR secondary STREQUAL ""))
+if(common STREQUAL "" OR secondary STREQUAL "")
   message(FATAL_ERROR "${INPUT}: both sections, 常用字 and 次常用字, must hold characters")
-endif()
-if(common STREQUAL "")
-  set(common "    \"\"\n")
-  set(secondary "    \"\"\n")
 endif()
 
 file(WRITE "${OUTPUT}"

@@ -51,9 +51,6 @@ TEST(HanziTables, TablesGivenWithTheCharacters) {
 }
 
 TEST(HanziTables, The1988ListInItsOrder) {
-  if (HanziTable(1).empty()) {
-    GTEST_SKIP() << "data/common_hanzi_1988.txt was not there when the library was built";
-  }
   const std::u32string_view common = HanziTable(1);
   const std::u32string_view secondary = HanziTable(2);
   ASSERT_EQ(common.size(), 2500u);
@@ -82,14 +79,6 @@ TEST(HanziTables, The1988ListInItsOrder) {
     for (char32_t c : text)
       EXPECT_NE(HanziTable(table).find(c), std::u32string_view::npos) << table;
   }
-}
-
-TEST(HanziTables, WithoutTheListItsTablesGiveNoText) {
-  if (!HanziTable(1).empty()) GTEST_SKIP() << "the 1988 list is built in";
-  EXPECT_TRUE(HanziTable(2).empty());
-  EXPECT_TRUE(HanziTable(3).empty());
-  Random random(8);
-  EXPECT_EQ(RandomHanziText(10, 3, true, random), "");
 }
 
 // ---------------------------------------------------------------------------------------
