@@ -322,9 +322,11 @@ bool Engine::ReadLongValue(const std::uint8_t* field, std::size_t size, std::str
   // A chain of rows, each starting with the pointer to the next.
   std::uint32_t next = pointer;
   std::string chunk;
-  std::size_t hops = 0;
+  std::set<std::uint32_t> seen;
   while (out->size() < length) {
-    if (next == 0 || ++hops > 600000) return Fail(error, "a memo value chain is broken (damaged file)");
+    if (next == 0 || !seen.insert(next).second) {
+      return Fail(error, "a memo value chain is broken (damaged file)");
+    }
     if (!ReadRowBytes(next, &chunk, error)) return false;
     if (chunk.size() < 4) return Fail(error, "a memo value chain is broken (damaged file)");
     next = U32(reinterpret_cast<const std::uint8_t*>(chunk.data()));

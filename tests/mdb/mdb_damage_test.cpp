@@ -110,6 +110,59 @@ TEST(DamagedFileTest, MissingFileAndFolderAreErrors) {
   EXPECT_FALSE(error.empty());
 }
 
+// Bytes changed at random all over a file: every operation either works or says why; none
+// crashes or reads outside what it was given (the sanitizer build checks the latter).
+TEST(DamagedFileTest, RandomDamageNeverCrashes) {
+  TempDir dir;
+  std::vector<std::string> originals = {GoodDatabase(dir.path() / "good.mdb")};
+  if (!testing::FixtureDir().empty()) {
+    originals.push_back(FileBytes(testing::FixtureDir() / "testV2000.mdb").substr(0, 64 * kPage));
+    originals.push_back(FileBytes(testing::FixtureDir() / "compIndexTestV2000.mdb"));
+  }
+  std::uint64_t state = 88172645463325252ull;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const auto path = dir.path() / "fuzzed.mdb";
+  int opened = 0;
+  for (int round = 0; round < 240; ++round) {
+    std::string bytes = originals[static_cast<std::size_t>(round) % originals.size()];
+    const int changes = 1 + static_cast<int>(next() % 24);
+    for (int c = 0; c < changes; ++c) {
+      // Mostly the structures at the start of pages, sometimes anywhere.
+      std::size_t at = next() % bytes.size();
+      if (next() % 2 == 0) at = (at / kPage) * kPage + next() % 96;
+      bytes[at] = static_cast<char>(next());
+    }
+    WriteBytes(path, bytes);
+    std::string error;
+    auto db = MdbDatabase::Open(path, true, &error);
+    if (db == nullptr) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    ++opened;
+    for (const MdbTable& table : db->tables()) {
+      std::vector<MdbRow> rows;
+      if (!db->ReadRows(table, &rows, &error)) {
+        EXPECT_FALSE(error.empty());
+      }
+      int checked = 0;
+      if (!db->VerifyIndexes(table, &checked, &error)) {
+        EXPECT_FALSE(error.empty());
+      }
+      MdbRow row(table.columns.size());
+      if (!db->AppendRows(table.name, {row}, &error)) {
+        EXPECT_FALSE(error.empty());
+      }
+    }
+  }
+  EXPECT_GT(opened, 0) << "no damaged file opened at all: the test checks too little";
+}
+
 TEST(LockTest, OneWriterAtATimeAndNoReaderWhileItWrites) {
   TempDir dir;
   const auto path = dir.path() / "locked.mdb";
