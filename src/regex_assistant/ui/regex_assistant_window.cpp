@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColor>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -299,7 +300,8 @@ QWidget* RegexAssistantWindow::BuildOptions() {
   return options_;
 }
 
-QWidget* RegexAssistantWindow::Pane(const QString& caption, QPlainTextEdit* edit, bool with_clear_paste) {
+QWidget* RegexAssistantWindow::Pane(const QString& caption, QPlainTextEdit* edit, bool with_clear_paste,
+                                    QHBoxLayout** header_out) {
   auto* pane = new QWidget;
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(0, 4, 0, 0);
@@ -328,7 +330,7 @@ QWidget* RegexAssistantWindow::Pane(const QString& caption, QPlainTextEdit* edit
   header->addStretch(1);
   layout->addLayout(header);
   layout->addWidget(edit, 1);
-  pane->setProperty("header_layout", QVariant::fromValue(static_cast<void*>(header)));
+  if (header_out != nullptr) *header_out = header;
   return pane;
 }
 
@@ -428,8 +430,8 @@ QWidget* RegexAssistantWindow::BuildReplacementTab() {
   replace_splitter_->addWidget(Pane(QStringLiteral("要替换的文本"), replace_text_, true));
   replace_splitter_->addWidget(Pane(QStringLiteral("匹配表达式"), match_pattern_, true));
   replace_splitter_->addWidget(Pane(QStringLiteral("替换表达式"), replacement_, true));
-  QWidget* result_pane = Pane(QStringLiteral("替换结果"), replace_result_, false);
-  auto* header = static_cast<QHBoxLayout*>(result_pane->property("header_layout").value<void*>());
+  QHBoxLayout* header = nullptr;
+  QWidget* result_pane = Pane(QStringLiteral("替换结果"), replace_result_, false, &header);
   auto* run = new ActionLabel(QStringLiteral("替换"), QStringLiteral("替换"), result_pane);
   replace_batch_ = new ActionLabel(kIdleBatchCaption, QStringLiteral("标签替换"), result_pane);
   replace_batch_->setToolTip(extract_batch_->toolTip());

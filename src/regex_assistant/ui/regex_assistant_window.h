@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -65,8 +66,10 @@ class RegexAssistantWindow : public QMainWindow {
   QWidget* BuildExtractionTab();
   QWidget* BuildReplacementTab();
   QWidget* BuildSyntaxTab();
-  // A pane of a working tab: a header label with its action labels above an edit.
-  QWidget* Pane(const QString& caption, QPlainTextEdit* edit, bool with_clear_paste);
+  // A pane of a working tab: a header label with its action labels above an edit. The
+  // header's row is handed out for the panes that add labels of their own.
+  QWidget* Pane(const QString& caption, QPlainTextEdit* edit, bool with_clear_paste,
+                QHBoxLayout** header_out = nullptr);
 
   void RestoreSettings();
   void ApplySplitterTops();
