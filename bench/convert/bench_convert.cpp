@@ -1,7 +1,8 @@
 // scripts/bench convert: 500 generated files of Chinese web text (500 MB in all; GBK, UTF-8
 // with and without a mark) converted to UTF-8 into "转换结果", encodings detected, against the
 // iconv command run once per file from the encoding the file is known to have, in the same
-// run on the same files. Figures are MB of input per second; best of two runs each.
+// run on the same files. Figures are MB of input per second; best of three rounds each,
+// the two taking turns.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -132,25 +133,24 @@ int main(int argc, char** argv) {
   ConversionOptions options;
   options.input = InputChoice::kDetect;
   options.output = OutputChoice::kUtf8;
+  const std::filesystem::path iconv_dir = work / "iconv";
   Clock::duration ours = Clock::duration::max();
-  for (int round = 0; round < 2; ++round) {
+  Clock::duration theirs = Clock::duration::max();
+  // Rounds alternate between the two so that both meet the same load of the machine.
+  for (int round = 0; round < 3; ++round) {
     std::filesystem::remove_all(source_dir / PathFromUtf8(kResultFolderName));
     StopFlag stop;
-    const auto start = Clock::now();
+    auto start = Clock::now();
     const BatchReport report = ConvertFiles(paths, options, true, stop);
     ours = std::min(ours, Clock::now() - start);
     if (report.written != paths.size()) {
       std::fprintf(stderr, "only %zu of %zu files converted\n", report.written, paths.size());
       return 1;
     }
-  }
 
-  const std::filesystem::path iconv_dir = work / "iconv";
-  Clock::duration theirs = Clock::duration::max();
-  for (int round = 0; round < 2; ++round) {
     std::filesystem::remove_all(iconv_dir);
     std::filesystem::create_directories(iconv_dir);
-    const auto start = Clock::now();
+    start = Clock::now();
     for (const SourceFile& file : files) {
       if (!RunIconv(file, iconv_dir / file.path.filename())) {
         std::fprintf(stderr, "iconv failed on %s\n", file.path.c_str());

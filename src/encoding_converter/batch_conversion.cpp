@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <system_error>
 
 #include "core/file_io.h"
@@ -72,6 +73,11 @@ namespace {
 
 using FileConverter = std::function<ConvertedFile(std::string_view bytes)>;
 
+struct PreparedFile {
+  std::optional<std::string> original;
+  ConvertedFile converted;
+};
+
 BatchReport RunBatch(const std::vector<std::filesystem::path>& files, const FileConverter& convert,
                      bool into_result_folder, const StopFlag& stop, const BatchProgress& progress) {
   BatchReport report;
@@ -88,6 +94,27 @@ BatchReport RunBatch(const std::vector<std::filesystem::path>& files, const File
     }
   }
 
+  // The next file is read and converted while the current one is written: a run takes about
+  // as long as the slower of the two rather than their sum. Only the writes are the run's
+  // visible steps, in order, so a stop still ends it after the file in hand, and a prepared
+  // file that the stop leaves behind is simply dropped.
+  auto prepare = [&files, &convert](std::size_t i) {
+    PreparedFile prepared;
+    std::error_code size_error;
+    const auto size = std::filesystem::file_size(files[i], size_error);
+    if (!size_error && size > kMaxFileBytes) {
+      prepared.converted.problem = FileProblem::kTooLarge;
+      return prepared;
+    }
+    prepared.original = ReadFileBytes(files[i]);
+    if (!prepared.original) {
+      prepared.converted.problem = FileProblem::kUnreadable;
+      return prepared;
+    }
+    prepared.converted = convert(*prepared.original);
+    return prepared;
+  };
+  std::future<PreparedFile> next = std::async(std::launch::async, prepare, 0);
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (stop.IsSet()) break;
     if (progress) progress(i + 1, files.size());
@@ -96,22 +123,15 @@ BatchReport RunBatch(const std::vector<std::filesystem::path>& files, const File
     auto skip = [&](FileProblem problem, FileEncoding encoding) {
       report.skipped.push_back(SkippedFile{file, problem, encoding});
     };
-
-    std::error_code size_error;
-    const auto size = std::filesystem::file_size(file, size_error);
-    if (!size_error && size > kMaxFileBytes) {
-      skip(FileProblem::kTooLarge, FileEncoding::kAnsi);
-      continue;
-    }
-    const std::optional<std::string> bytes = ReadFileBytes(file);
-    if (!bytes) {
-      skip(FileProblem::kUnreadable, FileEncoding::kAnsi);
-      continue;
-    }
-    ConvertedFile converted = convert(*bytes);
+    PreparedFile prepared = next.get();
+    if (i + 1 < files.size()) next = std::async(std::launch::async, prepare, i + 1);
+    const ConvertedFile& converted = prepared.converted;
     if (converted.problem != FileProblem::kNone) {
-      skip(converted.problem, converted.problem == FileProblem::kUnencodable ? converted.written_as
-                                                                              : converted.read_as);
+      const FileProblem problem = converted.problem;
+      const bool unread = problem == FileProblem::kTooLarge || problem == FileProblem::kUnreadable;
+      skip(problem, problem == FileProblem::kUnencodable ? converted.written_as
+                    : unread                              ? FileEncoding::kAnsi
+                                                          : converted.read_as);
       continue;
     }
     if (into_result_folder) {
@@ -119,7 +139,8 @@ BatchReport RunBatch(const std::vector<std::filesystem::path>& files, const File
         skip(FileProblem::kUnwritable, converted.written_as);
         continue;
       }
-    } else if (converted.bytes != *bytes && !ReplaceFileAtomically(file, converted.bytes)) {
+    } else if (converted.bytes != *prepared.original &&
+               !ReplaceFileAtomically(file, converted.bytes)) {
       skip(FileProblem::kUnwritable, converted.written_as);
       continue;
     }

@@ -75,11 +75,32 @@ struct DecodedFile {
   FileProblem problem = FileProblem::kNone;
   FileEncoding encoding = FileEncoding::kAnsi;
   bool had_mark = false;
-  std::string text;
+  // UTF-8 input is its own text: `text` views the input bytes and `owned` stays empty, which
+  // spares a copy of every UTF-8 file.
+  std::string owned;
+  std::string_view text;
 };
+
+// The encoding that detection finds, and whether it has already checked the bytes as UTF-8.
+struct Detection {
+  FileEncoding encoding;
+  bool valid_utf8;
+};
+
+Detection Detect(std::string_view bytes) {
+  if (StartsWith(bytes, kUtf8Mark)) return {FileEncoding::kUtf8, false};
+  if (StartsWith(bytes, kUtf16LeMark)) return {FileEncoding::kUtf16Le, false};
+  if (StartsWith(bytes, kUtf16BeMark)) return {FileEncoding::kUtf16Be, false};
+  if (HeadDeclaresUtf8(bytes)) return {FileEncoding::kUtf8, false};
+  // GBK text with Chinese characters is almost never valid UTF-8, while UTF-8 read as GBK
+  // is always garbage; plain ASCII stays ANSI so that keeping the encoding changes nothing.
+  if (!IsPlainAscii(bytes) && IsValidUtf8(bytes)) return {FileEncoding::kUtf8, true};
+  return {FileEncoding::kAnsi, false};
+}
 
 DecodedFile Decode(std::string_view bytes, const ConversionOptions& options) {
   DecodedFile file;
+  bool utf8_checked = false;
   switch (options.input) {
     case InputChoice::kAnsi:
       file.encoding = FileEncoding::kAnsi;
@@ -93,9 +114,12 @@ DecodedFile Decode(std::string_view bytes, const ConversionOptions& options) {
     case InputChoice::kUtf16Be:
       file.encoding = FileEncoding::kUtf16Be;
       break;
-    default:
-      file.encoding = DetectFileEncoding(bytes);
+    default: {
+      const Detection detection = Detect(bytes);
+      file.encoding = detection.encoding;
+      utf8_checked = detection.valid_utf8;
       break;
+    }
   }
 
   std::string_view rest = bytes;
@@ -129,8 +153,12 @@ DecodedFile Decode(std::string_view bytes, const ConversionOptions& options) {
         file.problem = FileProblem::kBinary;
         return file;
       }
-      if (IsValidUtf8(rest)) text.emplace(rest);
-      break;
+      if (!utf8_checked && !IsValidUtf8(rest)) {
+        file.problem = FileProblem::kUndecodable;
+        return file;
+      }
+      file.text = rest;
+      return file;
     case FileEncoding::kAnsi: {
       if (HasZeroByte(rest)) {
         file.problem = FileProblem::kBinary;
@@ -147,26 +175,29 @@ DecodedFile Decode(std::string_view bytes, const ConversionOptions& options) {
     file.problem = FileProblem::kUndecodable;
     return file;
   }
-  file.text = std::move(*text);
+  file.owned = std::move(*text);
+  file.text = file.owned;
   return file;
 }
 
 // The characters after the script mode. The Big5 side of modes 3 to 6 is an encoding, not
 // a change of characters: it is applied when the file is read or written as ANSI.
-std::string ApplyScript(std::string text, const std::optional<ScriptMode>& script) {
-  if (!script) return text;
+void ApplyScript(DecodedFile& file, const std::optional<ScriptMode>& script) {
+  if (!script) return;
   switch (*script) {
     case ScriptMode::kSimplifiedToTraditional:
     case ScriptMode::kSimplifiedToBig5:
-      return ToTraditional(text);
+      file.owned = ToTraditional(file.text);
+      break;
     case ScriptMode::kTraditionalToSimplified:
     case ScriptMode::kBig5ToSimplified:
-      return ToSimplified(text);
+      file.owned = ToSimplified(file.text);
+      break;
     case ScriptMode::kTraditionalToBig5:
     case ScriptMode::kBig5ToTraditional:
-      return text;
+      return;
   }
-  return text;
+  file.text = file.owned;
 }
 
 }  // namespace
@@ -203,16 +234,7 @@ bool HeadDeclaresUtf8(std::string_view bytes) {
          FindNoCase(head, "charset=\"utf-8\"", 0) != std::string_view::npos;
 }
 
-FileEncoding DetectFileEncoding(std::string_view bytes) {
-  if (StartsWith(bytes, kUtf8Mark)) return FileEncoding::kUtf8;
-  if (StartsWith(bytes, kUtf16LeMark)) return FileEncoding::kUtf16Le;
-  if (StartsWith(bytes, kUtf16BeMark)) return FileEncoding::kUtf16Be;
-  if (HeadDeclaresUtf8(bytes)) return FileEncoding::kUtf8;
-  // GBK text with Chinese characters is almost never valid UTF-8, while UTF-8 read as GBK
-  // is always garbage; plain ASCII stays ANSI so that keeping the encoding changes nothing.
-  if (!IsPlainAscii(bytes) && IsValidUtf8(bytes)) return FileEncoding::kUtf8;
-  return FileEncoding::kAnsi;
-}
+FileEncoding DetectFileEncoding(std::string_view bytes) { return Detect(bytes).encoding; }
 
 ConvertedFile ConvertFileBytes(std::string_view bytes, const ConversionOptions& options) {
   ConvertedFile result;
@@ -222,7 +244,8 @@ ConvertedFile ConvertFileBytes(std::string_view bytes, const ConversionOptions& 
     result.problem = file.problem;
     return result;
   }
-  const std::string text = ApplyScript(std::move(file.text), options.script);
+  ApplyScript(file, options.script);
+  const std::string_view text = file.text;
 
   const bool keep = options.output == OutputChoice::kKeep;
   result.written_as = keep ? file.encoding : static_cast<FileEncoding>(options.output);
