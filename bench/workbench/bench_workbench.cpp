@@ -132,6 +132,7 @@ int Run(const fs::path& work) {
   ui::Dialogs::AnswerForUser(true);
 
   double select_ms = 0;
+  double whole_ms = 0;
   const double fill_ms = BestOfThree([&] {
     SettingsStore settings;
     settings.Open(home / PathFromUtf8(kVarimondSettingsFile));
@@ -157,6 +158,14 @@ int Run(const fs::path& work) {
     QCoreApplication::processEvents();
     const double selected = MillisecondsSince(select_start);
     select_ms = select_ms == 0 ? selected : std::min(select_ms, selected);
+    // The rest of the content follows in pieces while the window stays responsive.
+    auto* content = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框元素内容"));
+    const qsizetype expected = QString::fromStdString(big).remove(QLatin1Char('\r')).size();
+    while (content->toPlainText().size() < expected) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    const double whole = MillisecondsSince(select_start);
+    whole_ms = whole_ms == 0 ? whole : std::min(whole_ms, whole);
     return ms;
   });
 
@@ -182,6 +191,7 @@ int Run(const fs::path& work) {
     return MillisecondsSince(start);
   });
 
+  std::printf("select a 5 MB element, whole content shown: %.1f ms\n", whole_ms);
   std::printf("select a 5 MB element: %.1f ms vs QPlainTextEdit::setPlainText: %.1f ms ratio %.2f\n",
               select_ms, bare_select_ms, bare_select_ms / select_ms);
   std::printf("workbench: %.1f ms vs bare QTreeWidget: %.1f ms ratio %.2f\n", fill_ms,

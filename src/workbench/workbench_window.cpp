@@ -23,6 +23,8 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -52,6 +54,8 @@ constexpr int kBookmarkRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole + 1;
 constexpr int kTreeWidth = 230;
 constexpr int kGenerationHeight = 128;
+// Characters of a big element content shown at once; the rest follows in pieces this size.
+constexpr qsizetype kContentChunk = 128 * 1024;
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -799,7 +803,7 @@ void Workbench::LoadSelection(Panel& panel) {
     std::size_t count = 0;
     if (panel.store->OpenLibrary(selection.library)) count = panel.store->RecordCount();
     if (panel.element) {
-      element_content_->setPlainText(Shown((ElementLibraryInfo(selection.library, count))));
+      SetElementContent(Shown((ElementLibraryInfo(selection.library, count))));
     } else {
       SetTemplateText(TemplateLibraryInfo(selection.library, count));
     }
@@ -834,7 +838,40 @@ std::string Workbench::TemplateText() const {
 }
 
 std::string Workbench::ElementContent() const {
-  return WithCrLf(S(element_content_->toPlainText()));
+  std::string content = WithCrLf(S(element_content_->toPlainText()));
+  if (!pending_content_.isEmpty()) content += WithCrLf(S(pending_content_));
+  return content;
+}
+
+void Workbench::SetElementContent(const QString& text) {
+  pending_content_.clear();
+  if (text.size() <= kContentChunk) {
+    element_content_->setPlainText(text);
+    return;
+  }
+  // A big content shows its beginning at once and the rest a piece at a time, so that
+  // selecting the element does not hold up the window.
+  qsizetype cut = text.indexOf(QLatin1Char('\n'), kContentChunk);
+  if (cut < 0) cut = text.size();
+  element_content_->setPlainText(text.left(cut));
+  pending_content_ = text.mid(cut);
+  element_content_->document()->setUndoRedoEnabled(false);
+  QTimer::singleShot(1, this, [this] { AppendPendingContent(); });
+}
+
+void Workbench::AppendPendingContent() {
+  if (pending_content_.isEmpty()) return;
+  qsizetype cut = pending_content_.indexOf(QLatin1Char('\n'), kContentChunk);
+  cut = cut < 0 ? pending_content_.size() : cut;
+  QTextCursor cursor(element_content_->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(pending_content_.left(cut));
+  pending_content_.remove(0, cut);
+  if (pending_content_.isEmpty()) {
+    element_content_->document()->setUndoRedoEnabled(true);
+  } else {
+    QTimer::singleShot(1, this, [this] { AppendPendingContent(); });
+  }
 }
 
 void Workbench::LoadTemplate(QTreeWidgetItem* item) {
@@ -861,10 +898,10 @@ void Workbench::LoadElement(QTreeWidgetItem* item) {
   element_tabs_->Fill(kind, ParseSettings(kind, stored_settings));
   if (kind == ElementKind::kContentBlocks) {
     if (element_tabs_->HideContentBox()->isChecked()) {
-      element_content_->setPlainText(Shown((HiddenContentInfo(
+      SetElementContent(Shown((HiddenContentInfo(
           CharCount(content), S(ElementSettingsTabs::KindText(kind))))));
     } else {
-      element_content_->setPlainText(Shown(content));
+      SetElementContent(Shown(content));
     }
   } else {
     ShowParameterPreview(true);
@@ -890,10 +927,10 @@ void Workbench::OnHideContentToggled() {
   if (!store.OpenLibrary(selection.library) || !store.GoToBookmark(selection.bookmark)) return;
   const std::string content = store.ReadText(2);
   if (element_tabs_->HideContentBox()->isChecked()) {
-    element_content_->setPlainText(Shown(HiddenContentInfo(
+    SetElementContent(Shown(HiddenContentInfo(
         CharCount(content), S(ElementSettingsTabs::KindText(ElementKind::kContentBlocks)))));
   } else {
-    element_content_->setPlainText(Shown(content));
+    SetElementContent(Shown(content));
   }
 }
 
@@ -911,7 +948,7 @@ void Workbench::ShowParameterPreview(bool element_shown) {
   if (element_tabs_->IsFilling() && !element_shown) return;
   const ElementKind kind = element_tabs_->Kind();
   if (kind == ElementKind::kContentBlocks) return;
-  element_content_->setPlainText(
+  SetElementContent(
       Shown(ParameterPreview(kind, element_tabs_->Settings(), element_shown)));
 }
 
@@ -1032,7 +1069,7 @@ void Workbench::NewItem(Panel& panel, bool based_on_current) {
   // The editors show what the new record holds.
   if (panel.element) {
     if (element_tabs_->Kind() == ElementKind::kContentBlocks) {
-      if (!element_tabs_->HideContentBox()->isChecked()) element_content_->setPlainText(Shown(content));
+      if (!element_tabs_->HideContentBox()->isChecked()) SetElementContent(Shown(content));
     } else {
       ShowParameterPreview(true);
     }
@@ -1139,7 +1176,7 @@ void Workbench::DeleteButtonRightClick(Panel& panel) {
     --panel.updating;
     RefreshSelection(panel, nullptr);
     if (panel.element) {
-      element_content_->clear();
+      SetElementContent(QString());
     } else {
       SetTemplateText("");
     }
@@ -1398,20 +1435,29 @@ void Workbench::ShowEditorMenu(QPlainTextEdit* editor, const QPoint& position) {
   menu.addAction(QStringLiteral("剪切"), editor, &QPlainTextEdit::cut);
   menu.addAction(QStringLiteral("复制"), editor, &QPlainTextEdit::copy);
   menu.addAction(QStringLiteral("粘贴"), editor, &QPlainTextEdit::paste);
-  menu.addAction(QStringLiteral("全复制"), this, [editor] {
-    QGuiApplication::clipboard()->setText(editor->toPlainText());
-  });
-  menu.addAction(QStringLiteral("全粘贴"), this, [editor] {
-    if (!editor->isReadOnly()) editor->setPlainText(QGuiApplication::clipboard()->text());
+  // The element content box may still be receiving a big content.
+  auto whole_text = [this, editor] {
+    return editor == element_content_ ? Shown(ElementContent()) : editor->toPlainText();
+  };
+  auto replace_text = [this, editor](const QString& text) {
+    if (editor->isReadOnly()) return;
+    if (editor == element_content_) {
+      SetElementContent(text);
+    } else {
+      editor->setPlainText(text);
+    }
+  };
+  menu.addAction(QStringLiteral("全复制"), this,
+                 [whole_text] { QGuiApplication::clipboard()->setText(whole_text()); });
+  menu.addAction(QStringLiteral("全粘贴"), this, [replace_text] {
+    replace_text(QGuiApplication::clipboard()->text());
   });
   menu.addAction(QStringLiteral("删除"), this, [editor] {
     if (!editor->isReadOnly()) editor->textCursor().removeSelectedText();
   });
   menu.addAction(QStringLiteral("撤销"), editor, &QPlainTextEdit::undo);
   menu.addAction(QStringLiteral("全选"), editor, &QPlainTextEdit::selectAll);
-  menu.addAction(QStringLiteral("清空"), this, [editor] {
-    if (!editor->isReadOnly()) editor->clear();
-  });
+  menu.addAction(QStringLiteral("清空"), this, [replace_text] { replace_text(QString()); });
   menu.addSeparator();
   menu.addAction(QStringLiteral("总行数"), this, [this, editor] {
     Dialogs::Show(this, QStringLiteral("当前总共有 %1 行").arg(editor->blockCount()));

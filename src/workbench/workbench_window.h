@@ -5,6 +5,7 @@
 // status bar and the tray icon.
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
 #include <QStringList>
 #include <filesystem>
 #include <memory>
@@ -127,6 +128,8 @@ class Workbench : public QMainWindow {
   // Editors.
   void SetTemplateText(const std::string& text);
   std::string ElementContent() const;
+  void SetElementContent(const QString& text);
+  void AppendPendingContent();
   void UpdateContentReadOnly();
   void OnHideContentToggled();
   void OnTemplateTabChanged(int index);
@@ -156,6 +159,7 @@ class Workbench : public QMainWindow {
   HtmlPane* html_pane_ = nullptr;
   int template_tab_left_ = 0;
   QPlainTextEdit* element_content_ = nullptr;
+  QString pending_content_;  // of a big content, still to be shown
   ElementSettingsTabs* element_tabs_ = nullptr;
   QPlainTextEdit* editor_menu_target_ = nullptr;
   QLabel* status_counter_ = nullptr;

@@ -242,6 +242,27 @@ class WorkbenchWindowTest : public QObject {
     QCOMPARE(Get<QLineEdit>("编辑框块连接符")->text(), QStringLiteral("#"));
   }
 
+  void BigContentArrivesWholeAndCountsAsUnchanged() {
+    QTreeWidget* tree = ElementTree();
+    Select(tree, tree->topLevelItem(0));
+    QTreeWidgetItem* item = AddItem(tree, "图形元素");
+    QString big;
+    for (int i = 0; big.size() < 600000; ++i) big += QStringLiteral("第%1行内容\n").arg(i);
+    auto* content = Get<QPlainTextEdit>("编辑框元素内容");
+    content->setPlainText(big);
+    Click("图形保存元素");
+    Select(tree, tree->topLevelItem(0));
+    Select(tree, item);
+    QVERIFY(content->toPlainText().size() < big.size());  // the rest is on its way
+    Select(tree, tree->topLevelItem(0));  // leaving early is no edit
+    QVERIFY(Dialogs::ShownMessages().filter(QStringLiteral("已经修改")).isEmpty());
+    Select(tree, item);
+    QTRY_COMPARE(content->toPlainText().size(), big.size());
+    QCOMPARE(content->toPlainText(), big);
+    QVERIFY(W().CheckUnsavedElement());
+    QVERIFY(Dialogs::ShownMessages().filter(QStringLiteral("已经修改")).isEmpty());
+  }
+
   void UndoRestoresNewestFirstAndOnlyInItsLibrary() {
     QTreeWidget* tree = TemplateTree();
     AddItem(tree, "图形模板");
