@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "composition/generated_values.h"
 #include "core/file_io.h"
 #include "core/shuffle_bag.h"
 #include "core/split_text.h"
@@ -279,7 +280,9 @@ class AccessTarget : public OutputTarget {
     if (access_.existing_database) {
       set(access_.title_column, title);
       set(access_.content_column, article);
-      if (access_.random_column != 0) set(access_.random_column, NineDigits());
+      if (access_.random_column != 0) {
+        set(access_.random_column, RandomAlnumText(9, false, false, true, true, random_));
+      }
       if (access_.description_column > 0) {
         set(access_.description_column, ArticleDescriptionWith(article));
       }
@@ -391,12 +394,6 @@ class AccessTarget : public OutputTarget {
     failed_writes_ += lost;
     pending_.clear();
     return lost;
-  }
-
-  std::string NineDigits() {
-    std::string digits(9, '0');
-    for (char& c : digits) c = static_cast<char>('0' + random_.Below(10));
-    return digits;
   }
 
   std::string ArticleDescriptionWith(std::string_view article) {

@@ -319,9 +319,9 @@ TEST_F(GenerationRunTest, AccessExistingTableByColumnNumbers) {
   AccessSettings& access = request.settings.access;
   access.existing_database = true;
   access.table = "Brenvo";
-  access.title_column = 0;
+  access.title_column = 0;  // unwritten
   access.content_column = 2;
-  access.random_column = 0;
+  access.random_column = 3;
   access.description_column = 0;
   access.custom_column = 4;
   access.custom_values = "自定";
@@ -331,7 +331,7 @@ TEST_F(GenerationRunTest, AccessExistingTableByColumnNumbers) {
   ASSERT_EQ(rows.size(), 4u);
   for (const MdbRow& row : rows) {
     EXPECT_EQ(row[1].text, "标题\r\n正文甲");  // the content column holds the whole article
-    EXPECT_TRUE(row[2].IsNull());             // title column 0: unwritten
+    EXPECT_THAT(row[2].text, ::testing::MatchesRegex("[0-9]{9}"));
     EXPECT_EQ(row[3].text, "自定");
   }
 }
