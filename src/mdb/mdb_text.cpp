@@ -10,40 +10,54 @@ namespace {
 // UTF-8 of UTF-16 code units; unpaired surrogates become U+FFFD.
 class Utf8Writer {
  public:
-  explicit Utf8Writer(std::size_t units) { out_.reserve(units * 3); }
+  // Room for the worst case: three bytes per unit (a pair takes four for two units).
+  explicit Utf8Writer(std::size_t units) : out_(units * 3 + 4, '\0'), at_(out_.data()) {}
   void Unit(char16_t u) {
     if (pending_ != 0) {
       if (u >= 0xDC00 && u <= 0xDFFF) {
-        AppendUtf8(out_, 0x10000 + ((char32_t(pending_) - 0xD800) << 10) + (char32_t(u) - 0xDC00));
+        Put(0x10000 + ((char32_t(pending_) - 0xD800) << 10) + (char32_t(u) - 0xDC00));
         pending_ = 0;
         return;
       }
-      AppendUtf8(out_, kReplacementChar);
+      Put(kReplacementChar);
       pending_ = 0;
     }
-    if (u < 0x80) {
-      out_.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-      out_.push_back(static_cast<char>(0xC0 | (u >> 6)));
-      out_.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else if (u >= 0xD800 && u <= 0xDBFF) {
+    if (u >= 0xD800 && u <= 0xDBFF) {
       pending_ = u;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      AppendUtf8(out_, kReplacementChar);
+      Put(kReplacementChar);
     } else {
-      out_.push_back(static_cast<char>(0xE0 | (u >> 12)));
-      out_.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out_.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+      Put(u);
     }
   }
   std::string Take() {
-    if (pending_ != 0) AppendUtf8(out_, kReplacementChar);
+    if (pending_ != 0) Put(kReplacementChar);
     pending_ = 0;
+    out_.resize(static_cast<std::size_t>(at_ - out_.data()));
     return std::move(out_);
   }
 
  private:
+  void Put(char32_t c) {
+    if (c < 0x80) {
+      *at_++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *at_++ = static_cast<char>(0xC0 | (c >> 6));
+      *at_++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *at_++ = static_cast<char>(0xE0 | (c >> 12));
+      *at_++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at_++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *at_++ = static_cast<char>(0xF0 | (c >> 18));
+      *at_++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *at_++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at_++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+
   std::string out_;
+  char* at_;
   char16_t pending_ = 0;
 };
 
