@@ -296,6 +296,30 @@ class RegexAssistantWindowTest : public QObject {
     QCOMPARE(read_only.findChild<QPlainTextEdit*>(QStringLiteral("编辑框提示"))->toPlainText(),
              QStringLiteral("以下为信息详情："));
   }
+  void ARunningBatchStopsOnAClickAndStillAsks() {
+    QDir(dir_->path()).mkpath("slow");
+    // Every file sends the pattern into backtracking without end, so each takes a while.
+    const std::string slow = std::string(40, 'a') + "c";
+    constexpr int kFiles = 200;
+    for (int i = 0; i < kFiles; ++i) WriteFile(QStringLiteral("slow/%1.txt").arg(i), slow);
+    Open();
+    Find<QPlainTextEdit>("表达式")->setPlainText("(a+)+b");
+    Dialogs::SetNextPaths({dir_->path() + "/slow"});
+    Dialogs::SetNextAnswer(QMessageBox::No);
+    auto* label = Find<QLabel>("标签提取");
+    QTest::mouseClick(label, Qt::LeftButton);
+    QVERIFY(window_->BatchRunning());
+    QCOMPARE(label->text(), QStringLiteral("立即停止.."));
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(label->text(), QStringLiteral("停止中.."));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->BatchRunning(), 60000);
+    QCOMPARE(label->text(), QStringLiteral("批处理.."));
+    QVERIFY(QDir(dir_->path() + "/slow/批量提取结果").entryList(QDir::Files).size() < kFiles);
+    bool asked = false;
+    for (const QString& shown : Dialogs::ShownMessages()) asked |= shown.contains(QStringLiteral("批量提取完毕！"));
+    QVERIFY(asked);
+    QVERIFY(window_->statusBar()->currentMessage().contains(QStringLiteral("已停止")));
+  }
 };
 
 }  // namespace brenvo::ui
