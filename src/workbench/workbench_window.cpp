@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QStyleOptionViewItem>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -1498,6 +1500,22 @@ bool Workbench::eventFilter(QObject* watched, QEvent* event) {
   if (viewport && event->type() == QEvent::MouseButtonPress) {
     PanelOf(watched).keyboard_move = false;
   }
+  // A library's check box is ticked without selecting the library, so that several can be
+  // ticked; selecting a node with the mouse then resets the ticks to its library.
+  if (watched == elements_->tree->viewport() &&
+      (event->type() == QEvent::MouseButtonPress ||
+       event->type() == QEvent::MouseButtonRelease ||
+       event->type() == QEvent::MouseButtonDblClick)) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    QTreeWidgetItem* item = elements_->tree->itemAt(mouse->position().toPoint());
+    if (mouse->button() == Qt::LeftButton && IsLibraryNode(item) &&
+        CheckIndicatorRect(item).contains(mouse->position().toPoint())) {
+      if (event->type() == QEvent::MouseButtonPress) {
+        item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+      }
+      return true;
+    }
+  }
   if ((watched == template_editor_ || watched == element_content_) &&
       event->type() == QEvent::FocusIn) {
     editor_menu_target_ = static_cast<QPlainTextEdit*>(watched);
@@ -1549,6 +1567,20 @@ bool Workbench::eventFilter(QObject* watched, QEvent* event) {
     QTimer::singleShot(0, this, [&panel] { panel.keyboard_move = false; });
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+QRect Workbench::CheckIndicatorRect(QTreeWidgetItem* item) const {
+  QTreeWidget* tree = elements_->tree;
+  QStyleOptionViewItem option;
+  option.initFrom(tree);
+  option.rect = tree->visualItemRect(item);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
+  option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(16, 16);
+  option.icon = item->icon(0);
+  option.text = item->text(0);
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  option.checkState = item->checkState(0);
+  return tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
 }
 
 std::vector<std::string> Workbench::CheckedElementLibraries() const {

@@ -120,6 +120,7 @@ class Workbench : public QMainWindow {
   void ShowEditorMenu(QPlainTextEdit* editor, const QPoint& position);
   void SelectNode(Panel& panel, QTreeWidgetItem* item);
   void ResetElementChecks(QTreeWidgetItem* library_item);
+  QRect CheckIndicatorRect(QTreeWidgetItem* item) const;
   std::vector<QTreeWidgetItem*> Nodes(const Panel& panel) const;
   int NodeIndex(const Panel& panel, QTreeWidgetItem* item) const;
   Panel& PanelOf(QObject* object);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -338,9 +340,26 @@ class WorkbenchWindowTest : public QObject {
     item->setCheckState(0, Qt::Checked);
     QVERIFY(item->data(0, Qt::CheckStateRole).isNull());
     QVERIFY(LastMessage().contains(QStringLiteral("请打勾元素库节点")));
-    tree->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    // Ticking a second library with the mouse keeps the first ticked and the selection.
+    QTreeWidgetItem* second = tree->topLevelItem(1);
+    const QRect row = tree->visualItemRect(second);
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.rect = row;
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay |
+                      QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = QSize(16, 16);
+    const QRect box =
+        tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+    QCOMPARE(second->checkState(0), Qt::Checked);
+    QCOMPARE(tree->currentItem(), item);
     QCOMPARE(W().CheckedElementLibraries(),
              (std::vector<std::string>{"元素库1", "元素库2"}));
+    // Selecting with the mouse ticks the selected node's library alone.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 10, row.center().y()));
+    QCOMPARE(tree->currentItem(), second);
+    QCOMPARE(W().CheckedElementLibraries(), (std::vector<std::string>{"元素库2"}));
   }
 
   void PasteAsNewTakesKindAndSettingsOnlyFromElements() {
