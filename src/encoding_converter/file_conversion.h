@@ -49,7 +49,11 @@ inline constexpr int kDefaultAnsiRegion = 1;
 struct ConversionOptions {
   InputChoice input = InputChoice::kDetect;
   OutputChoice output = OutputChoice::kKeep;
-  std::optional<ScriptMode> script;  // none: the characters are kept as they are
+  // None keeps the characters as they are. Big5 is an encoding, so its side of a mode acts
+  // where a file is ANSI: modes 5 and 6 read an ANSI file as Big5, modes 3 and 4 write ANSI
+  // output as Big5; a file read or written as UTF-8 or Unicode only has its characters
+  // changed (mode 3 to traditional, 5 to simplified, 4 and 6 not at all).
+  std::optional<ScriptMode> script;
   int ansi_region = kDefaultAnsiRegion;  // index into kAnsiRegions; out of range is the default
 };
 
