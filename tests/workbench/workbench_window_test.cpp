@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -291,6 +293,44 @@ class WorkbenchWindowTest : public QObject {
     QCOMPARE(library->childCount(), 3);
     Click("图形撤销模板");
     QVERIFY(LastMessage().contains(QStringLiteral("目前还没有已被删除的模板记录可供恢复")));
+  }
+
+  void RecoveryRestoresTheChosenLinesAndKeepsTheOthers() {
+    QTreeWidget* tree = TemplateTree();
+    std::vector<qlonglong> bookmarks;
+    for (int i = 0; i < 3; ++i) {
+      bookmarks.push_back(AddItem(tree, "图形模板")->data(0, Qt::UserRole).toLongLong());
+    }
+    QTreeWidgetItem* library = tree->topLevelItem(0);
+    for (int i = 0; i < 3; ++i) {
+      Select(tree, library->child(0));
+      Click("图形删除模板");
+    }
+    QStringList lines;
+    QTimer::singleShot(50, [&] {
+      auto* dialog = QApplication::activeModalWidget();
+      QVERIFY(dialog);
+      auto* list = dialog->findChild<QListWidget*>(QStringLiteral("列表框记录"));
+      QCOMPARE(list->count(), 3);
+      QVERIFY(list->item(0)->text().startsWith(QStringLiteral("名称：模板3  所在库：模板库1  删除时间：")));
+      list->item(0)->setSelected(true);
+      list->item(2)->setSelected(true);
+      Dialogs::SetNextAnswer(QMessageBox::No);  // no restart now
+      dialog->findChild<QPushButton*>(QStringLiteral("按钮恢复选定"))->click();
+      for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+      dialog->close();
+    });
+    emit Get<QAbstractButton>("图形撤销模板")->customContextMenuRequested({});
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines[0].startsWith(QStringLiteral("名称：模板2")));
+    QVERIFY(LastMessage().contains(QStringLiteral("已经恢复选定记录")));
+    LibraryStore& store = run_->templates;
+    const bool deleted_after[] = {false, true, false};
+    for (int i = 0; i < 3; ++i) {
+      QVERIFY(store.OpenLibrary("模板库1"));
+      QVERIFY(store.GoToBookmark(bookmarks[i]));
+      QCOMPARE(store.IsDeleted(), deleted_after[i]);
+    }
   }
 
   void RenameRefusesATakenLibraryNameButNotATakenItemName() {

@@ -14,13 +14,11 @@
 
 namespace {
 
-// "--show VIEW" lets a screenshot run pick what the window shows: "split=-1", "split=1",
+// "--show VIEW" (repeatable) lets a screenshot run pick what the window shows: "split=-1", "split=1",
 // "kind=N" (element settings tab), "tab=N" (template editor tab), "element=NAME" or
 // "template=NAME" (selects the first node of that name).
-void ApplyView(brenvo::Workbench& window, const QStringList& arguments) {
-  const qsizetype at = arguments.indexOf(QStringLiteral("--show"));
-  if (at < 0 || at + 1 >= arguments.size()) return;
-  const QStringList view = arguments[at + 1].split(QLatin1Char('='));
+void ApplyView(brenvo::Workbench& window, const QString& argument) {
+  const QStringList view = argument.split(QLatin1Char('='));
   if (view.size() != 2) return;
   const int value = view[1].toInt();
   if (view[0] == QLatin1String("split")) {
@@ -73,9 +71,13 @@ int main(int argc, char** argv) {
   if (arguments.contains(QStringLiteral("--show"))) {
     QTimer::singleShot(300, &window, [&window, arguments] {
       window.StartUp();
-      ApplyView(window, arguments);
+      for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--show")) ApplyView(window, arguments[i + 1]);
+      }
     });
   }
-  brenvo::ui::ScheduleScreenshotFromArguments(arguments);
+  // Web views take longer to draw.
+  brenvo::ui::ScheduleScreenshotFromArguments(
+      arguments, arguments.filter(QStringLiteral("tab=")).isEmpty() ? 1500 : 5000);
   return app.exec();
 }
