@@ -574,6 +574,7 @@ void Workbench::StartUp() {
                 if (Dialogs::Ask(this, QStringLiteral("确定要结束程序吗？"), {},
                                  QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
                   SaveSettingsAndCloseLibraries();
+                  closing_done_ = true;
                   QApplication::quit();
                 }
               }
@@ -589,7 +590,8 @@ void Workbench::StartUp() {
 }
 
 void Workbench::closeEvent(QCloseEvent* event) {
-  SaveSettingsAndCloseLibraries();
+  // Quitting from the tray or for a restart has saved already.
+  if (!closing_done_) SaveSettingsAndCloseLibraries();
   if (tray_) tray_->hide();
   event->accept();
 }
