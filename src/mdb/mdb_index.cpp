@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 
 #include "mdb/mdb_internal.h"
 #include "mdb/mdb_layout.h"
@@ -194,112 +195,162 @@ bool Engine::ReadIndexEntries(const TableDef& def, const RealIndex& index,
   return true;
 }
 
-bool Engine::WriteIndex(TableDef* def, std::size_t real_index, const std::vector<IndexEntry>& entries,
-                        std::vector<std::uint32_t>* pages_io, std::string* error) {
-  RealIndex& index = def->real_indexes[real_index];
-  std::vector<std::uint32_t> reuse(pages_io->begin(), pages_io->end());
-  std::sort(reuse.begin(), reuse.end());
-  std::size_t reused = 0;
+namespace {
+
+// Greedy packing: as many entries per page as fit once the shared prefix is left out.
+// Returns where each page's entries start.
+std::vector<std::size_t> Pack(const std::vector<std::string>& list) {
+  std::vector<std::size_t> starts;
+  std::size_t i = 0;
+  while (i < list.size()) {
+    starts.push_back(i);
+    const std::string& first = list[i];
+    std::size_t prefix = first.size();
+    std::size_t rest_length = 0, j = i + 1;
+    for (; j < list.size(); ++j) {
+      const std::size_t p = std::min(prefix, CommonPrefix(first, list[j]));
+      const std::size_t used = first.size() + rest_length + list[j].size() - (j - i) * p;
+      if (used > kEntrySpace) break;
+      prefix = p;
+      rest_length += list[j].size();
+    }
+    i = j;
+  }
+  return starts;
+}
+
+MdbPage BuildIndexPage(bool leaf, std::uint32_t owner, std::uint32_t prev, std::uint32_t next,
+                       const std::vector<std::string>& list, std::size_t from, std::size_t to) {
+  MdbPage page(kMdbPageSize, 0);
+  page[0] = leaf ? kPageIndexLeaf : kPageIndexNode;
+  page[1] = 0x01;
+  Put32(&page[kIndexOwner], owner);
+  Put32(&page[kIndexPrev], prev);
+  Put32(&page[kIndexNext], next);
+  std::size_t prefix = 0;
+  if (to - from > 1) prefix = CommonPrefix(list[from], list[to - 1]);
+  Put16(&page[kIndexPrefixLength], static_cast<std::uint32_t>(prefix));
+  std::size_t at = 0;
+  for (std::size_t e = from; e < to; ++e) {
+    const std::string& bytes = list[e];
+    const std::size_t skip = e == from ? 0 : prefix;
+    std::memcpy(&page[kIndexEntries + at], bytes.data() + skip, bytes.size() - skip);
+    at += bytes.size() - skip;
+    page[kIndexBitmask + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
+  }
+  Put16(&page[kIndexFreeSpace], static_cast<std::uint32_t>(kEntrySpace - at));
+  return page;
+}
+
+}  // namespace
+
+bool Engine::WriteIndex(TableDef* def, std::size_t real_index, std::size_t first_changed,
+                        CachedIndex* index, std::string* error) {
+  RealIndex& ri = def->real_indexes[real_index];
+  const std::vector<IndexEntry>& entries = index->entries;
+
+  // Leaves before the one the first new entry falls into stay as they are, when we know
+  // how the tree was laid out; otherwise every page is rewritten.
+  std::size_t keep = 0;
+  if (!index->leaf_first.empty()) {
+    const auto it = std::upper_bound(index->leaf_first.begin(), index->leaf_first.end(), first_changed);
+    keep = it == index->leaf_first.begin() ? 0 : static_cast<std::size_t>(it - index->leaf_first.begin()) - 1;
+  }
+  std::vector<std::size_t> leaf_first(index->leaf_first.begin(),
+                                      index->leaf_first.begin() + static_cast<std::ptrdiff_t>(keep));
+  std::vector<std::uint32_t> leaf_pages(index->leaf_pages.begin(),
+                                        index->leaf_pages.begin() + static_cast<std::ptrdiff_t>(keep));
+  // Pages to reuse: the rewritten leaves' first, in order, then the rest of the tree.
+  std::vector<std::uint32_t> pool(index->leaf_pages.begin() + static_cast<std::ptrdiff_t>(keep),
+                                  index->leaf_pages.end());
+  {
+    std::unordered_set<std::uint32_t> taken(index->leaf_pages.begin(), index->leaf_pages.end());
+    std::vector<std::uint32_t> rest;
+    for (std::uint32_t p : index->pages) {
+      if (taken.count(p) == 0) rest.push_back(p);
+    }
+    std::sort(rest.begin(), rest.end());
+    pool.insert(pool.end(), rest.begin(), rest.end());
+  }
+  std::size_t pooled = 0;
   std::vector<std::uint32_t> added_pages;
   auto take_page = [&]() {
-    if (reused < reuse.size()) return reuse[reused++];
+    if (pooled < pool.size()) return pool[pooled++];
     std::uint32_t n = NewPage(MdbPage(kMdbPageSize, 0));
     added_pages.push_back(n);
     return n;
   };
-
-  struct Built {
-    std::uint32_t number = 0;
-    std::vector<std::string> entries;
-  };
-  // Greedy packing: as many entries per page as fit once the shared prefix is left out.
-  auto pack = [](const std::vector<std::string>& list) {
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    std::size_t i = 0;
-    while (i < list.size()) {
-      const std::string& first = list[i];
-      std::size_t prefix = first.size();
-      std::size_t rest_length = 0, j = i + 1;
-      for (; j < list.size(); ++j) {
-        const std::size_t p = std::min(prefix, CommonPrefix(first, list[j]));
-        const std::size_t used = first.size() + rest_length + list[j].size() - (j - i) * p;
-        if (used > kEntrySpace) break;
-        prefix = p;
-        rest_length += list[j].size();
-      }
-      ranges.push_back({i, j});
-      i = j;
-    }
-    if (ranges.empty()) ranges.push_back({0, 0});
-    return ranges;
+  auto write = [&](std::uint32_t n, const MdbPage& page) {
+    const MdbPage* current = file_.PeekPage(n, error);
+    if (current == nullptr) return false;
+    if (*current != page) file_.WritePage(n, page);
+    return true;
   };
 
-  std::vector<std::string> level_entries;
-  level_entries.reserve(entries.size());
-  for (const auto& e : entries) level_entries.push_back(e.Bytes());
-  bool leaf = true;
-  std::vector<std::vector<Built>> levels;
-  while (true) {
-    std::vector<Built> pages;
-    for (const auto& [from, to] : pack(level_entries)) {
-      Built b;
-      b.entries.assign(level_entries.begin() + static_cast<std::ptrdiff_t>(from),
-                       level_entries.begin() + static_cast<std::ptrdiff_t>(to));
-      b.number = take_page();
-      pages.push_back(std::move(b));
-    }
-    levels.push_back(std::move(pages));
-    if (levels.back().size() == 1) break;
-    // The next level lists each page under its last entry.
+  // Leaves from the first rewritten one on.
+  const std::size_t start = keep < index->leaf_first.size() ? index->leaf_first[keep] : 0;
+  std::vector<std::string> tail;
+  tail.reserve(entries.size() - start);
+  for (std::size_t e = start; e < entries.size(); ++e) tail.push_back(entries[e].Bytes());
+  const std::vector<std::size_t> starts = Pack(tail);
+  const std::size_t new_leaves = std::max<std::size_t>(starts.size(), 1);
+  for (std::size_t k = 0; k < new_leaves; ++k) {
+    leaf_first.push_back(start + (starts.empty() ? 0 : starts[k]));
+    leaf_pages.push_back(take_page());
+  }
+  for (std::size_t k = 0; k < new_leaves; ++k) {
+    const std::size_t j = keep + k;
+    const std::size_t from = starts.empty() ? 0 : starts[k];
+    const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : tail.size();
+    const MdbPage page = BuildIndexPage(true, def->page, j > 0 ? leaf_pages[j - 1] : 0,
+                                        j + 1 < leaf_pages.size() ? leaf_pages[j + 1] : 0, tail, from, to);
+    if (!write(leaf_pages[j], page)) return false;
+  }
+
+  // Nodes above the leaves, each entry the last one of a child and the child's page.
+  std::vector<std::uint32_t> level_pages = leaf_pages;
+  std::vector<std::string> level;
+  for (std::size_t j = 0; j < leaf_pages.size(); ++j) {
+    const std::size_t end = j + 1 < leaf_first.size() ? leaf_first[j + 1] : entries.size();
+    if (end == 0) break;  // the one leaf of an empty index
+    std::string e = entries[end - 1].Bytes();
+    AppendBigEndian(e, leaf_pages[j], 4);
+    level.push_back(std::move(e));
+  }
+  while (level_pages.size() > 1) {
+    const std::vector<std::size_t> node_starts = Pack(level);
+    std::vector<std::uint32_t> pages;
+    for (std::size_t k = 0; k < node_starts.size(); ++k) pages.push_back(take_page());
     std::vector<std::string> parents;
-    for (const Built& b : levels.back()) {
-      std::string e = b.entries.back();
-      if (!leaf) e.resize(e.size() - 4);
-      AppendBigEndian(e, b.number, 4);
+    for (std::size_t k = 0; k < node_starts.size(); ++k) {
+      const std::size_t from = node_starts[k];
+      const std::size_t to = k + 1 < node_starts.size() ? node_starts[k + 1] : level.size();
+      const MdbPage page = BuildIndexPage(false, def->page, k > 0 ? pages[k - 1] : 0,
+                                          k + 1 < pages.size() ? pages[k + 1] : 0, level, from, to);
+      if (!write(pages[k], page)) return false;
+      std::string e = level[to - 1];
+      e.resize(e.size() - 4);
+      AppendBigEndian(e, pages[k], 4);
       parents.push_back(std::move(e));
     }
-    level_entries = std::move(parents);
-    leaf = false;
+    level = std::move(parents);
+    level_pages = std::move(pages);
   }
+  const std::uint32_t root = level_pages.front();
 
-  MdbPage page, current;
-  for (std::size_t level = 0; level < levels.size(); ++level) {
-    const auto& pages = levels[level];
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-      const Built& b = pages[k];
-      page.assign(kMdbPageSize, 0);
-      page[0] = level == 0 ? kPageIndexLeaf : kPageIndexNode;
-      page[1] = 0x01;
-      Put32(&page[kIndexOwner], def->page);
-      Put32(&page[kIndexPrev], k > 0 ? pages[k - 1].number : 0);
-      Put32(&page[kIndexNext], k + 1 < pages.size() ? pages[k + 1].number : 0);
-      std::size_t prefix = 0;
-      if (b.entries.size() > 1) prefix = CommonPrefix(b.entries.front(), b.entries.back());
-      Put16(&page[kIndexPrefixLength], static_cast<std::uint32_t>(prefix));
-      std::size_t at = 0;
-      for (std::size_t e = 0; e < b.entries.size(); ++e) {
-        const std::string& bytes = b.entries[e];
-        const std::size_t skip = e == 0 ? 0 : prefix;
-        std::memcpy(&page[kIndexEntries + at], bytes.data() + skip, bytes.size() - skip);
-        at += bytes.size() - skip;
-        page[kIndexBitmask + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
-      }
-      Put16(&page[kIndexFreeSpace], static_cast<std::uint32_t>(kEntrySpace - at));
-      if (!ReadPage(b.number, &current, error)) return false;
-      if (current != page) file_.WritePage(b.number, page);
-    }
-  }
-  std::vector<std::uint32_t> unused(reuse.begin() + static_cast<std::ptrdiff_t>(reused), reuse.end());
-  if (!AddToUsageMap(index.used_pages, added_pages, unused, error)) return false;
-  pages_io->assign(reuse.begin(), reuse.begin() + static_cast<std::ptrdiff_t>(reused));
-  pages_io->insert(pages_io->end(), added_pages.begin(), added_pages.end());
+  std::vector<std::uint32_t> unused(pool.begin() + static_cast<std::ptrdiff_t>(pooled), pool.end());
+  if (!AddToUsageMap(ri.used_pages, added_pages, unused, error)) return false;
+  index->pages.assign(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(pooled));
+  index->pages.insert(index->pages.end(), leaf_pages.begin(), leaf_pages.begin() + static_cast<std::ptrdiff_t>(keep));
+  index->pages.insert(index->pages.end(), added_pages.begin(), added_pages.end());
+  index->leaf_first = std::move(leaf_first);
+  index->leaf_pages = std::move(leaf_pages);
 
-  const std::uint32_t root = levels.back().front().number;
-  if (root != index.root) {
+  if (root != ri.root) {
     std::uint8_t buf[4];
     Put32(buf, root);
-    if (!WriteDefinitionBytes(*def, index.definition_offset + 38, buf, 4, error)) return false;
-    index.root = root;
+    if (!WriteDefinitionBytes(*def, ri.definition_offset + 38, buf, 4, error)) return false;
+    ri.root = root;
   }
   std::size_t distinct = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {

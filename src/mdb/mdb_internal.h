@@ -115,10 +115,19 @@ class Engine {
   std::string IndexRefusal(const TableDef& def, const RealIndex& index) const;
   // The key of a row in an index.
   std::string IndexKey(const TableDef& def, const RealIndex& index, const RowView& row) const;
-  // Rewrites an index tree to hold `entries` (sorted), reusing its pages.
-  // The pages the new tree uses go to `pages`.
-  bool WriteIndex(TableDef* def, std::size_t real_index, const std::vector<IndexEntry>& entries,
-                  std::vector<std::uint32_t>* pages, std::string* error);
+  // An index as we last read or wrote it.
+  struct CachedIndex {
+    std::vector<IndexEntry> entries;  // in order
+    std::vector<std::uint32_t> pages;  // every page of its tree
+    // Where each leaf starts in `entries`, and its page; known once we wrote the tree,
+    // so that the next append rewrites only the leaves from the first new entry on.
+    std::vector<std::size_t> leaf_first;
+    std::vector<std::uint32_t> leaf_pages;
+  };
+  // Rewrites an index tree to hold `index->entries`, of which those before `first_changed`
+  // were there before; reuses the tree's pages.
+  bool WriteIndex(TableDef* def, std::size_t real_index, std::size_t first_changed,
+                  CachedIndex* index, std::string* error);
   // Index entries kept between appends, so that the trees need not be read again; dropped
   // whenever an append fails.
   void ForgetIndexes(std::uint32_t table_page) { index_cache_.erase(table_page); }
@@ -148,10 +157,6 @@ class Engine {
 
  private:
   PageFile file_;
-  struct CachedIndex {
-    std::vector<IndexEntry> entries;
-    std::vector<std::uint32_t> pages;
-  };
   std::map<std::uint32_t, std::vector<CachedIndex>> index_cache_;
 };
 

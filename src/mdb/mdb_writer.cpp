@@ -850,29 +850,42 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
         required = required || li.type == 0x01;
       }
     }
-    auto& all = indexes[i].entries;
-    std::vector<IndexEntry> merged;
-    merged.reserve(all.size() + added.size());
-    std::merge(all.begin(), all.end(), added.begin(), added.end(), std::back_inserter(merged));
+    CachedIndex& index = indexes[i];
+    auto& all = index.entries;
     const std::uint8_t null_flag_asc = 0x00, null_flag_desc = 0xFF;
     auto has_null = [&](const std::string& key) {
       // Each column's key starts with its flag; a null column is the flag alone.
       return !key.empty() && (static_cast<std::uint8_t>(key[0]) == null_flag_asc ||
                               static_cast<std::uint8_t>(key[0]) == null_flag_desc);
     };
-    for (const auto& e : added) {
-      if (required && has_null(e.key)) return Fail(error, "index \"" + name + "\" of table \"" + def->info.name + "\" needs a value");
-    }
-    if (unique) {
-      for (std::size_t k = 1; k < merged.size(); ++k) {
-        if (merged[k].key == merged[k - 1].key && !has_null(merged[k].key)) {
-          return Fail(error, "a value would be repeated in the unique index \"" + name +
-                                 "\" of table \"" + def->info.name + "\"");
-        }
+    for (std::size_t k = 0; k < added.size(); ++k) {
+      const IndexEntry& e = added[k];
+      if (required && has_null(e.key)) {
+        return Fail(error, "index \"" + name + "\" of table \"" + def->info.name + "\" needs a value");
+      }
+      if (!unique || has_null(e.key)) continue;
+      // Keys without nulls have one length per index, so equal keys sit together.
+      const IndexEntry probe{e.key, 0, 0};
+      const auto at = std::lower_bound(all.begin(), all.end(), probe);
+      if ((at != all.end() && at->key == e.key) || (k > 0 && added[k - 1].key == e.key)) {
+        return Fail(error, "a value would be repeated in the unique index \"" + name +
+                               "\" of table \"" + def->info.name + "\"");
       }
     }
-    if (!WriteIndex(def, i, merged, &indexes[i].pages, error)) return false;
-    all = std::move(merged);
+    std::size_t first_changed = all.size();
+    if (!added.empty()) {
+      first_changed = static_cast<std::size_t>(
+          std::upper_bound(all.begin(), all.end(), added.front()) - all.begin());
+      if (first_changed == all.size()) {
+        all.insert(all.end(), added.begin(), added.end());  // the usual case: keys that grow
+      } else {
+        std::vector<IndexEntry> merged;
+        merged.reserve(all.size() + added.size());
+        std::merge(all.begin(), all.end(), added.begin(), added.end(), std::back_inserter(merged));
+        all = std::move(merged);
+      }
+    }
+    if (!WriteIndex(def, i, first_changed, &index, error)) return false;
   }
 
   // Access opens no file past 2 GB.

@@ -151,6 +151,50 @@ TEST_P(FixtureAppendTest, AppendsKeepOldRowsAndIndexesOrRefuseUntouched) {
   }
 }
 
+// Keys that land before, between and after the ones there, over several appends in one
+// session: the leaves the new keys fall into are rewritten, the others kept.
+TEST(IndexMaintenanceTest, KeysInAnyOrderOverManyAppends) {
+  if (FixtureDir().empty()) GTEST_SKIP() << "fixtures ../shared/fixtures/mdb are missing";
+  for (const char* file : {"indexCursorTestV2000.mdb", "compIndexTestV2000.mdb"}) {
+    SCOPED_TRACE(file);
+    TempDir dir;
+    const auto path = dir.path() / file;
+    std::filesystem::copy_file(FixtureDir() / file, path);
+    std::string error;
+    auto db = MdbDatabase::Open(path, true, &error);
+    ASSERT_NE(db, nullptr) << error;
+    const MdbTable table = db->tables().front();  // a Long key first, then texts
+    std::uint64_t state = 12345;
+    std::int64_t next_key = 1'000'000;
+    for (int round = 0; round < 6; ++round) {
+      std::vector<MdbRow> rows;
+      for (int i = 0; i < 700; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        // Distinct keys: a running number spread over the range in a shuffled order.
+        const std::int64_t key = (round % 2 == 0) ? next_key++ : static_cast<std::int64_t>(state >> 40) * 8 + round;
+        MdbRow row(table.columns.size());
+        row[0] = MdbValue::Integer(key);
+        for (std::size_t c = 1; c < row.size(); ++c) row[c] = MdbValue::Text("r" + std::to_string(i));
+        rows.push_back(std::move(row));
+      }
+      ASSERT_TRUE(db->AppendRows(table.name, rows, &error)) << error;
+      int checked = 0;
+      ASSERT_TRUE(db->VerifyIndexes(*db->FindTable(table.name), &checked, &error)) << "round " << round << ": " << error;
+      ASSERT_EQ(checked, 1);
+    }
+    db.reset();
+    db = MdbDatabase::Open(path, false, &error);
+    ASSERT_NE(db, nullptr) << error;
+    int checked = 0;
+    EXPECT_TRUE(db->VerifyIndexes(*db->FindTable(table.name), &checked, &error)) << error;
+    if (testing::HaveMdbTools()) {
+      std::vector<MdbRow> rows;
+      ASSERT_TRUE(db->ReadRows(*db->FindTable(table.name), &rows, &error)) << error;
+      EXPECT_TRUE(testing::MatchesExport(path, *db->FindTable(table.name), rows));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AccessFiles, FixtureAppendTest, ::testing::ValuesIn(kFixtures),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                            std::string name = param.param;
