@@ -1526,7 +1526,8 @@ bool Workbench::eventFilter(QObject* watched, QEvent* event) {
     Panel& panel = PanelOf(watched);
     auto* key = static_cast<QKeyEvent*>(event);
     // Keys typed into a label being renamed are the editor's.
-    if (QApplication::focusWidget() != panel.tree) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != panel.tree && panel.tree->isAncestorOf(focus)) return false;
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
     switch (key->key()) {
       case Qt::Key_S:

@@ -333,6 +333,28 @@ class WorkbenchWindowTest : public QObject {
     }
   }
 
+  void TreeKeysSaveDeleteClearAndReload() {
+    QTreeWidget* tree = TemplateTree();
+    QTest::keyClick(tree, Qt::Key_End);  // new template
+    QTreeWidgetItem* item = tree->currentItem();
+    tree->closePersistentEditor(item);
+    QCOMPARE(item->text(0), QStringLiteral("模板1"));
+    auto* editor = Get<QPlainTextEdit>("编辑框模板内容");
+    editor->setPlainText(QStringLiteral("保存的"));
+    QTest::keyClick(tree, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(W().StatusText(), QStringLiteral("已保存目标"));
+    QTest::keyClick(tree, Qt::Key_Space);
+    QCOMPARE(editor->toPlainText(), QString());
+    Dialogs::SetNextAnswer(QMessageBox::No);  // F5 asks about the cleared text first
+    QTest::keyClick(tree, Qt::Key_F5);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("保存的"));
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
+    QTest::keyClick(tree, Qt::Key_Home);  // new library
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QCOMPARE(tree->currentItem()->text(0), QStringLiteral("模板库3"));
+  }
+
   void RenameRefusesATakenLibraryNameButNotATakenItemName() {
     QTreeWidget* tree = ElementTree();
     QTreeWidgetItem* library = tree->topLevelItem(0);
