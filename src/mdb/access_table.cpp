@@ -104,7 +104,7 @@ bool AccessTable::CommitWaiting(std::string* error) {
   waiting_.clear();
   waiting_bytes_ = 0;
   table_ = db_->FindTable(name_);
-  rows_loaded_ = false;
+  block_loaded_ = false;
   return ok;
 }
 
@@ -121,7 +121,8 @@ bool AccessTable::Close(std::string* error) {
   const bool ok = Flush(error);
   db_.reset();
   table_ = nullptr;
-  rows_.clear();
+  block_.clear();
+  block_loaded_ = false;
   return ok;
 }
 
@@ -137,15 +138,23 @@ bool AccessTable::ReadField(std::uint64_t record, int column, std::string* text,
     return false;
   }
   if ((has_current_ || !waiting_.empty()) && !Flush(error)) return false;
-  if (!rows_loaded_) {
-    if (!db_->ReadRows(*table_, &rows_, error)) return false;
-    rows_loaded_ = true;
-  }
-  if (record < 1 || record > rows_.size() || column < 1 || column > ColumnCount()) {
+  if (record < 1 || record > stored_rows_ || column < 1 || column > ColumnCount()) {
     *error = "no field " + std::to_string(column) + " of record " + std::to_string(record);
     return false;
   }
-  *text = rows_[record - 1][static_cast<std::size_t>(column - 1)].ToText();
+  constexpr std::size_t kBlock = 256;
+  const std::uint64_t at = record - 1;
+  if (!block_loaded_ || at < block_first_ || at >= block_first_ + block_.size()) {
+    block_first_ = at - at % kBlock;
+    block_loaded_ = false;
+    if (!db_->ReadRowRange(*table_, block_first_, kBlock, &block_, error)) return false;
+    block_loaded_ = true;
+  }
+  if (at - block_first_ >= block_.size()) {
+    *error = "no record " + std::to_string(record);
+    return false;
+  }
+  *text = block_[at - block_first_][static_cast<std::size_t>(column - 1)].ToText();
   return true;
 }
 

@@ -71,8 +71,10 @@ class AccessTable {
   std::size_t waiting_bytes_ = 0;
   std::chrono::steady_clock::time_point last_commit_;
   std::uint64_t stored_rows_ = 0;
-  bool rows_loaded_ = false;
-  std::vector<MdbRow> rows_;
+  // A block of rows read for ReadField, which reads records in order.
+  std::uint64_t block_first_ = 0;
+  bool block_loaded_ = false;
+  std::vector<MdbRow> block_;
 };
 
 }  // namespace brenvo

@@ -727,6 +727,26 @@ bool MdbDatabase::ReadRows(const MdbTable& table, std::vector<MdbRow>* rows,
   }, error);
 }
 
+bool MdbDatabase::ReadRowRange(const MdbTable& table, std::uint64_t first, std::size_t count,
+                               std::vector<MdbRow>* rows, std::string* error) const {
+  rows->clear();
+  const jet::TableDef* def = impl_->Find(table.name);
+  if (def == nullptr) return jet::Fail(error, "no table \"" + table.name + "\"");
+  std::uint64_t index = 0;
+  MdbRow values;
+  error->clear();
+  const bool ok = impl_->ForEachStoredRow(
+      *def,
+      [&](std::uint32_t, int, const std::uint8_t* row, std::size_t size) {
+        if (index++ < first) return true;
+        if (!impl_->DecodeRow(*def, row, size, &values, error)) return false;
+        rows->push_back(values);
+        return rows->size() < count;
+      },
+      error);
+  return ok && error->empty();
+}
+
 bool MdbDatabase::CountRows(const MdbTable& table, std::uint64_t* count, std::string* error) const {
   const jet::TableDef* def = impl_->Find(table.name);
   if (def == nullptr) return jet::Fail(error, "no table \"" + table.name + "\"");

@@ -153,6 +153,10 @@ class MdbDatabase {
   bool ForEachRow(const MdbTable& table, const std::function<bool(const MdbRow&)>& visit,
                   std::string* error) const;
   bool ReadRows(const MdbTable& table, std::vector<MdbRow>* rows, std::string* error) const;
+  // Rows `first` (from 0) to `first + count - 1` in storage order, or fewer at the end;
+  // only those rows are decoded.
+  bool ReadRowRange(const MdbTable& table, std::uint64_t first, std::size_t count,
+                    std::vector<MdbRow>* rows, std::string* error) const;
   // Rows actually stored (deleted rows excluded).
   bool CountRows(const MdbTable& table, std::uint64_t* count, std::string* error) const;
 

@@ -90,6 +90,13 @@ TEST_F(AccessTableTest, ManyRecordsAreCommittedInBatchesAndAtClose) {
   std::uint64_t count = 0;
   ASSERT_TRUE(db->CountRows(*db->FindTable("Brenvo"), &count, &error)) << error;
   EXPECT_EQ(count, 1235u);
+  auto read = AccessTable::OpenForReading(path_, "Brenvo", &error);
+  ASSERT_NE(read, nullptr) << error;
+  for (std::uint64_t r = 1; r <= 1234; ++r) {
+    std::string text;
+    ASSERT_TRUE(read->ReadField(r, 2, &text, &error)) << error;
+    ASSERT_EQ(text, "标题" + std::to_string(r - 1));
+  }
   if (testing::HaveMdbTools()) {
     std::vector<std::vector<std::string>> exported;
     ASSERT_TRUE(testing::ExportTable(path_, "Brenvo", &exported));
