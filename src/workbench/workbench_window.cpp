@@ -1500,6 +1500,8 @@ bool Workbench::eventFilter(QObject* watched, QEvent* event) {
   const bool viewport =
       watched == templates_->tree->viewport() || watched == elements_->tree->viewport();
   if (viewport && event->type() == QEvent::MouseButtonPress) {
+    // A right click opens the popup for the node under the mouse without selecting it.
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) return true;
     PanelOf(watched).keyboard_move = false;
   }
   // A library's check box is ticked without selecting the library, so that several can be

@@ -94,7 +94,9 @@ class WorkbenchWindowTest : public QObject {
       }
       menu->close();
     });
-    emit tree->customContextMenuRequested(tree->visualItemRect(item).center());
+    // Through the window, as the platform delivers a right click.
+    const QPoint at = tree->viewport()->mapTo(&W(), tree->visualItemRect(item).center());
+    QTest::mouseClick(W().windowHandle(), Qt::RightButton, {}, at);
     QCoreApplication::processEvents();
   }
   QString LastMessage() {
@@ -435,6 +437,10 @@ class WorkbenchWindowTest : public QObject {
     Get<QPlainTextEdit>("编辑框模板内容")->setPlainText(QStringLiteral("正文"));
     Click("图形保存模板");
 
+    // A right click does not move the selection.
+    QTest::mousePress(elements->viewport(), Qt::RightButton, {},
+                      elements->visualItemRect(elements->topLevelItem(1)).center());
+    QCOMPARE(elements->currentItem(), element);
     PopupMenu(elements, element, QStringLiteral("复制项目"));
     PopupMenu(templates, templ, QStringLiteral("复制项目（追加）"));
     PopupMenu(elements, element, QStringLiteral("粘贴项目（新建 2 个）"));
