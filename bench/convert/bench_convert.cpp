@@ -118,6 +118,7 @@ double MegabytesPerSecond(std::size_t bytes, Clock::duration d) {
 
 int main(int argc, char** argv) {
   using namespace brenvo;
+  KeepFileBuffersForReuse();  // as the programs do
   const std::filesystem::path work = argc > 1 ? argv[1] : "bench-convert-work";
   const std::filesystem::path source_dir = work / "files";
   const std::vector<SourceFile> files = MakeFiles(source_dir);

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -172,6 +175,13 @@ BatchReport ConvertFilesByTable(const std::vector<std::filesystem::path>& files,
       /*into_result_folder=*/false, stop, progress);
   report.ansi_region = 2;
   return report;
+}
+
+void KeepFileBuffersForReuse() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 std::string FormatElapsed(double milliseconds) {

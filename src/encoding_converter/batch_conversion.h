@@ -76,6 +76,11 @@ std::string TableSummaryMessage(const BatchReport& report);
 // Why a file was left as it was, in words.
 std::string DescribeProblem(const SkippedFile& skipped, int ansi_region);
 
+// Lets the process keep freed buffers of up to 32 MB for the next file instead of returning
+// them to the system and faulting fresh pages in for every file, which costs a batch of
+// megabyte files a good part of its time. Called once by the programs that run batches.
+void KeepFileBuffersForReuse();
+
 // The title of that message.
 inline constexpr std::string_view kBatchDoneTitle = "Brenvo处理完成啦";
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "encoding_converter/batch_conversion.h"
 #include "encoding_converter/ui/converter_window.h"
 #include "core/file_io.h"
 #include "settings/program_home.h"
@@ -12,6 +13,8 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Mutacod"));
+
+  brenvo::KeepFileBuffersForReuse();
 
   brenvo::SettingsStore store;
   const auto home = brenvo::ResolveProgramHome("Mutacod", brenvo::HomeSourcesOfProcess("Mutacod", argc, argv));
