@@ -67,7 +67,11 @@ class SentenceSplitter {
     const bool stop_space = set.find(". ") != std::string::npos;
     set = ReplaceAll(set, ". ", "");
     std::string pattern;
-    if (!set.empty()) pattern = "[" + EscapeWildcard(set) + "]";
+    if (!set.empty()) {
+      pattern += '[';
+      pattern += EscapeWildcard(set);
+      pattern += ']';
+    }
     auto add = [&pattern](std::string_view alternative) {
       if (!pattern.empty()) pattern += '|';
       pattern += alternative;

@@ -1,6 +1,11 @@
 #include "composition/output_targets.h"
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -145,9 +150,14 @@ class DirectoryTarget : public OutputTarget {
 
 // --- One accumulating file ---
 
+// Articles are collected in chunks of about a megabyte; a writer thread of its own encodes
+// and writes each chunk while the run expands the next articles, so expansion and writing
+// overlap on two cores (when the writer falls behind, the run encodes the chunk itself). A chunk that fails is cut off the file again, so the file holds whole
+// articles only, and its articles are answered as lost.
 class SingleFileTarget : public OutputTarget {
  public:
-  static constexpr std::size_t kFlushBytes = 1 << 20;
+  static constexpr std::size_t kChunkBytes = 1 << 20;
+  static constexpr std::size_t kChunksQueued = 4;
 
   SingleFileTarget(const GenerationSettings& settings, std::string_view user_home)
       : settings_(settings), user_home_(user_home) {}
@@ -167,7 +177,8 @@ class SingleFileTarget : public OutputTarget {
       messages.Message("打开文件失败：" + typed);
       return false;
     }
-    std::setvbuf(file_, nullptr, _IONBF, 0);  // we buffer ourselves, to know what landed
+    std::setvbuf(file_, nullptr, _IONBF, 0);  // chunks are written whole
+    writer_ = std::thread([this] { WriteChunks(); });
     return true;
   }
 
@@ -176,44 +187,91 @@ class SingleFileTarget : public OutputTarget {
   WriteOutcome Write(std::string_view article, std::string_view, std::int64_t,
                      TargetMessages&) override {
     if (file_ == nullptr) return {};
-    buffer_ += ToAnsiBytes(article);
-    buffer_ += "\r\n";
-    ++pending_;
-    WriteOutcome outcome{.written = true};
-    if (buffer_.size() >= kFlushBytes) outcome.lost = Flush();
-    return outcome;
+    chunk_.text += article;
+    chunk_.text += "\r\n";
+    ++chunk_.articles;
+    if (chunk_.text.size() >= kChunkBytes) Hand(false);
+    return {.written = true, .lost = TakeLost()};
   }
 
-  std::int64_t EndPass() override { return Flush(); }
+  std::int64_t EndPass() override {
+    Hand(true);
+    return TakeLost();
+  }
 
   std::int64_t Close() override {
     if (file_ == nullptr) return 0;
-    const std::int64_t lost = Flush();
+    Hand(true);
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
     std::fclose(file_);
     file_ = nullptr;
-    return lost;
+    return TakeLost();
   }
 
  private:
-  // Writes the buffered articles; when that fails they are cut off again, so the file holds
-  // whole articles only, and they are answered as lost.
-  std::int64_t Flush() {
-    if (file_ == nullptr || pending_ == 0) return 0;
-    const bool ok = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size() &&
-                    std::fflush(file_) == 0;
-    std::int64_t lost = 0;
-    if (ok) {
-      good_size_ += buffer_.size();
-    } else {
-      std::clearerr(file_);
-      std::error_code ec;
-      fs::resize_file(path_, good_size_, ec);
-      std::fseek(file_, static_cast<long>(good_size_), SEEK_SET);
-      lost = pending_;
-      failed_writes_ += pending_;
+  struct Chunk {
+    std::string text;  // UTF-8, or already in the system code page when `encoded`
+    std::int64_t articles = 0;
+    bool encoded = false;
+  };
+
+  // Queues the collected chunk (waiting while the queue is full); with `drain`, also waits
+  // until every queued chunk is on disk.
+  void Hand(bool drain) {
+    std::unique_lock lock(mutex_);
+    if (chunk_.articles > 0 && (busy_ || !queue_.empty())) {
+      // The writer is behind (encoding costs more than expanding): this thread encodes.
+      lock.unlock();
+      chunk_.text = ToAnsiBytes(chunk_.text);
+      chunk_.encoded = true;
+      lock.lock();
     }
-    buffer_.clear();
-    pending_ = 0;
+    if (chunk_.articles > 0) {
+      changed_.wait(lock, [this] { return queue_.size() < kChunksQueued; });
+      queue_.push_back(std::move(chunk_));
+      chunk_ = Chunk{};
+      chunk_.text.reserve(kChunkBytes + kChunkBytes / 4);
+      changed_.notify_all();
+    }
+    if (drain) changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  }
+
+  void WriteChunks() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+      if (queue_.empty()) return;
+      Chunk chunk = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+      changed_.notify_all();
+      lock.unlock();
+      const std::string bytes = chunk.encoded ? std::move(chunk.text) : ToAnsiBytes(chunk.text);
+      const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
+                      std::fflush(file_) == 0;
+      if (ok) {
+        good_size_ += bytes.size();
+      } else {
+        std::clearerr(file_);
+        std::error_code ec;
+        fs::resize_file(path_, good_size_, ec);
+        std::fseek(file_, static_cast<long>(good_size_), SEEK_SET);
+        lost_.fetch_add(chunk.articles);
+      }
+      lock.lock();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::int64_t TakeLost() {
+    const std::int64_t lost = lost_.exchange(0);
+    failed_writes_ += lost;
     return lost;
   }
 
@@ -221,9 +279,16 @@ class SingleFileTarget : public OutputTarget {
   std::string user_home_;
   fs::path path_;
   std::FILE* file_ = nullptr;
-  std::string buffer_;
-  std::int64_t pending_ = 0;
-  std::uintmax_t good_size_ = 0;
+  Chunk chunk_;
+
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Chunk> queue_;
+  bool busy_ = false;
+  bool closing_ = false;
+  std::uintmax_t good_size_ = 0;  // written by the writer only
+  std::atomic<std::int64_t> lost_{0};
 };
 
 // --- Access databases ---

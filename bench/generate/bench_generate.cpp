@@ -1,0 +1,213 @@
+// scripts/bench generate: the light workload of the expansion benchmark (4 KB of fixed text
+// with 40 references to 40 elements of 10 blocks each), run end to end through the same
+// GenerationRun as the "生成" button:
+//   (a) 100,000 articles to the directory target, against the same number of files of the
+//       same size written by a minimal loop (the file-system floor);
+//   (b) 1,000,000 articles to the single-file target, against the expansion alone of the
+//       same articles (and, for the disk's share, the same bytes written by a minimal loop).
+// Resident memory is printed at 10% and at 100% of each run.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "composition/generation_run.h"
+#include "core/utf8.h"
+#include "encoding/text_encoding.h"
+
+namespace brenvo {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class NoGenerator : public ValueGenerator {
+ public:
+  std::string GenerateValue(const LoadedElement&, std::string_view, Random&) const override { return {}; }
+};
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+std::string Hanzi(Random& random, int min_chars, int max_chars) {
+  std::string text;
+  const auto n = random.Uniform(min_chars, max_chars);
+  for (std::int64_t i = 0; i < n; ++i) AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
+  return text;
+}
+
+// "L1", "L2", ... (formatted plainly: GCC 12 warns falsely on short string concatenations).
+std::string ElementName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "L%d", i);
+  return name;
+}
+
+struct Workload {
+  MemoryRecordList library;
+  std::string template_text;
+};
+
+// The light workload of bench/expand, with a first line of three references as the title.
+Workload Light() {
+  Workload w;
+  Random maker(2);
+  for (int e = 0; e < 40; ++e) {
+    std::string content;
+    for (int b = 0; b < 10; ++b) {
+      content += Hanzi(maker, 10, 30);
+      content += "\r\n";
+    }
+    // CR LF between blocks, natural random calls.
+    const ElementSettings settings = {"\r\n", "", "", "", "1", "", "", "", "", "", "", ""};
+    LibraryRecord record;
+    record.name = ElementName(e + 1);
+    record.content = std::move(content);
+    record.settings = FormatSettings(settings);
+    w.library.Add(std::move(record));
+  }
+  Random fixed(3);
+  w.template_text = "【L1】【L2】【L3】\r\n";
+  for (int i = 0; i < 40; ++i) {
+    std::string piece;
+    while (piece.size() < 4096 / 40) {
+      piece += Hanzi(fixed, 5, 5);
+      piece += "，";
+    }
+    w.template_text += piece;
+    w.template_text += ElementTag(ElementName(i + 1));
+  }
+  return w;
+}
+
+class MemoryObserver : public RunObserver {
+ public:
+  MemoryObserver(const char* name, std::int64_t total) : name_(name), total_(total) {}
+  void Message(std::string_view text) override { std::printf("%s: message %.*s\n", name_, static_cast<int>(text.size()), text.data()); }
+  void Progress(const RunProgress& progress) override {
+    if (!at_10_ && progress.attempt * 10 >= total_) {
+      at_10_ = true;
+      std::printf("%s: resident at 10%% (%lld articles): %ld KB\n", name_,
+                  static_cast<long long>(progress.attempt), ResidentKb());
+    }
+  }
+
+ private:
+  const char* name_;
+  std::int64_t total_;
+  bool at_10_ = false;
+};
+
+RunResult RunTo(const Workload& w, OutputKind target, const std::string& path, std::int64_t n,
+                const char* name) {
+  GenerationRequest request;
+  request.settings.target = target;
+  request.settings.path = path;
+  request.settings.upper_limit = n;
+  request.templates = {w.template_text};
+  request.libraries = {&w.library};
+  request.seed = 7;
+  NoGenerator generator;
+  StopFlag stop;
+  GenerationRun run(generator, stop);
+  MemoryObserver observer(name, n);
+  const RunResult result = run.Run(request, observer);
+  std::printf("%s: resident at 100%%: %ld KB\n", name, ResidentKb());
+  return result;
+}
+
+}  // namespace
+}  // namespace brenvo
+
+int main(int argc, char** argv) {
+  using namespace brenvo;
+  const fs::path work = argc > 1 ? argv[1] : fs::temp_directory_path() / "bench-generate";
+  const Workload w = Light();
+  const std::int64_t kFiles = 100000;
+  const std::int64_t kLines = 1000000;
+
+  // (b) single file against expansion alone.
+  double expand_seconds = 0;
+  std::size_t expand_bytes = 0;
+  {
+    NoGenerator generator;
+    Random random(7);
+    StopFlag stop;
+    ExpansionEngine engine({&w.library}, generator, random, stop);
+    engine.Prepare({w.template_text}, {});
+    const auto start = Clock::now();
+    for (std::int64_t i = 0; i < kLines; ++i) expand_bytes += engine.ExpandArticle().size();
+    expand_seconds = Seconds(Clock::now() - start);
+  }
+  fs::create_directories(work);
+  const fs::path single = work / "single.txt";
+  const auto single_start = Clock::now();
+  const RunResult lines = RunTo(w, OutputKind::kSingleFile, single.string(), kLines, "single file");
+  const double single_seconds = Seconds(Clock::now() - single_start);
+  std::printf("single file: %lld articles, %.2f GB in %.2f s: %.0f articles/s; expansion alone: %.0f articles/s (%.2f GB UTF-8); ratio %.2f\n",
+              static_cast<long long>(lines.count), static_cast<double>(fs::file_size(single)) / 1e9,
+              single_seconds, lines.count / single_seconds, kLines / expand_seconds, expand_bytes / 1e9,
+              (lines.count / single_seconds) / (kLines / expand_seconds));
+  // The disk's share: the same number of bytes written by a minimal loop.
+  const std::uintmax_t single_bytes = fs::file_size(single);
+  fs::remove(single);
+  {
+    const std::string block(1 << 20, 'x');
+    const auto start = Clock::now();
+    std::FILE* f = std::fopen(single.c_str(), "wb");
+    if (f == nullptr) return 1;
+    for (std::uintmax_t done = 0; done < single_bytes; done += block.size()) {
+      std::fwrite(block.data(), 1, block.size(), f);
+    }
+    std::fclose(f);
+    const double seconds = Seconds(Clock::now() - start);
+    std::printf("single file: the same %.2f GB written by a minimal loop: %.2f s (%.0f MB/s)\n",
+                static_cast<double>(single_bytes) / 1e9, seconds, static_cast<double>(single_bytes) / 1e6 / seconds);
+    fs::remove(single);
+  }
+
+  if (argc > 2 && std::string(argv[2]) == "single") return 0;  // part (b) alone, for profiling
+
+  // (a) directory against the file-system floor.
+  const fs::path ours = work / "directory";
+  const fs::path floor = work / "floor";
+  fs::remove_all(ours);
+  fs::remove_all(floor);
+  const auto dir_start = Clock::now();
+  std::string ours_path = ours.string();
+  ours_path += '/';
+  const RunResult files = RunTo(w, OutputKind::kDirectory, ours_path, kFiles, "directory");
+  const double dir_seconds = Seconds(Clock::now() - dir_start);
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(ours)) bytes += entry.file_size();
+  const std::string article(static_cast<std::size_t>(bytes / static_cast<std::uintmax_t>(files.count)), 'x');
+  fs::remove_all(ours);
+
+  fs::create_directories(floor);
+  const auto floor_start = Clock::now();
+  for (std::int64_t i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%lld.htm", static_cast<long long>(i));
+    std::FILE* f = std::fopen((floor / name).c_str(), "wb");
+    if (f == nullptr) return 1;
+    std::fwrite(article.data(), 1, article.size(), f);
+    std::fclose(f);
+  }
+  const double floor_seconds = Seconds(Clock::now() - floor_start);
+  fs::remove_all(floor);
+  std::printf("directory: %lld files of %zu bytes on average\n", static_cast<long long>(files.count), article.size());
+  std::printf("generate: %.0f articles/s vs file-system floor: %.0f files/s ratio %.2f\n",
+              files.count / dir_seconds, kFiles / floor_seconds,
+              (files.count / dir_seconds) / (kFiles / floor_seconds));
+  return 0;
+}
