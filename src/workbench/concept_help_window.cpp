@@ -22,15 +22,17 @@ ConceptHelpWindow::ConceptHelpWindow(QWidget* owner) : QWidget(owner, Qt::Window
   for (const HelpTopic& topic : ConceptHelpTopics()) {
     list->addItem(QString::fromUtf8(topic.title.data(), static_cast<qsizetype>(topic.title.size())));
   }
-  connect(list, &QListWidget::currentRowChanged, this, [text](int row) {
+  // Selection, not the current row: focus alone makes the first row current.
+  connect(list, &QListWidget::itemSelectionChanged, this, [list, text] {
+    const auto selected = list->selectedItems();
+    if (selected.isEmpty()) return;
+    const int row = list->row(selected.first());
     const auto& topics = ConceptHelpTopics();
     if (row < 0 || static_cast<std::size_t>(row) >= topics.size()) return;
     text->setPlainText(QString::fromStdString(WithLf(topics[row].text)));
   });
   layout->addWidget(list);
   layout->addWidget(text, 1);
-  // Focus on the list would pick its first topic before the user does.
-  setFocusProxy(text);
   resize(720, 420);
 }
 

@@ -129,6 +129,11 @@ class WorkbenchWindowTest : public QObject {
     QCOMPARE(ElementTree()->topLevelItem(1)->text(0), QStringLiteral("元素库2"));
     auto* help = W().findChild<QWidget*>(QStringLiteral("软件概念帮助列表"));
     QVERIFY(help && help->isVisible());
+    auto* text = help->findChild<QPlainTextEdit*>(QStringLiteral("编辑框"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("点击左边帮助列表，可显示对应帮助文本"));
+    auto* topics = help->findChild<QListWidget*>(QStringLiteral("列表框"));
+    topics->setCurrentRow(11);
+    QCOMPARE(text->toPlainText(), QStringLiteral("华丽的分隔符"));
     Stop();
     Start();
     help = W().findChild<QWidget*>(QStringLiteral("软件概念帮助列表"));
