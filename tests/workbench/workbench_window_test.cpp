@@ -181,6 +181,25 @@ class WorkbenchWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(store.ReadText(2)), QStringLiteral("甲\r\n【乙】"));
   }
 
+  void TemplateShownDifferentlyIsWrittenBackWithoutAPrompt() {
+    Stop();
+    {
+      LibraryStore store;
+      QVERIFY(store.SetDirectory(StoreDirectory(TemplateStoreDefinition(), home_)));
+      QVERIFY(AddTemplateRecord(store, "模板库1", "旧稿", "一\n二\r三"));
+    }
+    Start();
+    QTreeWidget* tree = TemplateTree();
+    QTreeWidgetItem* item = tree->topLevelItem(0)->child(0);
+    Select(tree, item);
+    Select(tree, tree->topLevelItem(1));
+    QVERIFY(Dialogs::ShownMessages().filter(QStringLiteral("已经修改")).isEmpty());
+    LibraryStore& store = run_->templates;
+    QVERIFY(store.OpenLibrary("模板库1"));
+    QVERIFY(store.GoToBookmark(item->data(0, Qt::UserRole).toLongLong()));
+    QCOMPARE(QString::fromStdString(store.ReadText(2)), QStringLiteral("一\r\n二\r\n三"));
+  }
+
   void ElementsOfEveryKindSurviveARestart() {
     QTreeWidget* tree = ElementTree();
     auto* tabs = Get<QTabWidget>("选择夹元素");
