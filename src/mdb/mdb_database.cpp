@@ -518,7 +518,7 @@ bool Engine::ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pag
     }
   } else if (m[0] == 0x01) {
     MdbPage mp;
-    for (std::size_t i = 0; 1 + 4 * i + 4 <= map.size(); ++i) {
+    for (std::size_t i = 0; i < kMaxMapPages && 1 + 4 * i + 4 <= map.size(); ++i) {
       const std::uint32_t map_page = U32(m + 1 + 4 * i);
       if (map_page == 0) continue;
       if (!ReadPage(map_page, &mp, error)) return false;

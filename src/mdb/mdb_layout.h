@@ -81,8 +81,10 @@ inline constexpr std::size_t kIndexPrefixLength = 24;
 inline constexpr std::size_t kIndexBitmask = 0x1B;
 inline constexpr std::size_t kIndexEntries = 0x1E0;
 
-// Usage maps.
+// Usage maps. A map that lists map pages holds at most 17 of them (enough for 2 GB); bytes
+// past those are left over from earlier use of the row.
 inline constexpr std::size_t kMapPageBits = (4096 - 4) * 8;
+inline constexpr std::size_t kMaxMapPages = 17;
 
 }  // namespace brenvo::jet
 

@@ -433,7 +433,7 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
     std::set<std::uint32_t> all(pages.begin(), pages.end());
     for (std::uint32_t p : remove) all.erase(p);
     all.insert(add.begin(), add.end());
-    const std::size_t slots = (size - 1) / 4;
+    const std::size_t slots = std::min(kMaxMapPages, (size - 1) / 4);
     if (!all.empty() && *all.rbegin() / kMapPageBits >= slots) {
       return Fail(error, "the file is too large for the table's page usage map");
     }
@@ -457,7 +457,7 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
     return true;
   }
   if (map[0] != 0x01) return Fail(error, "a page usage map of an unknown kind (damaged file)");
-  const std::size_t slots = (size - 1) / 4;
+  const std::size_t slots = std::min(kMaxMapPages, (size - 1) / 4);
   std::vector<std::pair<std::uint32_t, bool>> changes;
   for (std::uint32_t p : add) changes.push_back({p, true});
   for (std::uint32_t p : remove) changes.push_back({p, false});
@@ -487,43 +487,139 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
 }
 
 bool Engine::UpdateGlobalMap(std::uint32_t first_new_page, std::string* error) {
-  const std::uint32_t end_page = PageCount();
-  if (first_new_page >= end_page) return true;
-  // Row 0 of page 1 lists the free pages of the file; pages past its window, and past the
-  // end of the file, count as free, so pages we add must be taken out of it.
+  if (first_new_page >= PageCount()) return true;
+  // Row 0 of page 1 lists the pages of the file that are free for reuse, the pages past the
+  // end of the file among them; the pages we added must be taken out of it. Access lets the
+  // row grow with the file; past what a page holds it becomes a list of map pages, as the
+  // maps of large tables are.
   MdbPage page;
   if (!ReadPage(1, &page, error)) return false;
-  std::size_t start = 0, end = 0;
-  std::uint16_t flags = 0;
-  if (page[0] != kPageData || !RowBounds(page, 0, &start, &end, &flags) || end - start < 5 ||
-      page[start] != 0x00) {
-    return true;  // not the layout we know; leave it alone
+  if (page[0] != kPageData) return true;  // not the layout we know; leave it alone
+  const int count = U16(&page[kDataRowCount]);
+  std::vector<std::string> rows;
+  for (int r = 0; r < count; ++r) {
+    std::size_t start = 0, end = 0;
+    std::uint16_t flags = 0;
+    if (!RowBounds(page, r, &start, &end, &flags) || flags != 0) return true;
+    rows.emplace_back(reinterpret_cast<const char*>(&page[start]), end - start);
   }
-  std::uint8_t* map = &page[start];
-  const std::uint32_t first = U32(map + 1);
-  const std::size_t bits = (end - start - 5) * 8;
-  if (end_page - 1 - first >= bits) {
-    // Slide the window so that the new end of the file lies inside it with room to spare.
-    // Pages falling out below it are in use except the ones that were free, which are
-    // given up (never reused) rather than risked.
-    std::uint32_t new_first = end_page > bits / 2 ? static_cast<std::uint32_t>(end_page - bits / 2) : 0;
-    new_first -= new_first % 8;
-    std::vector<std::uint8_t> bitmap(end - start - 5, 0);
-    for (std::size_t i = 0; i < bits; ++i) {
-      const std::uint64_t p = static_cast<std::uint64_t>(new_first) + i;
-      bool free = p >= end_page;
-      if (p < first_new_page && p >= first && p - first < bits) {
-        free = (map[5 + (p - first) / 8] >> ((p - first) % 8)) & 1;
+  if (rows.empty() || rows[0].size() < 5) return true;
+  auto bit = [](const std::string& bytes, std::size_t offset, std::size_t i) {
+    return (static_cast<unsigned char>(bytes[offset + i / 8]) >> (i % 8)) & 1;
+  };
+  auto set_bit = [](std::uint8_t* bytes, std::size_t i) {
+    bytes[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+  };
+  const std::string old = rows[0];
+  const auto* m = reinterpret_cast<const std::uint8_t*>(old.data());
+
+  if (m[0] == 0x00) {
+    const std::uint32_t first = U32(m + 1);
+    const std::size_t bits = (old.size() - 5) * 8;
+    // Free before this transaction (pages outside the row are taken as used: never freed).
+    auto was_free = [&](std::uint64_t p) {
+      return p >= first && p - first < bits && p < first_new_page && bit(old, 5, p - first);
+    };
+    std::uint32_t end_page = PageCount();
+    if (end_page - first <= bits) {
+      std::uint8_t* row = &page[U16(&page[kDataRowOffsets]) & kRowOffsetMask];
+      for (std::uint32_t p = std::max(first_new_page, first); p < end_page; ++p) {
+        row[5 + (p - first) / 8] &= static_cast<std::uint8_t>(~(1u << ((p - first) % 8)));
       }
-      if (free) bitmap[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+      file_.WritePage(1, page);
+      return true;
     }
-    Put32(map + 1, new_first);
-    std::memcpy(map + 5, bitmap.data(), bitmap.size());
-  } else {
-    for (std::uint32_t p = std::max(first_new_page, first); p < end_page; ++p) {
-      map[5 + (p - first) / 8] &= static_cast<std::uint8_t>(~(1u << ((p - first) % 8)));
+    std::size_t others = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) others += rows[r].size();
+    std::size_t grown_bits = end_page - first + 2048;
+    grown_bits += (8 - grown_bits % 8) % 8;
+    if (kDataRowOffsets + 2 * rows.size() + others + 5 + grown_bits / 8 <= kMdbPageSize) {
+      std::string grown(5 + grown_bits / 8, '\0');
+      auto* g = reinterpret_cast<std::uint8_t*>(grown.data());
+      Put32(g + 1, first);
+      for (std::size_t i = 0; i < grown_bits; ++i) {
+        const std::uint64_t p = static_cast<std::uint64_t>(first) + i;
+        if (p >= end_page || was_free(p)) set_bit(g + 5, i);
+      }
+      rows[0] = grown;
+      std::vector<std::vector<std::uint8_t>> bytes;
+      for (const auto& r : rows) bytes.emplace_back(r.begin(), r.end());
+      MdbPage rebuilt(kMdbPageSize, 0);
+      rebuilt[0] = kPageData;
+      rebuilt[1] = 0x01;
+      std::memcpy(&rebuilt[kDataOwner], &page[kDataOwner], 8);
+      std::size_t at = kMdbPageSize;
+      for (std::size_t r = 0; r < bytes.size(); ++r) {
+        at -= bytes[r].size();
+        std::memcpy(&rebuilt[at], bytes[r].data(), bytes[r].size());
+        Put16(&rebuilt[kDataRowOffsets + 2 * r], static_cast<std::uint32_t>(at));
+      }
+      Put16(&rebuilt[kDataRowCount], static_cast<std::uint32_t>(bytes.size()));
+      Put16(&rebuilt[kDataFreeSpace], static_cast<std::uint32_t>(at - kDataRowOffsets - 2 * bytes.size()));
+      file_.WritePage(1, rebuilt);
+      return true;
+    }
+    // Map pages, allocated first so that they count among the pages in use.
+    const std::size_t slots = std::min(kMaxMapPages, (old.size() - 1) / 4);
+    std::vector<std::uint32_t> map_pages;
+    while (map_pages.size() < slots && map_pages.size() * kMapPageBits < PageCount() + 2048u) {
+      map_pages.push_back(NewPage(MdbPage(kMdbPageSize, 0)));
+    }
+    end_page = PageCount();
+    if (map_pages.size() * kMapPageBits < end_page) {
+      return Fail(error, "the file is too large for its map of free pages");
+    }
+    std::uint8_t* row = &page[U16(&page[kDataRowOffsets]) & kRowOffsetMask];
+    std::memset(row, 0, old.size());
+    row[0] = 0x01;
+    for (std::size_t s = 0; s < map_pages.size(); ++s) {
+      MdbPage mp(kMdbPageSize, 0);
+      mp[0] = kPageUsageMap;
+      mp[1] = 0x01;
+      for (std::size_t i = 0; i < kMapPageBits; ++i) {
+        const std::uint64_t p = s * kMapPageBits + i;
+        if (p >= end_page || was_free(p)) set_bit(&mp[4], i);
+      }
+      file_.WritePage(map_pages[s], mp);
+      Put32(row + 1 + 4 * s, map_pages[s]);
+    }
+    file_.WritePage(1, page);
+    return true;
+  }
+  if (m[0] != 0x01) return true;
+  // A list of map pages: take the new pages out, adding map pages where none covers them.
+  const std::size_t slots = std::min(kMaxMapPages, (old.size() - 1) / 4);
+  std::uint8_t* row = &page[U16(&page[kDataRowOffsets]) & kRowOffsetMask];
+  for (std::size_t s = 0; s < slots; ++s) {
+    const std::uint64_t covered_from = s * kMapPageBits;
+    if (covered_from >= PageCount() + 2048u) break;
+    std::uint32_t map_page = U32(row + 1 + 4 * s);
+    if (map_page == 0) {
+      map_page = NewPage(MdbPage(kMdbPageSize, 0));
+      MdbPage mp(kMdbPageSize, 0);
+      mp[0] = kPageUsageMap;
+      mp[1] = 0x01;
+      Put32(row + 1 + 4 * s, map_page);
+      file_.WritePage(map_page, mp);
     }
   }
+  const std::uint32_t end_page = PageCount();
+  for (std::size_t s = 0; s < slots; ++s) {
+    const std::uint32_t map_page = U32(row + 1 + 4 * s);
+    if (map_page == 0) continue;
+    MdbPage* mp = file_.PageForWrite(map_page, error);
+    if (mp == nullptr) return false;
+    if ((*mp)[0] != kPageUsageMap) return true;
+    for (std::size_t i = 0; i < kMapPageBits; ++i) {
+      const std::uint64_t p = s * kMapPageBits + i;
+      if (p >= first_new_page && p < end_page) {
+        (*mp)[4 + i / 8] &= static_cast<std::uint8_t>(~(1u << (i % 8)));
+      } else if (p >= end_page && map_page >= first_new_page) {
+        set_bit(&(*mp)[4], i);  // a map page of ours: the pages past the end are free
+      }
+    }
+  }
+  if (end_page > slots * kMapPageBits) return Fail(error, "the file is too large for its map of free pages");
   file_.WritePage(1, page);
   return true;
 }
