@@ -102,6 +102,12 @@ std::optional<std::size_t> FindNode(std::size_t node_count, std::optional<std::s
   return std::nullopt;
 }
 
+void UndoList::RenameLibrary(std::string_view old_name, std::string_view new_name) {
+  for (UndoEntry& entry : entries_) {
+    if (entry.library == old_name) entry.library = std::string(new_name);
+  }
+}
+
 UndoCheck CheckUndo(const UndoList& list, std::string_view selected_library) {
   if (list.Empty()) return UndoCheck::kNothingToUndo;
   if (list.Newest().library != selected_library) return UndoCheck::kOtherLibrary;

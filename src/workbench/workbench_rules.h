@@ -72,6 +72,8 @@ class UndoList {
   const UndoEntry& Newest() const { return entries_.front(); }
   void DropNewest() { entries_.pop_front(); }
   std::vector<UndoEntry> Entries() const { return {entries_.begin(), entries_.end()}; }
+  // A renamed library keeps its deleted records restorable.
+  void RenameLibrary(std::string_view old_name, std::string_view new_name);
 
  private:
   std::deque<UndoEntry> entries_;

@@ -1316,6 +1316,12 @@ void Workbench::RenameItem(Panel& panel, QTreeWidgetItem* item) {
   ++panel.updating;
   item->setData(0, kNameRole, new_name);
   --panel.updating;
+  if (library) {
+    panel.undo_list.RenameLibrary(S(old_name), S(new_name));
+    SettingsStore& settings = *services_.settings;
+    settings.SelectSection(panel.element ? "元素树扩展" : "模板树扩展");
+    settings.WriteBool(S(new_name), item->isExpanded());
+  }
   if (panel.selection.item == item) panel.selection.text = S(new_name);
   if (panel.selection.library_item == item) panel.selection.library = S(new_name);
   SetStatus(QStringLiteral("已保存新名称！"));

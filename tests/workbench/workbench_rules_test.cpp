@@ -122,6 +122,8 @@ TEST(UndoTest, NewestFirstAndOnlyIntoItsOwnLibrary) {
   list.DropNewest();
   EXPECT_EQ(CheckUndo(list, "库1"), UndoCheck::kReady);
   EXPECT_EQ(RecoveryLine(list.Newest()), "名称：甲  所在库：库1  删除时间：10:00:00");
+  list.RenameLibrary("库1", "新库");
+  EXPECT_EQ(CheckUndo(list, "新库"), UndoCheck::kReady);
 }
 
 TEST(RecoveryTest, RestoreAllGoesFromOldestToNewest) {
