@@ -1561,7 +1561,9 @@ bool Workbench::eventFilter(QObject* watched, QEvent* event) {
         return true;
       case Qt::Key_F5:
         if (QTreeWidgetItem* current = panel.tree->currentItem()) {
+          panel.keyboard_move = true;  // the ticks stay as they are
           OnCurrentItemChanged(panel, current, current);
+          panel.keyboard_move = false;
         }
         return true;
       case Qt::Key_Space:
