@@ -25,7 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 class NoGenerator : public ValueGenerator {
  public:
-  std::string GenerateValue(const LoadedElement&, std::string_view, Random&) const override { return {}; }
+  std::string GenerateValue(const LoadedElement&, std::string_view, Random&) const override {
+    return {};
+  }
 };
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -42,7 +44,8 @@ long ResidentKb() {
 std::string Hanzi(Random& random, int min_chars, int max_chars) {
   std::string text;
   const auto n = random.Uniform(min_chars, max_chars);
-  for (std::int64_t i = 0; i < n; ++i) AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
+  for (std::int64_t i = 0; i < n; ++i)
+    AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
   return text;
 }
 
@@ -93,7 +96,9 @@ Workload Light() {
 class MemoryObserver : public RunObserver {
  public:
   MemoryObserver(const char* name, std::int64_t total) : name_(name), total_(total) {}
-  void Message(std::string_view text) override { std::printf("%s: message %.*s\n", name_, static_cast<int>(text.size()), text.data()); }
+  void Message(std::string_view text) override {
+    std::printf("%s: message %.*s\n", name_, static_cast<int>(text.size()), text.data());
+  }
   void Progress(const RunProgress& progress) override {
     if (!at_10_ && progress.attempt * 10 >= total_) {
       at_10_ = true;
@@ -154,10 +159,12 @@ int main(int argc, char** argv) {
   const auto single_start = Clock::now();
   const RunResult lines = RunTo(w, OutputKind::kSingleFile, single.string(), kLines, "single file");
   const double single_seconds = Seconds(Clock::now() - single_start);
-  std::printf("single file: %lld articles, %.2f GB in %.2f s: %.0f articles/s; expansion alone: %.0f articles/s (%.2f GB UTF-8); ratio %.2f\n",
-              static_cast<long long>(lines.count), static_cast<double>(fs::file_size(single)) / 1e9,
-              single_seconds, lines.count / single_seconds, kLines / expand_seconds, expand_bytes / 1e9,
-              (lines.count / single_seconds) / (kLines / expand_seconds));
+  std::printf(
+      "single file: %lld articles, %.2f GB in %.2f s: %.0f articles/s; expansion alone: %.0f "
+      "articles/s (%.2f GB UTF-8); ratio %.2f\n",
+      static_cast<long long>(lines.count), static_cast<double>(fs::file_size(single)) / 1e9,
+      single_seconds, lines.count / single_seconds, kLines / expand_seconds, expand_bytes / 1e9,
+      (lines.count / single_seconds) / (kLines / expand_seconds));
   // The disk's share: the same number of bytes written by a minimal loop.
   const std::uintmax_t single_bytes = fs::file_size(single);
   fs::remove(single);
@@ -172,7 +179,8 @@ int main(int argc, char** argv) {
     std::fclose(f);
     const double seconds = Seconds(Clock::now() - start);
     std::printf("single file: the same %.2f GB written by a minimal loop: %.2f s (%.0f MB/s)\n",
-                static_cast<double>(single_bytes) / 1e9, seconds, static_cast<double>(single_bytes) / 1e6 / seconds);
+                static_cast<double>(single_bytes) / 1e9, seconds,
+                static_cast<double>(single_bytes) / 1e6 / seconds);
     fs::remove(single);
   }
 
@@ -190,7 +198,8 @@ int main(int argc, char** argv) {
   const double dir_seconds = Seconds(Clock::now() - dir_start);
   std::uintmax_t bytes = 0;
   for (const auto& entry : fs::directory_iterator(ours)) bytes += entry.file_size();
-  const std::string article(static_cast<std::size_t>(bytes / static_cast<std::uintmax_t>(files.count)), 'x');
+  const std::string article(
+      static_cast<std::size_t>(bytes / static_cast<std::uintmax_t>(files.count)), 'x');
   fs::remove_all(ours);
 
   fs::create_directories(floor);
@@ -205,7 +214,8 @@ int main(int argc, char** argv) {
   }
   const double floor_seconds = Seconds(Clock::now() - floor_start);
   fs::remove_all(floor);
-  std::printf("directory: %lld files of %zu bytes on average\n", static_cast<long long>(files.count), article.size());
+  std::printf("directory: %lld files of %zu bytes on average\n",
+              static_cast<long long>(files.count), article.size());
   std::printf("generate: %.0f articles/s vs file-system floor: %.0f files/s ratio %.2f\n",
               files.count / dir_seconds, kFiles / floor_seconds,
               (files.count / dir_seconds) / (kFiles / floor_seconds));

@@ -1,6 +1,8 @@
 #include "composition/article_title.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "core/split_text.h"
 #include "core/utf8.h"
@@ -125,20 +127,19 @@ std::string LeftChars(std::string_view text, std::int64_t n) {
 }
 
 std::string FileNameSafe(std::string_view text) {
+  static constexpr std::pair<char, std::string_view> kFullWidth[] = {
+      {'\\', "＼"}, {'/', "／"}, {':', "："}, {'*', "＊"},
+      {'?', "？"},  {'|', "｜"}, {'<', "＜"}, {'>', "＞"}};
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    switch (c) {
-      case '\\': out += "＼"; break;
-      case '/': out += "／"; break;
-      case ':': out += "："; break;
-      case '*': out += "＊"; break;
-      case '?': out += "？"; break;
-      case '|': out += "｜"; break;
-      case '<': out += "＜"; break;
-      case '>': out += "＞"; break;
-      case '"': case '\r': case '\n': case '\t': break;
-      default: out += c;
+    if (c == '"' || c == '\r' || c == '\n' || c == '\t') continue;
+    const auto* wide = std::find_if(std::begin(kFullWidth), std::end(kFullWidth),
+                                    [c](const auto& entry) { return entry.first == c; });
+    if (wide != std::end(kFullWidth)) {
+      out += wide->second;
+    } else {
+      out += c;
     }
   }
   return out;
@@ -171,8 +172,8 @@ std::string InsertAtRandomPositions(std::string_view text, std::string_view piec
   return out;
 }
 
-std::string PickSentence(std::string_view text, std::string_view separators,
-                         std::int64_t minimum, std::string_view required, Random& random) {
+std::string PickSentence(std::string_view text, std::string_view separators, std::int64_t minimum,
+                         std::string_view required, Random& random) {
   return SentenceSplitter(separators).Pick(text, minimum, required, random);
 }
 

@@ -28,16 +28,16 @@ struct TitleSettings {
   TitleSource source = TitleSource::kFirstLine;  // "文章首行" / "随机提取"
   bool remove_first_line = false;                // "去掉首行"
 
-  bool insert_at_position = false;   // "标题随机位置插词"
-  std::string position_phrases;      // "位置词组"
-  bool insert_into_article = false;  // "该词同时插入到文章"
-  std::string decoration = "<b>?</b>";  // "组合："; every "?" stands for the phrase
+  bool insert_at_position = false;          // "标题随机位置插词"
+  std::string position_phrases;             // "位置词组"
+  bool insert_into_article = false;         // "该词同时插入到文章"
+  std::string decoration = "<b>?</b>";      // "组合："; every "?" stands for the phrase
   std::int64_t article_insertions_min = 2;  // "随机：" … "到" … "次"
   std::int64_t article_insertions_max = 4;
 
-  bool side_phrases = false;  // "左右两边插入词"
-  std::string left_phrases;   // "左边词组"
-  std::string right_phrases;  // "右边词组"
+  bool side_phrases = false;   // "左右两边插入词"
+  std::string left_phrases;    // "左边词组"
+  std::string right_phrases;   // "右边词组"
   bool one_side_only = false;  // "左或右随机其一"
 
   bool clean_symbols = false;  // "清除标题中的非文字符号"
@@ -47,8 +47,8 @@ struct TitleSettings {
   bool skip_too_long = false;         // "跳过该篇生成"; otherwise "截取左边"
   std::int64_t keep_chars = 100;      // "编辑框保留字数"
 
-  bool check_minimum = false;       // "限定最少字数"
-  std::int64_t minimum_chars = 5;   // "字数："
+  bool check_minimum = false;      // "限定最少字数"
+  std::int64_t minimum_chars = 5;  // "字数："
 
   bool random_length = false;           // "标题字数随机"
   std::int64_t random_length_min = 20;  // "编辑框字数最少"
@@ -77,8 +77,8 @@ std::string InsertAtRandomPositions(std::string_view text, std::string_view piec
 // sentence, in random order, that is not empty, is at least `minimum` characters long (when
 // above 0) and contains `required` (when not empty) is taken; when none qualifies, any
 // sentence at random.
-std::string PickSentence(std::string_view text, std::string_view separators,
-                         std::int64_t minimum, std::string_view required, Random& random);
+std::string PickSentence(std::string_view text, std::string_view separators, std::int64_t minimum,
+                         std::string_view required, Random& random);
 
 // The default separators of PickSentence.
 std::string DefaultSentenceSeparators();

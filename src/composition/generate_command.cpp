@@ -56,13 +56,16 @@ struct Options {
   std::vector<std::string> element_libraries;
 };
 
-constexpr std::string_view kValueOptions[] = {
-    "--home", "--template-library", "--template", "--element-library", "--target", "--path",
-    "--extension", "--count", "--subdirectories", "--duplicates", "--start", "--settings",
-    "--title", "--seed"};
+constexpr std::string_view kValueOptions[] = {"--home",           "--template-library",
+                                              "--template",       "--element-library",
+                                              "--target",         "--path",
+                                              "--extension",      "--count",
+                                              "--subdirectories", "--duplicates",
+                                              "--start",          "--settings",
+                                              "--title",          "--seed"};
 constexpr std::string_view kFlagOptions[] = {
-    "--nest", "--same-block", "--stop-on-exhaustion", "--only-sleeping", "--letters",
-    "--remove-first-line", "--clean-symbols"};
+    "--nest",    "--same-block",        "--stop-on-exhaustion", "--only-sleeping",
+    "--letters", "--remove-first-line", "--clean-symbols"};
 
 std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string* error) {
   Options options;
@@ -115,18 +118,22 @@ bool IsNumber(std::string_view text) {
 
 std::string GenerateCommandUsage() {
   return "usage: varimond generate --template-library NAME [options]\n"
-         "  --home DIR                 program home (else VARIMOND_HOME, else as the program finds it)\n"
+         "  --home DIR                 program home (else VARIMOND_HOME, else as the program finds "
+         "it)\n"
          "  --template-library NAME    templates are drawn from this library\n"
          "  --template NAME            only this template of that library\n"
          "  --element-library NAME    an active element library (repeatable; default: every one)\n"
-         "  --settings saved|default   panel values not given here: as saved in Varimond.ini (default)\n"
+         "  --settings saved|default   panel values not given here: as saved in Varimond.ini "
+         "(default)\n"
          "                             or as the panel starts out\n"
          "  --target directory|file|access|site-group\n"
-         "  --path PATH                directory, file, database or site group path (\"*\" = counter)\n"
+         "  --path PATH                directory, file, database or site group path (\"*\" = "
+         "counter)\n"
          "  --extension EXT            --count N (articles per pass)   --subdirectories N\n"
          "  --duplicates skip|rename|overwrite   --letters   --start N   (site group counter)\n"
          "  --title first-line|random-sentence   --remove-first-line   --clean-symbols\n"
-         "  --nest --same-block --stop-on-exhaustion --only-sleeping   (switches; default: as saved)\n"
+         "  --nest --same-block --stop-on-exhaustion --only-sleeping   (switches; default: as "
+         "saved)\n"
          "  --seed N                   a fixed random seed (default: the clock)\n";
 }
 
@@ -139,7 +146,8 @@ GenerationSettings GenerationSettingsFromStore(SettingsStore& store) {
 
   store.SelectSection("文章标题_来源");
   TitleSettings& t = s.title;
-  t.source = store.ReadBool("文章首行", true) ? TitleSource::kFirstLine : TitleSource::kRandomSentence;
+  t.source =
+      store.ReadBool("文章首行", true) ? TitleSource::kFirstLine : TitleSource::kRandomSentence;
   t.remove_first_line = store.ReadBool("去掉首行", t.remove_first_line);
   t.clean_symbols = store.ReadBool("清除标题中的非文字符号", t.clean_symbols);
   t.insert_at_position = store.ReadBool("标题随机位置插词", t.insert_at_position);
@@ -198,9 +206,8 @@ RunSwitches RunSwitchesFromStore(SettingsStore& store) {
   switches.nest_elements = store.ReadBool("开启元素套用元素", false);
   switches.global_same_block = store.ReadBool("开启全局调用相同块", false);
   switches.stop_on_exhaustion = store.ReadBool("开启任一元素调用完毕全局停止", false);
-  switches.only_sleeping_elements =
-      switches.stop_on_exhaustion &&
-      store.ReadBool("    仅限启用了“调用完毕进入休眠”的元素", false);
+  switches.only_sleeping_elements = switches.stop_on_exhaustion &&
+                                    store.ReadBool("    仅限启用了“调用完毕进入休眠”的元素", false);
   return switches;
 }
 
@@ -220,7 +227,8 @@ int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& 
   };
   auto flag = [&o](std::string_view name) { return o.flags.contains(name); };
   for (const char* numeric : {"--count", "--subdirectories", "--start", "--seed"}) {
-    if (const auto v = value(numeric); v && !IsNumber(*v)) return usage(std::string(numeric) + " needs a number");
+    if (const auto v = value(numeric); v && !IsNumber(*v))
+      return usage(std::string(numeric) + " needs a number");
   }
   const auto template_library = value("--template-library");
   if (!template_library) return usage("--template-library is required");
@@ -233,7 +241,8 @@ int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& 
     home_args.push_back(home_argument->c_str());
   }
   const auto home = ResolveProgramHome(
-      "Varimond", HomeSourcesOfProcess("Varimond", static_cast<int>(home_args.size()), home_args.data()));
+      "Varimond",
+      HomeSourcesOfProcess("Varimond", static_cast<int>(home_args.size()), home_args.data()));
   if (!home) {
     err << "varimond generate: no usable home directory\n";
     return 1;
@@ -253,15 +262,18 @@ int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& 
   GenerationSettings& s = request.settings;
   if (const auto v = value("--target")) {
     static const std::map<std::string, OutputKind, std::less<>> kTargets = {
-        {"directory", OutputKind::kDirectory}, {"file", OutputKind::kSingleFile},
-        {"access", OutputKind::kAccess}, {"site-group", OutputKind::kSiteGroup}};
+        {"directory", OutputKind::kDirectory},
+        {"file", OutputKind::kSingleFile},
+        {"access", OutputKind::kAccess},
+        {"site-group", OutputKind::kSiteGroup}};
     const auto it = kTargets.find(*v);
     if (it == kTargets.end()) return usage("unknown target: " + *v);
     s.target = it->second;
   }
   if (const auto v = value("--duplicates")) {
     static const std::map<std::string, DuplicateRule, std::less<>> kRules = {
-        {"skip", DuplicateRule::kSkip}, {"rename", DuplicateRule::kRename},
+        {"skip", DuplicateRule::kSkip},
+        {"rename", DuplicateRule::kRename},
         {"overwrite", DuplicateRule::kOverwrite}};
     const auto it = kRules.find(*v);
     if (it == kRules.end()) return usage("unknown duplicate rule: " + *v);
@@ -315,7 +327,8 @@ int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& 
   if (const auto name = value("--template")) {
     selection.record = templates.FindLiveByName(*name);
     if (!selection.record) {
-      err << "varimond generate: no template named " << *name << " in " << *template_library << "\n";
+      err << "varimond generate: no template named " << *name << " in " << *template_library
+          << "\n";
       return 1;
     }
   }

@@ -103,8 +103,10 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
       }
       const std::int64_t failed_before = target->failed_writes();
       const WriteOutcome outcome = target->Write(article, title, count, observer);
-      if (outcome.written) ++count;
-      else if (target->failed_writes() == failed_before) ++result.skipped;
+      if (outcome.written)
+        ++count;
+      else if (target->failed_writes() == failed_before)
+        ++result.skipped;
       count -= outcome.lost;
       result.total_written += (outcome.written ? 1 : 0) - outcome.lost;
     }
@@ -134,9 +136,9 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
 }
 
 PreviewResult GeneratePreview(const std::vector<std::string>& templates,
-                              const ActiveElementLibraries& libraries,
-                              const RunSwitches& switches, const ValueGenerator& generator,
-                              StopFlag& stop, std::optional<std::uint64_t> seed) {
+                              const ActiveElementLibraries& libraries, const RunSwitches& switches,
+                              const ValueGenerator& generator, StopFlag& stop,
+                              std::optional<std::uint64_t> seed) {
   PreviewResult result;
   Random random;
   SeedRandom(random, seed);

@@ -66,10 +66,10 @@ struct RunResult {
   std::int64_t count = 0;          // as the final message shows it
   std::int64_t total_written = 0;  // over every pass
   std::int64_t attempts = 0;
-  std::int64_t skipped = 0;        // by the title rules or an existing file
+  std::int64_t skipped = 0;  // by the title rules or an existing file
   std::int64_t failed_writes = 0;
   std::int64_t elapsed_ms = 0;
-  std::string status_text;         // "成功生成 N 条。耗费 …" or "错误"
+  std::string status_text;  // "成功生成 N 条。耗费 …" or "错误"
 };
 
 inline constexpr std::int64_t kProgressIntervalMs = 100;
@@ -103,9 +103,9 @@ struct PreviewResult {
   std::string article;
 };
 PreviewResult GeneratePreview(const std::vector<std::string>& templates,
-                              const ActiveElementLibraries& libraries,
-                              const RunSwitches& switches, const ValueGenerator& generator,
-                              StopFlag& stop, std::optional<std::uint64_t> seed = std::nullopt);
+                              const ActiveElementLibraries& libraries, const RunSwitches& switches,
+                              const ValueGenerator& generator, StopFlag& stop,
+                              std::optional<std::uint64_t> seed = std::nullopt);
 
 // The texts of the run.
 inline constexpr std::string_view kNoTemplatesMessage =

@@ -37,8 +37,8 @@ struct AccessSettings {
   std::int64_t description_column = 4;
   std::int64_t custom_column = 5;
   std::string custom_values = "自定1|自定2|3|4";  // separated by "|"
-  bool several_databases = false;  // "生成到多个库"
-  std::string database_list;       // "库列表..": one path per CR LF line
+  bool several_databases = false;                 // "生成到多个库"
+  std::string database_list;                      // "库列表..": one path per CR LF line
 };
 
 struct SiteGroupSettings {

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -71,7 +71,9 @@ class DirectoryTarget : public OutputTarget {
 
   bool Open(TargetMessages& messages) override {
     base_ = WithTrailingSeparator(NativePathText(settings_.path, user_home_));
-    if (!EnsureDirectories(base_)) {
+    // An empty path box would otherwise mean the root directory.
+    const bool blank = settings_.path.find_first_not_of(' ') == std::string::npos;
+    if (blank || !EnsureDirectories(base_)) {
       messages.Message(kDirectoryFailed);
       return false;
     }
@@ -152,8 +154,9 @@ class DirectoryTarget : public OutputTarget {
 
 // Articles are collected in chunks of about a megabyte; a writer thread of its own encodes
 // and writes each chunk while the run expands the next articles, so expansion and writing
-// overlap on two cores (when the writer falls behind, the run encodes the chunk itself). A chunk that fails is cut off the file again, so the file holds whole
-// articles only, and its articles are answered as lost.
+// overlap on two cores (when the writer falls behind, the run encodes the chunk itself). A chunk
+// that fails is cut off the file again, so the file holds whole articles only, and its articles are
+// answered as lost.
 class SingleFileTarget : public OutputTarget {
  public:
   static constexpr std::size_t kChunkBytes = 1 << 20;
@@ -389,7 +392,8 @@ class AccessTarget : public OutputTarget {
         messages.Message(
             typed +
             "\r\n\r\n当前设置：生成到 Access 数据库\r\n\r\n由于你设定了【自定 Access "
-            "格式】，因此你需要提供一个【必须存在】的mdb数据库。并确保自定义的字段与目标数据库对应！"
+            "格式】，因此你需要提供一个【必须存在】的mdb数据库。并确保自定义的字段与目标数据库对应"
+            "！"
             "\r\n\r\n你也可以选择去掉【自定 Access 格式】，这样程序将默认生成数据库！");
         return false;
       }
@@ -423,8 +427,10 @@ class AccessTarget : public OutputTarget {
     custom_column_ = custom_values_.empty() ? 0 : access_.custom_column;
     if (!access_.existing_database) return true;
     const std::pair<std::string_view, std::int64_t> columns[] = {
-        {"标题字段", access_.title_column},        {"内容字段", access_.content_column},
-        {"随机字段", access_.random_column},       {"描述字段", access_.description_column},
+        {"标题字段", access_.title_column},
+        {"内容字段", access_.content_column},
+        {"随机字段", access_.random_column},
+        {"描述字段", access_.description_column},
         {"自定字段", custom_column_}};
     const auto count = static_cast<std::int64_t>(table.columns.size());
     for (const auto& [label, column] : columns) {
@@ -493,13 +499,15 @@ class SiteGroupTarget : public OutputTarget {
 
   WriteOutcome Write(std::string_view article, std::string_view, std::int64_t written_so_far,
                      TargetMessages& messages) override {
-    const std::int64_t start = settings_.site_group.start_value < 1 ? 1 : settings_.site_group.start_value;
-    const std::string counter = SiteGroupCounter(written_so_far + start, settings_.site_group.letters);
-    const std::string native =
-        NativePathText(ReplaceAll(settings_.path, "*", counter), user_home_);
+    const std::int64_t start =
+        settings_.site_group.start_value < 1 ? 1 : settings_.site_group.start_value;
+    const std::string counter =
+        SiteGroupCounter(written_so_far + start, settings_.site_group.letters);
+    const std::string native = NativePathText(ReplaceAll(settings_.path, "*", counter), user_home_);
     if (!EnsureDirectories(native)) {
       messages.Message(
-          "创建递进文件路径失败！原因是目录不能被创建！请确认文件路径中插入了‘*’，并确保文件名合法！");
+          "创建递进文件路径失败！原因是目录不能被创建！请确认文件路径中插入了‘*"
+          "’，并确保文件名合法！");
       ++failed_writes_;
       return {};
     }
@@ -541,9 +549,7 @@ std::string UserHomeText() {
   return home != nullptr && *home != '\0' ? std::string(home) : std::string("/");
 }
 
-bool EndsWithSeparator(std::string_view path) {
-  return !path.empty() && IsSeparator(path.back());
-}
+bool EndsWithSeparator(std::string_view path) { return !path.empty() && IsSeparator(path.back()); }
 
 bool EnsureDirectories(std::string_view native_path) {
   std::size_t slash = 0;

@@ -1,11 +1,11 @@
 #include "composition/article_title.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "composition/elapsed.h"
 #include "core/utf8.h"
@@ -29,8 +29,8 @@ TEST(LeftCharsTest, CountsCharactersWithCrLfAsOne) {
     std::string expected;
   };
   const Case cases[] = {
-      {"你好世界", 2, "你好"},     {"你好世界", 0, ""},         {"你好世界", 9, "你好世界"},
-      {"你好世界", -1, "你好世"},  {"你好世界", -4, ""},        {"你好世界", -9, ""},
+      {"你好世界", 2, "你好"},    {"你好世界", 0, ""},       {"你好世界", 9, "你好世界"},
+      {"你好世界", -1, "你好世"}, {"你好世界", -4, ""},      {"你好世界", -9, ""},
       {"a\r\nb", 2, "a\r\n"},     {"a\r\nbc", -1, "a\r\nb"},
   };
   for (const Case& c : cases) {
@@ -113,14 +113,16 @@ TEST(DeriveTitleTest, RulesInOrder) {
     cases.push_back({"one line removed", s, "只有一行", "只有一行", ""});
   }
   cases.push_back({"first line kept", FirstLine(), "第一行\n第二行", "第一行", "第一行\n第二行"});
-  cases.push_back({"markup and entities go", FirstLine(), "<b>标&nbsp;题</b>", "标题", "<b>标&nbsp;题</b>"});
+  cases.push_back(
+      {"markup and entities go", FirstLine(), "<b>标&nbsp;题</b>", "标题", "<b>标&nbsp;题</b>"});
   cases.push_back({"file name safe", FirstLine(), "a/b:c?", "a／b：c？", "a/b:c?"});
   cases.push_back({"spaces trimmed", FirstLine(), "　 标题 　", "标题", "　 标题 　"});
   {
     TitleSettings s;
     s.clean_symbols = true;
     cases.push_back({"symbols cleaned", s, "a/b:c?", "abc", "a/b:c?"});
-    cases.push_back({"symbols cleaned keep stops", s, "《标题》v1.5！", "标题v1.5", "《标题》v1.5！"});
+    cases.push_back(
+        {"symbols cleaned keep stops", s, "《标题》v1.5！", "标题v1.5", "《标题》v1.5！"});
   }
   cases.push_back({"cut to 212", FirstLine(), long_line, Repeat("长", 212), long_line});
   {
@@ -243,10 +245,17 @@ TEST(FormatElapsedTest, LargestUnitTwoDecimals) {
     std::string text;
   };
   const Case cases[] = {
-      {0, "0 毫秒"},         {12, "12 毫秒"},          {999, "999 毫秒"},
-      {1000, "1 秒"},        {2500, "2.5 秒"},         {1234, "1.23 秒"},
-      {90000, "1.5 分"},     {3600000, "1 时"},        {86400000LL * 3, "3 天"},
-      {86400000LL * 45, "1.5 月"}, {86400000LL * 30 * 18, "1.5 年"},
+      {0, "0 毫秒"},
+      {12, "12 毫秒"},
+      {999, "999 毫秒"},
+      {1000, "1 秒"},
+      {2500, "2.5 秒"},
+      {1234, "1.23 秒"},
+      {90000, "1.5 分"},
+      {3600000, "1 时"},
+      {86400000LL * 3, "3 天"},
+      {86400000LL * 45, "1.5 月"},
+      {86400000LL * 30 * 18, "1.5 年"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatElapsed(c.ms), c.text) << c.ms;
 }

@@ -1,12 +1,12 @@
 #include "composition/generate_command.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/file_io.h"
 #include "engine_fixture.h"
@@ -18,8 +18,8 @@ namespace brenvo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::FileBytes;
 using ::testing::HasSubstr;
+using testing_support::FileBytes;
 
 class GenerateCommandTest : public testing_support::TempDirTest {
  protected:
@@ -27,7 +27,8 @@ class GenerateCommandTest : public testing_support::TempDirTest {
     TempDirTest::SetUp();
     home_ = Dir("home");
     LibraryStore templates, elements;
-    ASSERT_FALSE(PrepareStore(templates, TemplateStoreDefinition(), PathFromUtf8(home_)).has_value());
+    ASSERT_FALSE(
+        PrepareStore(templates, TemplateStoreDefinition(), PathFromUtf8(home_)).has_value());
     ASSERT_FALSE(PrepareStore(elements, ElementStoreDefinition(), PathFromUtf8(home_)).has_value());
     ASSERT_TRUE(AddTemplateRecord(templates, "模板库1", "甲", "中【A】"));
     ASSERT_TRUE(AddTemplateRecord(templates, "模板库1", "乙", "乙【A】"));
@@ -56,8 +57,8 @@ TEST_F(GenerateCommandTest, OneTemplateToASingleFileByteForByte) {
   EXPECT_EQ(status, 0) << err_.str();
   EXPECT_EQ(out_.str().rfind("成功生成 3 条。耗费 ", 0), 0u) << out_.str();
   EXPECT_EQ(FileBytes(dir_ / "out/all.txt"),
-                                                 "\xD6\xD0\xCE\xC4\r\n\xD6\xD0\xCE\xC4\r\n"
-                                                 "\xD6\xD0\xCE\xC4\r\n");
+            "\xD6\xD0\xCE\xC4\r\n\xD6\xD0\xCE\xC4\r\n"
+            "\xD6\xD0\xCE\xC4\r\n");
 }
 
 TEST_F(GenerateCommandTest, PanelAsSavedInTheSettingsFile) {
@@ -78,9 +79,8 @@ TEST_F(GenerateCommandTest, PanelAsSavedInTheSettingsFile) {
 }
 
 TEST_F(GenerateCommandTest, DirectoryTargetWithTitles) {
-  EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--template", "甲",
-                 "--settings", "default", "--path", Dir("d"), "--count", "2",
-                 "--duplicates", "rename"}),
+  EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--template", "甲", "--settings",
+                 "default", "--path", Dir("d"), "--count", "2", "--duplicates", "rename"}),
             0);
   EXPECT_EQ(testing_support::FileNames(dir_ / "d"),
             (std::set<std::string>{"中文.htm", "中文1.htm"}));
@@ -99,7 +99,9 @@ TEST_F(GenerateCommandTest, BadArgumentsAndMissingLibraries) {
       {{"--bogus"}, 2, "unknown argument: --bogus"},
       {{"--template-library", "无此库"}, 1, "no template library named 无此库"},
       {{"--template-library", "模板库1", "--template", "无"}, 1, "no template named 无"},
-      {{"--template-library", "模板库1", "--element-library", "无"}, 1, "no element library named 无"},
+      {{"--template-library", "模板库1", "--element-library", "无"},
+       1,
+       "no element library named 无"},
   };
   for (Case c : cases) {
     c.args.insert(c.args.begin(), {"--home", home_});

@@ -1,17 +1,15 @@
 #ifndef BRENVO_TESTS_COMPOSITION_GENERATION_FIXTURE_H_
 #define BRENVO_TESTS_COMPOSITION_GENERATION_FIXTURE_H_
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
-
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "composition/generation_run.h"
 #include "core/file_io.h"
@@ -24,8 +22,8 @@ class TempDirTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
-           ("brenvo-generate-" + std::to_string(::getpid()) + "-" + info->test_suite_name() +
-            "-" + info->name());
+           ("brenvo-generate-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
+            info->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

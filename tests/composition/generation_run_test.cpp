@@ -1,11 +1,11 @@
 #include "composition/generation_run.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <string>
 #include <thread>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/file_io.h"
 #include "engine_fixture.h"
@@ -16,13 +16,13 @@ namespace brenvo {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using testing_support::Blocks;
 using testing_support::FakeGenerator;
 using testing_support::FileBytes;
 using testing_support::FileNames;
 using testing_support::RecordingObserver;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 class GenerationRunTest : public testing_support::TempDirTest {
  protected:
@@ -117,12 +117,15 @@ TEST_F(GenerationRunTest, UpperLimitZeroWritesNothing) {
 
 TEST_F(GenerationRunTest, DirectoryThatCannotBeCreatedEndsWithError) {
   std::ofstream(dir_ / "file") << "x";
-  GenerationRequest request = Request(OutputKind::kDirectory, 5);
-  request.settings.path = Dir("file/sub/");
-  const RunResult result = Run(request);
-  EXPECT_EQ(result.end, RunEnd::kError);
-  EXPECT_THAT(observer_.messages, ElementsAre("创建目录失败！"));
-  EXPECT_EQ(observer_.statuses.back(), "错误");
+  for (const std::string& path : {Dir("file/sub/"), std::string(), std::string("  ")}) {
+    observer_.messages.clear();
+    GenerationRequest request = Request(OutputKind::kDirectory, 5);
+    request.settings.path = path;
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.end, RunEnd::kError) << path;
+    EXPECT_THAT(observer_.messages, ElementsAre("创建目录失败！"));
+    EXPECT_EQ(observer_.statuses.back(), "错误");
+  }
 }
 
 TEST_F(GenerationRunTest, FailedWritesAreNotCounted) {

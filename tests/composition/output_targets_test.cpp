@@ -1,11 +1,10 @@
 #include "composition/output_targets.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "core/file_io.h"
 #include "core/utf8.h"
@@ -63,7 +62,10 @@ TEST(ArticleFileNameTest, ANameNeverLeavesItsDirectory) {
       {"..", "", "", "．．."},
       {".", "", "", "．."},
       {"", "", "", std::nullopt},
-      {"a\x01" "b\x7f" "c\td", "", "txt", "abcd.txt"},
+      {"a\x01"
+       "b\x7f"
+       "c\td",
+       "", "txt", "abcd.txt"},
       {"x", "", "h/../../t", "x.h／..／..／t"},
       {"a\\b:c", "", "htm", "a＼b：c.htm"},
   };
@@ -91,8 +93,9 @@ TEST(SiteGroupCounterTest, DecimalOrBijectiveLetters) {
     std::int64_t n;
     std::string digits, letters;
   };
-  const Case cases[] = {{1, "1", "A"},    {26, "26", "Z"},   {27, "27", "AA"},  {28, "28", "AB"},
-                        {52, "52", "AZ"}, {53, "53", "BA"},  {702, "702", "ZZ"}, {703, "703", "AAA"}};
+  const Case cases[] = {{1, "1", "A"},      {26, "26", "Z"},    {27, "27", "AA"},
+                        {28, "28", "AB"},   {52, "52", "AZ"},   {53, "53", "BA"},
+                        {702, "702", "ZZ"}, {703, "703", "AAA"}};
   for (const Case& c : cases) {
     EXPECT_EQ(SiteGroupCounter(c.n, false), c.digits);
     EXPECT_EQ(SiteGroupCounter(c.n, true), c.letters);
