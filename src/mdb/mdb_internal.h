@@ -19,6 +19,11 @@ namespace brenvo::jet {
 
 bool Fail(std::string* error, std::string message);
 
+// Values (mdb_values.cpp). Types stored among a row's fixed-length values (booleans in its
+// null mask).
+bool IsFixedSizeType(MdbType type);
+// The text of a value given for a text, memo or binary column.
+std::string ValueText(const MdbValue& v);
 // Whether a value can be stored in a column (texts are converted to the column's type).
 bool CheckValue(const MdbColumn& col, const MdbValue& value, std::string* why);
 // The stored bytes of a value for a column of a fixed-size type (a boolean gives 0 or 1).

@@ -1,0 +1,480 @@
+// Reading Jet 4 structures: table definitions, rows, long values and usage maps.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "mdb/mdb_internal.h"
+#include "mdb/mdb_layout.h"
+#include "mdb/mdb_text.h"
+
+namespace brenvo::jet {
+
+RowView ViewOf(const MdbRow& row) {
+  RowView view;
+  view.reserve(row.size());
+  for (const MdbValue& v : row) view.push_back(&v);
+  return view;
+}
+
+bool Fail(std::string* error, std::string message) {
+  *error = std::move(message);
+  return false;
+}
+
+// ---- Table definitions ----------------------------------------------------------------
+
+bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::string* error) const {
+  def->page = page_number;
+  def->bytes.clear();
+  def->pages.clear();
+  std::set<std::uint32_t> seen;
+  std::uint32_t next = page_number;
+  MdbPage page;
+  while (next != 0) {
+    if (!seen.insert(next).second || seen.size() > 64) {
+      return Fail(error, "the definition of a table loops over its pages (damaged file)");
+    }
+    if (!ReadPage(next, &page, error)) return false;
+    if (page[0] != kPageTableDef || page[1] != 0x01) {
+      return Fail(error, "page " + std::to_string(next) +
+                             " should hold a table definition but does not (damaged file)");
+    }
+    def->pages.push_back(next);
+    if (def->bytes.empty()) {
+      def->bytes.assign(page.begin(), page.end());
+    } else {
+      def->bytes.insert(def->bytes.end(), page.begin() + kDefContinuation, page.end());
+    }
+    next = U32(&page[4]);
+  }
+  const auto& b = def->bytes;
+  auto need = [&](std::size_t end) { return end <= b.size(); };
+  if (!need(kDefFirstIndexCounts)) return Fail(error, "table definition too short (damaged file)");
+  def->table_type = b[kDefTableType];
+  def->max_columns = U16(&b[kDefMaxColumns]);
+  def->var_columns = U16(&b[kDefVarColumns]);
+  def->column_count = U16(&b[kDefColumns]);
+  def->logical_index_count = U32(&b[kDefLogicalIndexes]);
+  def->real_index_count = U32(&b[kDefRealIndexes]);
+  def->used_pages = U32(&b[kDefUsedPages]);
+  def->free_pages = U32(&b[kDefFreePages]);
+  def->row_count = U32(&b[kDefRowCount]);
+  def->next_auto_number = U32(&b[kDefAutoNumber]);
+  if (def->real_index_count > 1000 || def->logical_index_count > 1000 || def->column_count == 0) {
+    return Fail(error, "table definition has impossible counts (damaged file)");
+  }
+  std::size_t pos = kDefFirstIndexCounts + kRealIndexCountSize * def->real_index_count;
+  if (!need(pos + kColumnSize * def->column_count)) {
+    return Fail(error, "table definition cut short in its columns (damaged file)");
+  }
+  std::vector<MdbColumn> columns;
+  for (std::uint32_t i = 0; i < def->column_count; ++i, pos += kColumnSize) {
+    const std::uint8_t* c = &b[pos];
+    MdbColumn col;
+    col.type = static_cast<MdbType>(c[0]);
+    col.number = U16(c + 5);
+    col.var_index = U16(c + 7);
+    col.precision = c[11];
+    col.scale = c[12];
+    col.flags = c[15];
+    col.extra_flags = c[16];
+    col.fixed_offset = U16(c + 21);
+    col.length = U16(c + 23);
+    columns.push_back(col);
+  }
+  for (auto& col : columns) {
+    if (!need(pos + 2)) return Fail(error, "table definition cut short in its names (damaged file)");
+    std::size_t len = U16(&b[pos]);
+    pos += 2;
+    if (!need(pos + len)) return Fail(error, "table definition cut short in its names (damaged file)");
+    col.name = DecodeJetText(std::string_view(reinterpret_cast<const char*>(&b[pos]), len));
+    pos += len;
+  }
+  def->real_indexes.clear();
+  for (std::uint32_t i = 0; i < def->real_index_count; ++i, pos += kRealIndexSize) {
+    if (!need(pos + kRealIndexSize)) return Fail(error, "table definition cut short in its indexes (damaged file)");
+    RealIndex ri;
+    ri.definition_offset = pos;
+    for (int k = 0; k < 10; ++k) {
+      std::uint16_t num = U16(&b[pos + 4 + 3 * k]);
+      if (num == 0xFFFF) continue;
+      ri.columns.push_back({num, b[pos + 4 + 3 * k + 2] == 0x01});
+    }
+    ri.used_pages = U32(&b[pos + 34]);
+    ri.root = U32(&b[pos + 38]);
+    ri.flags = b[pos + 46];
+    def->real_indexes.push_back(ri);
+  }
+  std::vector<LogicalIndex> logical;
+  for (std::uint32_t i = 0; i < def->logical_index_count; ++i, pos += kLogicalIndexSize) {
+    if (!need(pos + kLogicalIndexSize)) return Fail(error, "table definition cut short in its indexes (damaged file)");
+    LogicalIndex li;
+    li.real_index = U32(&b[pos + 8]);
+    li.type = b[pos + 23];
+    logical.push_back(li);
+  }
+  for (auto& li : logical) {
+    if (!need(pos + 2)) return Fail(error, "table definition cut short in its index names (damaged file)");
+    std::size_t len = U16(&b[pos]);
+    pos += 2;
+    if (!need(pos + len)) return Fail(error, "table definition cut short in its index names (damaged file)");
+    li.name = DecodeJetText(std::string_view(reinterpret_cast<const char*>(&b[pos]), len));
+    pos += len;
+    if (li.real_index >= def->real_index_count) {
+      return Fail(error, "an index refers to a missing index tree (damaged file)");
+    }
+  }
+  def->logical_indexes = logical;
+  // Each memo and OLE column keeps usage maps of its long-value pages: column number, then
+  // the pointers to the map of its pages and of those with room.
+  def->long_value_maps.clear();
+  const std::size_t def_end = b.size();
+  while (pos + 10 <= def_end) {
+    const std::uint16_t number = U16(&b[pos]);
+    if (number == 0xFFFF) break;
+    def->long_value_maps.push_back({number, U32(&b[pos + 2]), U32(&b[pos + 6])});
+    pos += 10;
+  }
+
+  // Columns in the table's order; checks that every value lies where a row can hold it.
+  std::stable_sort(columns.begin(), columns.end(),
+                   [](const MdbColumn& a, const MdbColumn& b2) { return a.number < b2.number; });
+  def->info.columns = columns;
+  def->info.definition_page = page_number;
+  def->info.row_count = def->row_count;
+  def->info.indexes.clear();
+  for (const auto& li : logical) {
+    MdbIndex index;
+    index.name = li.name;
+    index.primary_key = li.type == 0x01;
+    const RealIndex& ri = def->real_indexes[li.real_index];
+    index.unique = (ri.flags & 0x01) != 0 || index.primary_key;
+    for (const auto& [num, asc] : ri.columns) {
+      for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (columns[k].number == num) index.columns.push_back(static_cast<int>(k));
+      }
+    }
+    def->info.indexes.push_back(index);
+  }
+  for (const auto& col : columns) {
+    if (col.number >= def->max_columns && def->max_columns != 0) {
+      return Fail(error, "column \"" + col.name + "\" lies past the table's row layout (damaged file)");
+    }
+  }
+  return true;
+}
+
+// ---- Rows -----------------------------------------------------------------------------
+
+bool Engine::RowBounds(const MdbPage& page, int row, std::size_t* start, std::size_t* end,
+                       std::uint16_t* flags) const {
+  const int count = U16(&page[kDataRowCount]);
+  if (row < 0 || row >= count || kDataRowOffsets + 2 * count > kMdbPageSize) return false;
+  const std::uint16_t raw = U16(&page[kDataRowOffsets + 2 * row]);
+  *flags = raw & (kRowDeleted | kRowLookup);
+  *start = raw & kRowOffsetMask;
+  // A row ends where the row stored before it begins (rows grow down from the page end).
+  *end = kMdbPageSize;
+  for (int r = row - 1; r >= 0; --r) {
+    std::size_t prev = U16(&page[kDataRowOffsets + 2 * r]) & kRowOffsetMask;
+    if (prev > *start) {
+      *end = prev;
+      break;
+    }
+  }
+  return *start >= kDataRowOffsets + 2 * count && *start <= *end && *end <= kMdbPageSize;
+}
+
+bool Engine::ReadRowBytes(std::uint32_t pointer, std::string* out, std::string* error) const {
+  const std::uint32_t page_number = pointer >> 8;
+  const int row = pointer & 0xFF;
+  const MdbPage* page = file_.PeekPage(page_number, error);
+  if (page == nullptr) return false;
+  std::size_t start = 0, end = 0;
+  std::uint16_t flags = 0;
+  if ((*page)[0] != kPageData || !RowBounds(*page, row, &start, &end, &flags)) {
+    return Fail(error, "a long value points to a missing row (damaged file)");
+  }
+  out->assign(reinterpret_cast<const char*>(&(*page)[start]), end - start);
+  return true;
+}
+
+bool Engine::ReadLongValue(const std::uint8_t* field, std::size_t size, std::string* out,
+                           std::string* error) const {
+  out->clear();
+  if (size < 12) return Fail(error, "a memo or OLE value is cut short (damaged file)");
+  const std::uint32_t head = U32(field);
+  const std::uint32_t length = head & 0x3FFFFFFF;
+  const std::uint32_t pointer = U32(field + 4);
+  if (head & 0x80000000u) {
+    if (length > size - 12) return Fail(error, "an inline memo value is cut short (damaged file)");
+    out->assign(reinterpret_cast<const char*>(field + 12), length);
+    return true;
+  }
+  if (head & 0x40000000u) {
+    if (!ReadRowBytes(pointer, out, error)) return false;
+    if (out->size() < length) return Fail(error, "a memo value is cut short (damaged file)");
+    out->resize(length);
+    return true;
+  }
+  // A chain of rows, each starting with the pointer to the next.
+  std::uint32_t next = pointer;
+  std::string chunk;
+  std::set<std::uint32_t> seen;
+  while (out->size() < length) {
+    if (next == 0 || !seen.insert(next).second) {
+      return Fail(error, "a memo value chain is broken (damaged file)");
+    }
+    if (!ReadRowBytes(next, &chunk, error)) return false;
+    if (chunk.size() < 4) return Fail(error, "a memo value chain is broken (damaged file)");
+    next = U32(reinterpret_cast<const std::uint8_t*>(chunk.data()));
+    out->append(chunk, 4, std::string::npos);
+  }
+  out->resize(length);
+  return true;
+}
+
+bool Engine::DecodeFixed(const MdbColumn& col, const std::uint8_t* p, std::size_t avail,
+                         MdbValue* v, std::string* error) const {
+  auto need = [&](std::size_t n) {
+    return avail >= n || Fail(error, "a value of column \"" + col.name + "\" is cut short (damaged file)");
+  };
+  switch (col.type) {
+    case MdbType::kByte:
+      if (!need(1)) return false;
+      *v = MdbValue::Integer(p[0]);
+      return true;
+    case MdbType::kInteger:
+      if (!need(2)) return false;
+      *v = MdbValue::Integer(static_cast<std::int16_t>(U16(p)));
+      return true;
+    case MdbType::kLong:
+      if (!need(4)) return false;
+      *v = MdbValue::Integer(static_cast<std::int32_t>(U32(p)));
+      return true;
+    case MdbType::kMoney:
+      if (!need(8)) return false;
+      v->kind = MdbValue::Kind::kMoney;
+      v->integer = static_cast<std::int64_t>(U64(p));
+      return true;
+    case MdbType::kSingle: {
+      if (!need(4)) return false;
+      float f;
+      std::uint32_t bits = U32(p);
+      std::memcpy(&f, &bits, 4);
+      *v = MdbValue::Double(f);
+      return true;
+    }
+    case MdbType::kDouble:
+    case MdbType::kDateTime: {
+      if (!need(8)) return false;
+      double d;
+      std::uint64_t bits = U64(p);
+      std::memcpy(&d, &bits, 8);
+      *v = MdbValue::Double(d);
+      if (col.type == MdbType::kDateTime) v->kind = MdbValue::Kind::kDateTime;
+      return true;
+    }
+    case MdbType::kGuid: {
+      if (!need(16)) return false;
+      char buf[48];
+      std::snprintf(buf, sizeof buf,
+                    "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", U32(p), U16(p + 4),
+                    U16(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
+      *v = MdbValue::Text(buf);
+      return true;
+    }
+    case MdbType::kNumeric: {
+      if (!need(17)) return false;
+      // Sign byte, then the magnitude as four 32-bit words, most significant first,
+      // scaled by 10^scale.
+      std::uint32_t words[4];
+      for (int w = 0; w < 4; ++w) words[w] = U32(p + 1 + 4 * w);
+      std::string digits;
+      auto is_zero = [&] { return (words[0] | words[1] | words[2] | words[3]) == 0; };
+      if (is_zero()) digits = "0";
+      while (!is_zero()) {
+        std::uint64_t rest = 0;
+        for (int w = 0; w < 4; ++w) {
+          std::uint64_t cur = (rest << 32) | words[w];
+          words[w] = static_cast<std::uint32_t>(cur / 10);
+          rest = cur % 10;
+        }
+        digits.insert(digits.begin(), static_cast<char>('0' + rest));
+      }
+      if (col.scale > 0) {
+        if (digits.size() <= static_cast<std::size_t>(col.scale)) {
+          digits.insert(0, static_cast<std::size_t>(col.scale) + 1 - digits.size(), '0');
+        }
+        digits.insert(digits.size() - static_cast<std::size_t>(col.scale), ".");
+      }
+      if (p[0] & 0x80) digits.insert(0, "-");
+      *v = MdbValue::Text(digits);
+      return true;
+    }
+    default:
+      break;
+  }
+  // Fixed-length texts and binaries.
+  std::size_t n = std::min<std::size_t>(avail, static_cast<std::size_t>(col.length));
+  if (col.type == MdbType::kText) {
+    *v = MdbValue::Text(DecodeJetText(std::string_view(reinterpret_cast<const char*>(p), n)));
+  } else {
+    v->kind = MdbValue::Kind::kBinary;
+    v->text.assign(reinterpret_cast<const char*>(p), n);
+  }
+  return true;
+}
+
+bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t size,
+                       MdbRow* out, std::string* error) const {
+  if (size < 2) return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
+  const std::size_t columns_in_row = U16(row);
+  const std::size_t mask_size = (columns_in_row + 7) / 8;
+  if (size < 2 + mask_size) return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
+  const std::uint8_t* mask = row + size - mask_size;
+  auto present = [&](int number) {
+    return static_cast<std::size_t>(number) < columns_in_row && (mask[number / 8] >> (number % 8)) & 1;
+  };
+  std::size_t var_count = 0;
+  std::vector<std::size_t> var_offsets;  // var_count + 1 entries, the last one the end
+  const bool has_var = std::any_of(def.info.columns.begin(), def.info.columns.end(),
+                                   [](const MdbColumn& c) { return !c.IsFixedLength(); });
+  if (has_var) {
+    if (size < 2 + mask_size + 2) return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
+    const std::size_t tail = size - mask_size - 2;
+    var_count = U16(row + tail);
+    if (tail < 2 * var_count + 2) return Fail(error, "a row of table \"" + def.info.name + "\" is damaged");
+    for (std::size_t i = 0; i < var_count; ++i) var_offsets.push_back(U16(row + tail - 2 * (i + 1)));
+    var_offsets.push_back(U16(row + tail - 2 * var_count - 2));  // end of the variable data
+  }
+  out->assign(def.info.columns.size(), MdbValue{});
+  for (std::size_t k = 0; k < def.info.columns.size(); ++k) {
+    const MdbColumn& col = def.info.columns[k];
+    MdbValue& v = (*out)[k];
+    if (col.type == MdbType::kBoolean) {
+      v = MdbValue::Boolean(present(col.number));
+      continue;
+    }
+    if (!present(col.number)) continue;
+    if (col.IsFixedLength()) {
+      const std::size_t at = 2 + static_cast<std::size_t>(col.fixed_offset);
+      if (at > size) return Fail(error, "a row of table \"" + def.info.name + "\" is damaged");
+      if (!DecodeFixed(col, row + at, size - at, &v, error)) return false;
+      continue;
+    }
+    if (static_cast<std::size_t>(col.var_index) >= var_count) continue;
+    const std::size_t from = var_offsets[col.var_index];
+    std::size_t to = var_offsets[col.var_index + 1];
+    if (to < from || to > size) return Fail(error, "a row of table \"" + def.info.name + "\" is damaged");
+    const std::uint8_t* p = row + from;
+    const std::size_t n = to - from;
+    switch (col.type) {
+      case MdbType::kText:
+        v = MdbValue::Text(DecodeJetText(std::string_view(reinterpret_cast<const char*>(p), n)));
+        break;
+      case MdbType::kMemo:
+      case MdbType::kOle: {
+        std::string bytes;
+        if (!ReadLongValue(p, n, &bytes, error)) return false;
+        if (col.type == MdbType::kMemo) {
+          v = MdbValue::Text(DecodeJetText(bytes));
+        } else {
+          v.kind = MdbValue::Kind::kBinary;
+          v.text = std::move(bytes);
+        }
+        break;
+      }
+      case MdbType::kBinary:
+        v.kind = MdbValue::Kind::kBinary;
+        v.text.assign(reinterpret_cast<const char*>(p), n);
+        break;
+      default:
+        if (!DecodeFixed(col, p, n, &v, error)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// ---- Usage maps -----------------------------------------------------------------------
+
+bool Engine::ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pages,
+                          std::string* error) const {
+  pages->clear();
+  std::string map;
+  if (!ReadRowBytes(pointer, &map, error)) return false;
+  const auto* m = reinterpret_cast<const std::uint8_t*>(map.data());
+  if (map.empty()) return Fail(error, "an empty page usage map (damaged file)");
+  if (m[0] == 0x00) {
+    if (map.size() < 5) return Fail(error, "a page usage map is cut short (damaged file)");
+    const std::uint32_t first = U32(m + 1);
+    for (std::size_t i = 5; i < map.size(); ++i) {
+      for (int bit = 0; bit < 8; ++bit) {
+        if (m[i] >> bit & 1) pages->push_back(first + static_cast<std::uint32_t>((i - 5) * 8 + bit));
+      }
+    }
+  } else if (m[0] == 0x01) {
+    MdbPage mp;
+    for (std::size_t i = 0; i < kMaxMapPages && 1 + 4 * i + 4 <= map.size(); ++i) {
+      const std::uint32_t map_page = U32(m + 1 + 4 * i);
+      if (map_page == 0) continue;
+      if (!ReadPage(map_page, &mp, error)) return false;
+      if (mp[0] != kPageUsageMap) return Fail(error, "a page usage map points to the wrong page (damaged file)");
+      for (std::size_t b = 4; b < kMdbPageSize; ++b) {
+        for (int bit = 0; bit < 8; ++bit) {
+          if (mp[b] >> bit & 1) {
+            pages->push_back(static_cast<std::uint32_t>(i * kMapPageBits + (b - 4) * 8 + bit));
+          }
+        }
+      }
+    }
+  } else {
+    return Fail(error, "a page usage map of an unknown kind (damaged file)");
+  }
+  for (std::uint32_t p : *pages) {
+    if (p >= PageCount()) return Fail(error, "a page usage map names pages past the end of the file (damaged file)");
+  }
+  return true;
+}
+
+bool Engine::ForEachStoredRow(const TableDef& def,
+                              const std::function<bool(std::uint32_t, int, const std::uint8_t*, std::size_t)>& visit,
+                              std::string* error) const {
+  std::vector<std::uint32_t> pages;
+  if (!ReadUsageMap(def.used_pages, &pages, error)) return false;
+  MdbPage page, target;
+  for (std::uint32_t p : pages) {
+    if (!ReadPage(p, &page, error)) return false;
+    if (page[0] != kPageData || U32(&page[kDataOwner]) != def.page) continue;
+    const int count = U16(&page[kDataRowCount]);
+    for (int r = 0; r < count; ++r) {
+      std::size_t start = 0, end = 0;
+      std::uint16_t flags = 0;
+      if (!RowBounds(page, r, &start, &end, &flags)) {
+        return Fail(error, "page " + std::to_string(p) + " of table \"" + def.info.name + "\" is damaged");
+      }
+      if (flags & kRowDeleted) continue;
+      if (flags & kRowLookup) {
+        // A row that outgrew its page moved; this stub says where. The moved row itself is
+        // flagged deleted on its new page, so the scan meets it only through here.
+        if (end - start < 4) return Fail(error, "a moved row of table \"" + def.info.name + "\" is damaged");
+        const std::uint32_t pointer = U32(&page[start]);
+        if (!ReadPage(pointer >> 8, &target, error)) return false;
+        std::size_t ts = 0, te = 0;
+        std::uint16_t tf = 0;
+        if (target[0] != kPageData || !RowBounds(target, pointer & 0xFF, &ts, &te, &tf)) {
+          return Fail(error, "a moved row of table \"" + def.info.name + "\" is missing (damaged file)");
+        }
+        if (!visit(pointer >> 8, pointer & 0xFF, &target[ts], te - ts)) return true;
+        continue;
+      }
+      if (!visit(p, r, &page[start], end - start)) return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace brenvo::jet
