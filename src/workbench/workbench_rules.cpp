@@ -1,5 +1,7 @@
 #include "workbench/workbench_rules.h"
 
+#include "core/file_io.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -209,6 +211,19 @@ std::string UnwrapFromHtmlEditor(std::string_view html) {
   if (StartsWithNoCase(html, "<pre>")) html.remove_prefix(5);
   if (EndsWithNoCase(html, "</pre>")) html.remove_suffix(6);
   return std::string(html);
+}
+
+std::optional<std::filesystem::path> InstalledCompanion(const std::filesystem::path& folder,
+                                                        std::string_view program) {
+  const std::filesystem::path path = folder / PathFromUtf8(program);
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::is_regular_file(status)) return std::nullopt;
+  using std::filesystem::perms;
+  if ((status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) == perms::none) {
+    return std::nullopt;
+  }
+  return path;
 }
 
 }  // namespace brenvo

@@ -6,6 +6,7 @@
 // upper area between the two panels.
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -125,6 +126,13 @@ std::vector<int> ParseNodeIndices(std::string_view text);
 // HTML editor hand-over: the text goes in wrapped in <pre>, and comes back without it.
 std::string WrapForHtmlEditor(std::string_view text);
 std::string UnwrapFromHtmlEditor(std::string_view html);
+
+// The companion programs live in the folder "辅助工具" beside the main program. A tool-menu
+// item starts the companion when it is installed there (a regular, executable file) and
+// opens the main program's own window for the job otherwise.
+inline constexpr std::string_view kCompanionFolder = "辅助工具";
+std::optional<std::filesystem::path> InstalledCompanion(const std::filesystem::path& folder,
+                                                        std::string_view program);
 
 }  // namespace brenvo
 

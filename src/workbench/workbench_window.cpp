@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include "composition/element.h"
+#include "encoding_converter/ui/builtin_converter_window.h"
 #include "core/file_io.h"
 #include "core/utf8.h"
 #include "library/library_stores.h"
@@ -443,6 +444,7 @@ void Workbench::BuildMenus() {
   add_menu("转换工具(&Z)", {"URL 编码转换器", "URL 参数比较器", "URL 网址加密器", "繁简汉字互转器",
                             "文件编码转换器", "汉字拼音转换器"});
   add_menu("综合工具(&O)", {"导入导出管理器", "    TXT词库导入器", "文件内容查看器", "文本数量统计器"});
+  ConnectToolMenu();
 
   QMenu* enhance = menuBar()->addMenu(QStringLiteral("增强设置(&S)"));
   enhance->setObjectName(QStringLiteral("增强设置(&S)"));
@@ -667,6 +669,47 @@ void Workbench::OpenConceptHelp() {
     concept_help_->setAttribute(Qt::WA_DeleteOnClose);
   }
   BringForward(concept_help_);
+}
+
+void Workbench::ConnectToolMenu() {
+  struct Tool {
+    const char* caption;
+    const char* companion;
+    void (Workbench::*own_window)();  // null while the main program has no window of its own
+  };
+  const Tool tools[] = {
+      {"文件编码转换器", "mutacod", &Workbench::OpenEncodingConverter},
+      {"繁简汉字互转器", "mutacod", nullptr},
+      {"正则调试执行器", "rexolo", nullptr},
+  };
+  const std::filesystem::path folder =
+      services_.companion_folder.empty()
+          ? PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()) / PathFromUtf8(kCompanionFolder)
+          : services_.companion_folder;
+  for (const Tool& tool : tools) {
+    QAction* action = menuBar()->findChild<QAction*>(QString::fromUtf8(tool.caption));
+    if (action == nullptr) continue;
+    const bool installed = InstalledCompanion(folder, tool.companion).has_value();
+    action->setEnabled(installed || tool.own_window != nullptr);
+    connect(action, &QAction::triggered, this, [this, tool, folder] {
+      // The companion is looked for at every click: it may have been installed meanwhile.
+      if (const auto program = InstalledCompanion(folder, tool.companion)) {
+        QProcess::startDetached(QString::fromStdString(PathToUtf8(*program)), {});
+        return;
+      }
+      if (tool.own_window != nullptr) (this->*tool.own_window)();
+    });
+  }
+}
+
+void Workbench::OpenEncodingConverter() {
+  if (!encoding_converter_) {
+    auto* window = new BuiltinConverterWindow(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &BuiltinConverterWindow::StatusChanged, this, &Workbench::SetStatus);
+    encoding_converter_ = window;
+  }
+  BringForward(encoding_converter_);
 }
 
 void Workbench::BringForward(QWidget* window) {

@@ -42,6 +42,8 @@ class Workbench : public QMainWindow {
     std::filesystem::path home;
     // Given to the program when it starts itself anew after a recovery.
     QStringList restart_arguments;
+    // Where the companion programs are installed; empty means "辅助工具" beside the program.
+    std::filesystem::path companion_folder;
   };
 
   explicit Workbench(const Services& services, QWidget* parent = nullptr);
@@ -141,6 +143,9 @@ class Workbench : public QMainWindow {
   void RestoreSettings();
   void SaveSettings();
   void OpenConceptHelp();
+  void ConnectToolMenu();
+  bool StartCompanion(std::string_view program);
+  void OpenEncodingConverter();
   void SetStatus(const QString& text);
   void BringForward(QWidget* window);
   void Restart();
@@ -170,6 +175,7 @@ class Workbench : public QMainWindow {
   QAction* global_stop_ = nullptr;
   QAction* sleeping_only_ = nullptr;
   QPointer<QWidget> concept_help_;
+  QPointer<QWidget> encoding_converter_;
 };
 
 }  // namespace brenvo

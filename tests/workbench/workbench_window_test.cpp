@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "core/file_io.h"
@@ -50,6 +52,7 @@ class WorkbenchWindowTest : public QObject {
     services.templates = &run_->templates;
     services.elements = &run_->elements;
     services.home = home_;
+    services.companion_folder = home_ / PathFromUtf8("辅助工具");
     run_->window = std::make_unique<Workbench>(services);
     run_->window->show();
     run_->window->StartUp();
@@ -98,6 +101,18 @@ class WorkbenchWindowTest : public QObject {
     const QPoint at = tree->viewport()->mapTo(&W(), tree->visualItemRect(item).center());
     QTest::mouseClick(W().windowHandle(), Qt::RightButton, {}, at);
     QCoreApplication::processEvents();
+  }
+  QAction* MenuItem(const char* caption) {
+    auto* action = W().findChild<QAction*>(QString::fromUtf8(caption));
+    if (!action) qFatal("no menu item %s", caption);
+    return action;
+  }
+  int OpenWindowsTitled(const QString& title) {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible() && widget->windowTitle() == title) ++count;
+    }
+    return count;
   }
   QString LastMessage() {
     const QStringList shown = Dialogs::ShownMessages();
@@ -499,6 +514,38 @@ class WorkbenchWindowTest : public QObject {
     Click("平分");
     QVERIFY(qAbs(templates->height() - elements->height()) <= 1);
     QVERIFY(Get<QWidget>("模板树")->isVisible());
+  }
+
+  void ToolMenuStartsAnInstalledCompanionOrOpensTheOwnWindowOnce() {
+    const QString converter = QStringLiteral("文件编码批量转换器");
+    QVERIFY(MenuItem("文件编码转换器")->isEnabled());
+    QVERIFY(!MenuItem("繁简汉字互转器")->isEnabled());  // no window of its own yet, no companion
+    MenuItem("文件编码转换器")->trigger();
+    MenuItem("文件编码转换器")->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(OpenWindowsTitled(converter), 1);
+
+    // With the companion installed, both of its items start it and no window opens.
+    Stop();
+    QCOMPARE(OpenWindowsTitled(converter), 0);
+    const std::filesystem::path folder = home_ / PathFromUtf8("辅助工具");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path marker = home_ / "started";
+    {
+      std::ofstream script(folder / "mutacod");
+      script << "#!/bin/sh\necho \"$#\" >> '" << marker.string() << "'\n";
+    }
+    std::filesystem::permissions(folder / "mutacod", std::filesystem::perms::owner_all);
+    Start();
+    QVERIFY(MenuItem("繁简汉字互转器")->isEnabled());
+    MenuItem("文件编码转换器")->trigger();
+    MenuItem("繁简汉字互转器")->trigger();
+    QTRY_VERIFY(std::filesystem::exists(marker) && std::filesystem::file_size(marker) >= 4);
+    QCOMPARE(OpenWindowsTitled(converter), 0);
+    std::ifstream started(marker);
+    std::string arguments;
+    std::getline(started, arguments);
+    QCOMPARE(arguments, std::string("0"));  // started without arguments
   }
 
   void SettingsSurviveARestart() {
