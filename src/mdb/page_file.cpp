@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,18 @@ bool WriteAll(int fd, const void* data, std::size_t size, off_t offset) {
     p += n;
     size -= static_cast<std::size_t>(n);
     offset += n;
+  }
+  return true;
+}
+
+// Writes whole pages; a short write goes on page by page.
+bool WriteVector(int fd, iovec* pages, std::size_t count, off_t offset) {
+  ssize_t n = ::pwritev(fd, pages, static_cast<int>(count), offset);
+  if (n == static_cast<ssize_t>(count * kMdbPageSize)) return true;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!WriteAll(fd, pages[i].iov_base, kMdbPageSize, offset + static_cast<off_t>(i * kMdbPageSize))) {
+      return false;
+    }
   }
   return true;
 }
@@ -332,14 +345,39 @@ bool PageFile::Commit(std::string* error) {
     }
     SyncDirectory(path_);
   }
+  // Runs of consecutive pages go out in one call each.
   int written = 0;
-  for (const auto& [n, page] : dirty_) {
-    if (crash_for_testing.after_pages >= 0 && written++ == crash_for_testing.after_pages) ::_exit(9);
-    if (!WriteAll(fd_, page.data(), kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
-      *error = "cannot write page " + std::to_string(n) + ": " + ErrnoText();
+  std::vector<iovec> run;
+  std::uint32_t run_first = 0;
+  auto flush_run = [&]() {
+    std::size_t done = 0;
+    while (done < run.size()) {
+      const std::size_t n = std::min<std::size_t>(run.size() - done, 512);
+      if (!WriteVector(fd_, &run[done], n, static_cast<off_t>(run_first + done) * kMdbPageSize)) {
+        return false;
+      }
+      done += n;
+    }
+    run.clear();
+    return true;
+  };
+  for (auto& [n, page] : dirty_) {
+    if (crash_for_testing.after_pages >= 0 && written++ == crash_for_testing.after_pages) {
+      flush_run();
+      ::_exit(9);
+    }
+    if (!run.empty() && n != run_first + run.size() && !flush_run()) {
+      *error = "cannot write " + path_.string() + ": " + ErrnoText();
       AbandonCommit(need_journal, error);
       return false;
     }
+    if (run.empty()) run_first = n;
+    run.push_back({page.data(), kMdbPageSize});
+  }
+  if (!flush_run()) {
+    *error = "cannot write " + path_.string() + ": " + ErrnoText();
+    AbandonCommit(need_journal, error);
+    return false;
   }
   if (::fsync(fd_) != 0) {
     *error = "cannot write " + path_.string() + ": " + ErrnoText();
