@@ -121,7 +121,8 @@ bool PageFile::Open(const std::filesystem::path& path, bool writable, std::strin
   // and a journal must not be rolled back under a live writer. The lock goes with the
   // process, so a crashed writer leaves none behind.
   const bool exclusive = writable || has_journal;
-  if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+  // A file system without locks (some network shares) cannot tell; go on without.
+  if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     *error = path.string() + " is in use by another program";
     Close();
     return false;
@@ -157,7 +158,7 @@ void PageFile::SyncFolderOf(const std::filesystem::path& path) { SyncDirectory(p
 bool PageFile::InUse(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return busy;
 }
