@@ -178,7 +178,9 @@ struct RegexObject::Impl {
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> match_data;
   std::unique_ptr<pcre2_match_context, MatchContextDeleter> match_context;
   std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jit_stack;
+  bool jit = false;  // the pattern runs as JIT code
   std::size_t group_count = 0;
+  std::vector<std::string_view> group_views;  // ForEachMatch's groups of the current match
   std::string error_message;
   std::size_t error_offset = 0;
 
@@ -195,6 +197,8 @@ struct RegexObject::Impl {
   }
 
   void Compile();
+  template <typename OnMatch>
+  std::size_t ScanMatches(std::string_view s, OnMatch&& on_match);
   void RunMatches(std::string_view s, std::vector<RegexMatch>& out, bool with_utf16);
 };
 
@@ -202,6 +206,7 @@ void RegexObject::Impl::Compile() {
   compiled = true;
   code.reset();
   match_data.reset();
+  jit = false;
   group_count = 0;
   error_message.clear();
   error_offset = 0;
@@ -237,75 +242,94 @@ void RegexObject::Impl::Compile() {
   group_count = captures;
   match_data.reset(pcre2_match_data_create_from_pattern(new_code, nullptr));
   // Without JIT (an unsupported machine) PCRE2 runs the interpreter under the same limits.
-  if (pcre2_jit_compile(new_code, PCRE2_JIT_COMPLETE) == 0 && !jit_stack) {
-    jit_stack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
-    if (jit_stack) pcre2_jit_stack_assign(match_context.get(), nullptr, jit_stack.get());
+  if (pcre2_jit_compile(new_code, PCRE2_JIT_COMPLETE) == 0) {
+    jit = true;
+    if (!jit_stack) {
+      jit_stack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+      if (jit_stack) pcre2_jit_stack_assign(match_context.get(), nullptr, jit_stack.get());
+    }
   }
+}
+
+// The one match loop. Calls on_match(start, end, ovector) for each match and returns the
+// number of matches.
+template <typename OnMatch>
+std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_match) {
+  limit_reached = false;
+  if (!compiled) Compile();
+  if (!code) return 0;
+  std::size_t count = 0;
+  const bool global = (bits & kGlobalBit) != 0;
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data.get());
+  // An empty view may have no data at all; PCRE2 is given a real (empty) subject.
+  const auto* data = reinterpret_cast<PCRE2_SPTR>(s.data() != nullptr ? s.data() : "");
+  std::size_t offset = 0;
+  while (offset <= s.size()) {
+    std::size_t window_end = PCRE2_UNSET;
+    if (stop_flag != nullptr) {
+      if (stop_flag->IsSet()) break;
+      if (s.size() - offset > kScanWindow) window_end = offset + kScanWindow;
+      pcre2_set_offset_limit(match_context.get(), window_end);
+    }
+    // Text full of short matches calls PCRE2 once per match; its JIT entry point leaves out
+    // checks of arguments that never change here.
+    const int rc = jit ? pcre2_jit_match(code.get(), data, s.size(), offset, 0, match_data.get(),
+                                         match_context.get())
+                       : pcre2_match(code.get(), data, s.size(), offset, 0, match_data.get(),
+                                     match_context.get());
+    if (rc == PCRE2_ERROR_NOMATCH) {
+      if (window_end == PCRE2_UNSET) break;
+      offset = NextCharacter(s, window_end);
+      continue;
+    }
+    if (rc < 0) {
+      limit_reached = IsLimitError(rc);
+      break;
+    }
+    const std::size_t start = ovector[0];
+    const std::size_t end = std::max<std::size_t>(ovector[1], start);
+    on_match(start, end, ovector);
+    ++count;
+    if (!global) break;
+    // As ECMAScript's lastIndex: after an empty match the next search starts one
+    // character later.
+    if (end > start) {
+      offset = end;
+    } else if (end >= s.size()) {
+      break;
+    } else {
+      offset = NextCharacter(s, end);
+    }
+  }
+  return count;
 }
 
 void RegexObject::Impl::RunMatches(std::string_view s, std::vector<RegexMatch>& out,
                                    bool with_utf16) {
-  limit_reached = false;
-  if (!compiled) Compile();
+  Utf16Cursor cursor(s);
   std::size_t count = 0;
-  if (code) {
-    const bool global = (bits & kGlobalBit) != 0;
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data.get());
-    const auto* data = reinterpret_cast<PCRE2_SPTR>(s.data());
-    Utf16Cursor cursor(s);
-    std::size_t offset = 0;
-    while (offset <= s.size()) {
-      std::size_t window_end = PCRE2_UNSET;
-      if (stop_flag != nullptr) {
-        if (stop_flag->IsSet()) break;
-        if (s.size() - offset > kScanWindow) window_end = offset + kScanWindow;
-        pcre2_set_offset_limit(match_context.get(), window_end);
-      }
-      const int rc =
-          pcre2_match(code.get(), data, s.size(), offset, 0, match_data.get(), match_context.get());
-      if (rc == PCRE2_ERROR_NOMATCH) {
-        if (window_end == PCRE2_UNSET) break;
-        offset = NextCharacter(s, window_end);
-        continue;
-      }
-      if (rc < 0) {
-        limit_reached = IsLimitError(rc);
-        break;
-      }
-      const std::size_t start = ovector[0];
-      const std::size_t end = std::max<std::size_t>(ovector[1], start);
-      if (count == out.size()) out.emplace_back();
-      RegexMatch& m = out[count++];
-      m.byte_offset = start;
-      m.byte_length = end - start;
-      if (with_utf16) {
-        m.first_index = cursor.AdvanceTo(start);
-        m.length = cursor.AdvanceTo(end) - m.first_index;
+  ScanMatches(s, [&](std::size_t start, std::size_t end, const PCRE2_SIZE* ovector) {
+    if (count == out.size()) out.emplace_back();
+    RegexMatch& m = out[count++];
+    m.byte_offset = start;
+    m.byte_length = end - start;
+    if (with_utf16) {
+      m.first_index = cursor.AdvanceTo(start);
+      m.length = cursor.AdvanceTo(end) - m.first_index;
+    } else {
+      m.first_index = m.length = 0;
+    }
+    m.groups.resize(group_count);
+    for (std::size_t g = 1; g <= group_count; ++g) {
+      RegexMatch::Group& group = m.groups[g - 1];
+      const PCRE2_SIZE g_start = ovector[2 * g];
+      if (g_start == PCRE2_UNSET) {
+        group = {};
       } else {
-        m.first_index = m.length = 0;
-      }
-      m.groups.resize(group_count);
-      for (std::size_t g = 1; g <= group_count; ++g) {
-        RegexMatch::Group& group = m.groups[g - 1];
-        const PCRE2_SIZE g_start = ovector[2 * g];
-        if (g_start == PCRE2_UNSET) {
-          group = {};
-        } else {
-          group = {g_start, ovector[2 * g + 1] - g_start, true};
-        }
-      }
-      if (!global) break;
-      // As ECMAScript's lastIndex: after an empty match the next search starts one
-      // character later.
-      if (end > start) {
-        offset = end;
-      } else if (end >= s.size()) {
-        break;
-      } else {
-        offset = NextCharacter(s, end);
+        group = {g_start, ovector[2 * g + 1] - g_start, true};
       }
     }
-  }
+  });
   out.resize(count);
 }
 
@@ -332,6 +356,27 @@ int RegexObject::Execute(std::string_view subject) {
   impl_->subject.assign(subject.data(), subject.size());
   impl_->RunMatches(impl_->subject, impl_->matches, true);
   return static_cast<int>(impl_->matches.size());
+}
+
+int RegexObject::ForEachMatch(std::string_view subject,
+                              const std::function<void(const MatchView&)>& on_match) {
+  std::vector<std::string_view>& views = impl_->group_views;
+  const std::size_t count = impl_->ScanMatches(
+      subject, [&](std::size_t start, std::size_t end, const PCRE2_SIZE* ovector) {
+        views.resize(impl_->group_count);
+        for (std::size_t g = 1; g <= views.size(); ++g) {
+          const PCRE2_SIZE g_start = ovector[2 * g];
+          views[g - 1] = g_start == PCRE2_UNSET ? std::string_view()
+                                                : subject.substr(g_start, ovector[2 * g + 1] - g_start);
+        }
+        on_match(MatchView{subject.substr(start, end - start), start, views});
+      });
+  return static_cast<int>(count);
+}
+
+int RegexObject::GroupCount() {
+  if (!impl_->compiled) impl_->Compile();
+  return static_cast<int>(impl_->group_count);
 }
 
 int RegexObject::MatchCount() const { return static_cast<int>(impl_->matches.size()); }

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,15 @@ struct RegexMatch {
   std::vector<Group> groups;
 };
 
+// One match as ForEachMatch hands it out: views into the subject, valid during the call.
+struct MatchView {
+  std::string_view text;  // the whole match
+  std::size_t byte_offset = 0;
+  // The capture groups in order; a group that took no part in the match is an empty view
+  // with no data (data() is null).
+  std::span<const std::string_view> groups;
+};
+
 class RegexObject {
  public:
   RegexObject();
@@ -45,6 +56,16 @@ class RegexObject {
   // Runs the pattern over the subject, keeps the match list and returns its size. With the
   // global flag off, at most one match.
   int Execute(std::string_view subject);
+
+  // The lean form of Execute, for callers that read each match once as it is found (a batch
+  // over many files): the subject is not copied, no UTF-16 offsets are counted and no match
+  // list is kept, so Matches() and the match texts still tell the last Execute. Returns the
+  // number of matches; the global flag, the stop flag and the backtracking bound act as for
+  // Execute. on_match must not use this object.
+  int ForEachMatch(std::string_view subject,
+                   const std::function<void(const MatchView&)>& on_match);
+  // Number of capture groups of the pattern; 0 for an invalid one.
+  int GroupCount();
 
   int MatchCount() const;
   std::string MatchText(int i) const;

@@ -206,6 +206,8 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
     regex.SetStopFlag(stop);
     regex.Create(options.pattern, options.flags.ignore_case, options.flags.multiline,
                  options.flags.global);
+    const ColumnTemplate line_template(options.column_template,
+                                       static_cast<std::size_t>(regex.GroupCount()));
     std::string out;
     std::vector<std::string_view> groups;
     while (stop == nullptr || !stop->IsSet()) {
@@ -222,21 +224,12 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
       }
       out.clear();
       if (options.kind == BatchKind::kExtract) {
-        const int count = regex.Execute(decoded.text);
-        const int group_count = regex.SubmatchCount();
-        const ColumnTemplate line_template(options.column_template,
-                                           static_cast<std::size_t>(group_count));
-        const std::string_view text = decoded.text;
-        const std::vector<RegexMatch>& matches = regex.Matches();
-        for (std::size_t j = 0; j < matches.size(); ++j) {
-          const RegexMatch& m = matches[j];
-          groups.clear();
-          for (const RegexMatch::Group& g : m.groups) {
-            groups.push_back(g.matched ? text.substr(g.byte_offset, g.byte_length) : std::string_view());
-          }
-          line_template.AppendLine(out, j + 1, text.substr(m.byte_offset, m.byte_length), groups);
+        std::size_t row = 0;
+        const int count = regex.ForEachMatch(decoded.text, [&](const MatchView& m) {
+          groups.assign(m.groups.begin(), m.groups.end());
+          line_template.AppendLine(out, ++row, m.text, groups);
           out.append("\r\n");
-        }
+        });
         lines.fetch_add(static_cast<std::size_t>(count));
       } else {
         out = regex.Replace(decoded.text, options.replacement);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -454,6 +456,115 @@ TEST(WildcardMatch, FileNameFilters) {
               c.expected)
         << c.pattern << " on " << c.subject;
   }
+}
+
+// One match as both forms can tell it: offset, text and the groups (unset for a group that
+// took no part).
+struct SeenMatch {
+  std::size_t byte_offset;
+  std::string text;
+  std::vector<std::optional<std::string>> groups;
+  bool operator==(const SeenMatch&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const SeenMatch& m) {
+  os << m.byte_offset << ":" << m.text;
+  for (const auto& g : m.groups) os << "|" << (g ? *g : "(unset)");
+  return os;
+}
+
+TEST(ForEachMatch, FindsWhatExecuteFinds) {
+  struct Case {
+    std::string_view pattern;
+    std::string_view subject;
+    bool global = true;
+    bool multiline = true;
+  };
+  const Case cases[] = {
+      {R"(【([^【】]+)】(x)?)", "甲【名字】乙【b c】x"},  // a group that took no part
+      {R"((a)|(b))", "ab"},
+      {"x*", "中😀a"},                                     // empty matches step a character
+      {"", ""},
+      {R"(\d)", "a1b2c3", false},
+      {"^\\w+$", "ab\r\ncd\nef"},
+      {"^\\w+$", "ab\ncd", true, false},
+      {"a.", "\xFF" "ab\xC3" "a\xE4\xB8\xAD" "x"},         // invalid UTF-8
+      {"[\\u4e00-\\u9fa5]{2,}", "中文，字。汉字 abc 测试文本"},
+      {"q", "no such letter"},
+      {"(", "(("},                                          // invalid pattern
+  };
+  for (const Case& c : cases) {
+    RegexObject regex;
+    regex.Create(c.pattern, true, c.multiline, c.global);
+    std::vector<SeenMatch> lean;
+    const int count = regex.ForEachMatch(c.subject, [&](const MatchView& m) {
+      // The views point into the subject itself.
+      EXPECT_EQ(m.text.data(), c.subject.data() + m.byte_offset);
+      SeenMatch seen{m.byte_offset, std::string(m.text), {}};
+      for (std::string_view g : m.groups) {
+        seen.groups.push_back(g.data() == nullptr ? std::nullopt : std::optional<std::string>(g));
+      }
+      lean.push_back(seen);
+    });
+    EXPECT_EQ(count, static_cast<int>(lean.size()));
+
+    std::vector<SeenMatch> listed;
+    regex.Execute(c.subject);
+    for (const RegexMatch& m : regex.Matches()) {
+      SeenMatch seen{m.byte_offset, std::string(c.subject.substr(m.byte_offset, m.byte_length)), {}};
+      for (const RegexMatch::Group& g : m.groups) {
+        seen.groups.push_back(g.matched ? std::optional<std::string>(c.subject.substr(g.byte_offset, g.byte_length))
+                                        : std::nullopt);
+      }
+      listed.push_back(seen);
+    }
+    EXPECT_EQ(lean, listed) << "pattern " << c.pattern << " on " << c.subject;
+  }
+}
+
+TEST(ForEachMatch, LeavesTheExecuteListAlone) {
+  RegexObject regex;
+  regex.Create(R"(\d)");
+  regex.Execute("1 2 3");
+  EXPECT_EQ(regex.ForEachMatch("9", [](const MatchView&) {}), 1);
+  EXPECT_EQ(regex.MatchCount(), 3);
+  EXPECT_EQ(regex.MatchText(3), "3");
+}
+
+TEST(ForEachMatch, StopFlagAndBacktrackingBoundAsForExecute) {
+  StopFlag stop;
+  RegexObject regex;
+  regex.SetStopFlag(&stop);
+  regex.Create("a");
+  int calls = 0;
+  stop.Set();
+  EXPECT_EQ(regex.ForEachMatch("aaa", [&](const MatchView&) { ++calls; }), 0);
+  EXPECT_EQ(calls, 0);
+  stop.Clear();
+  // Setting the flag during the run ends it after the current match.
+  EXPECT_EQ(regex.ForEachMatch("aaa", [&](const MatchView&) { stop.Set(); }), 1);
+  regex.SetStopFlag(nullptr);
+
+  regex.Create("(a+)+b");
+  std::vector<std::string> found;
+  const std::string subject = "ab " + std::string(1 << 20, 'a') + "cb";
+  EXPECT_EQ(regex.ForEachMatch(subject, [&](const MatchView& m) { found.emplace_back(m.text); }), 1);
+  EXPECT_TRUE(regex.LimitReached());
+  EXPECT_THAT(found, ElementsAre("ab"));
+}
+
+TEST(GroupCount, CountsCapturingGroupsOfThePattern) {
+  const std::pair<std::string_view, int> cases[] = {
+      {"(a)(b)?", 2}, {"(?:a)b", 0}, {"(?=(x))x", 1}, {R"(\((a)\))", 1}, {"(", 0}, {"[(]", 0},
+  };
+  for (const auto& [pattern, groups] : cases) {
+    RegexObject regex;
+    regex.Create(pattern);
+    EXPECT_EQ(regex.GroupCount(), groups) << pattern;
+  }
+  // A new object holds the empty pattern.
+  RegexObject fresh;
+  EXPECT_EQ(fresh.GroupCount(), 0);
 }
 
 }  // namespace
