@@ -1,10 +1,14 @@
 #include "core/utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace brenvo {
 namespace {
+
+// Several loops read or write a few bytes as one little-endian word.
+static_assert(std::endian::native == std::endian::little);
 
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -79,30 +83,39 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-  const char* data = bytes.data();
-  const std::size_t n = bytes.size();
-  std::size_t pos = 0;
-  while (pos < n) {
-    const auto b0 = static_cast<unsigned char>(data[pos]);
-    if (b0 < 0x80) {
-      // Runs of ASCII are stepped over eight bytes at a time.
-      for (std::uint64_t word; pos + 8 <= n; pos += 8) {
-        std::memcpy(&word, data + pos, 8);
-        if (word & 0x8080808080808080ULL) break;
+  const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = begin + bytes.size();
+  const auto* p = begin;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  while (p < end) {
+    if (*p < 0x80) {
+      // Runs of ASCII are stepped over sixteen bytes at a time.
+      while (end - p >= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + 8, 8);
+        if ((a | b) & kHigh) break;
+        p += 16;
       }
-      while (pos < n && static_cast<unsigned char>(data[pos]) < 0x80) ++pos;
+      while (p < end && *p < 0x80) ++p;
       continue;
     }
-    // Most Chinese characters are three bytes from E1..EC: no overlong or surrogate to check.
-    if (b0 >= 0xE1 && b0 <= 0xEC && pos + 3 <= n && IsContinuation(static_cast<unsigned char>(data[pos + 1])) &&
-        IsContinuation(static_cast<unsigned char>(data[pos + 2]))) {
-      pos += 3;
-      continue;
+    // Chinese text is mostly three-byte sequences with leads E1..EC and EE..EF, which need
+    // no check beyond their two continuation bytes (E0 can be overlong, ED a surrogate).
+    // One little-endian load tests lead and continuations together.
+    while (end - p >= 4) {
+      std::uint32_t w;
+      std::memcpy(&w, p, 4);
+      if ((w & 0x00C0C0F0u) != 0x008080E0u) break;
+      const unsigned low = w & 0x0F;
+      if (low == 0x0 || low == 0xD) break;
+      p += 3;
     }
+    if (p >= end || *p < 0x80) continue;
     char32_t c = 0;
-    const std::size_t len = ValidSequenceLength(bytes, pos, &c);
+    const std::size_t len = ValidSequenceLength(bytes, static_cast<std::size_t>(p - begin), &c);
     if (len == 0) return false;
-    pos += len;
+    p += len;
   }
   return true;
 }

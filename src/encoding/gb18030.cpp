@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,9 +17,13 @@
 namespace brenvo {
 namespace {
 
+// Several loops read or write a few bytes as one little-endian word.
+static_assert(std::endian::native == std::endian::little);
+
 // Two-byte codes: lead 81..FE, trail 40..FE (7F never occurs), indexed densely.
 constexpr int kTrailSpan = 0xFE - 0x40 + 1;
-constexpr int kTwoByteCount = (0xFE - 0x81 + 1) * kTrailSpan;
+constexpr int kLeadCount = 0xFE - 0x81 + 1;
+constexpr int kTwoByteCount = kLeadCount * kTrailSpan;
 // Four-byte codes below 0x85308130 cover the rest of the BMP; from 0x90308130 on they
 // enumerate U+10000 to U+10FFFF in order.
 constexpr std::uint32_t kBmpFourByteCount = 4 * 10 * 126 * 10;  // leads 81..84
@@ -43,12 +48,14 @@ static_assert(sizeof(Utf8Form) == 4);
 struct Tables {
   // Code point of each two-byte code and of each BMP four-byte code; 0 where invalid.
   std::vector<char32_t> two_byte = std::vector<char32_t>(kTwoByteCount, 0);
-  // The UTF-8 form of each two-byte code; length 0 where the code is invalid or leaves
-  // the BMP.
-  std::vector<Utf8Form> two_byte_utf8 = std::vector<Utf8Form>(kTwoByteCount);
+  // The UTF-8 form of each lead 81..FE and any second byte (index (lead - 0x81) * 256 +
+  // second byte, so the decoder tests no range); length 0 where that is no two-byte code
+  // or one that leaves the BMP.
+  std::vector<Utf8Form> two_byte_utf8 = std::vector<Utf8Form>(kLeadCount * 256);
   std::vector<char16_t> four_byte_bmp = std::vector<char16_t>(kBmpFourByteCount, 0);
-  // GB18030 bytes of each BMP code point, packed big-endian: at most 0xFFFF means two
-  // bytes, more means four, 0 means none (ASCII is never looked up).
+  // GB18030 bytes of each BMP code point in writing order, the first byte lowest, so one
+  // little-endian store writes them: at most 0xFFFF means two bytes, more means four, 0
+  // means none (ASCII is never looked up).
   std::vector<std::uint32_t> encode_bmp = std::vector<std::uint32_t>(0x10000, 0);
   // The few characters beyond the BMP that the C library gives two-byte codes (GB18030-2022
   // moved some out of the private-use area), and the four-byte codes it refuses for them.
@@ -84,9 +91,10 @@ std::vector<char32_t> DecodeBatch(iconv_t cd, const std::string& input, std::siz
   return result;
 }
 
-std::uint32_t PackBytes(const unsigned char* p, std::size_t n) {
+// The first byte lowest.
+std::uint32_t PackInWritingOrder(const unsigned char* p, std::size_t n) {
   std::uint32_t v = 0;
-  for (std::size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+  for (std::size_t i = 0; i < n; ++i) v |= std::uint32_t{p[i]} << (8 * i);
   return v;
 }
 
@@ -120,7 +128,7 @@ void FillEncodeTable(Tables& tables) {
     const auto* end = reinterpret_cast<const unsigned char*>(out_ptr);
     for (std::size_t i = 0; i < converted && p < end; ++i) {
       const std::size_t n = EncodedLength(p, static_cast<std::size_t>(end - p));
-      tables.encode_bmp[code_points[done + i]] = PackBytes(p, n);
+      tables.encode_bmp[code_points[done + i]] = PackInWritingOrder(p, n);
       p += n;
     }
     done += converted;
@@ -191,13 +199,15 @@ std::unique_ptr<Tables> BuildTables() {
     }
     iconv_close(cd);
   }
-  for (std::size_t i = 0; i < tables->two_byte.size(); ++i) {
-    const char32_t c = tables->two_byte[i];
-    if (c == 0 || c >= 0x10000) continue;
-    char bytes[4];
-    Utf8Form& form = tables->two_byte_utf8[i];
-    form.length = static_cast<std::uint8_t>(PutUtf8(bytes, c));
-    std::memcpy(form.bytes, bytes, form.length);
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      const char32_t c = tables->two_byte[TwoByteIndex(lead, trail)];
+      if (trail == 0x7F || c == 0 || c >= 0x10000) continue;
+      char bytes[4];
+      Utf8Form& form = tables->two_byte_utf8[(lead - 0x81) * 256 + trail];
+      form.length = static_cast<std::uint8_t>(PutUtf8(bytes, c));
+      std::memcpy(form.bytes, bytes, form.length);
+    }
   }
   FillEncodeTable(*tables);
   FillSupplementaryExceptions(*tables);
@@ -247,93 +257,146 @@ std::uint32_t TwoByteCodeOf(const Tables& tables, char32_t c) {
   return 0;
 }
 
+// Input is taken in blocks of this many bytes, room for a block's output made once.
+constexpr std::size_t kBlockBytes = 4096;
+
+// The character of a sequence that is not the common two-byte code of a BMP character, at
+// `p` before `end`: the code point (0 when the bytes start no valid sequence) and its length.
+char32_t DecodeRareSequence(const Tables& tables, const unsigned char* p, const unsigned char* end,
+                            std::size_t& length) {
+  length = 1;
+  const unsigned b1 = p[0];
+  if (b1 < 0x81 || b1 > 0xFE || end - p < 2) return 0;
+  const unsigned b2 = p[1];
+  if (b2 >= 0x40 && b2 <= 0xFE && b2 != 0x7F) {
+    const char32_t c = tables.two_byte[TwoByteIndex(b1, b2)];
+    if (c != 0) length = 2;
+    return c;
+  }
+  if (b2 < 0x30 || b2 > 0x39 || end - p < 4) return 0;
+  const unsigned b3 = p[2];
+  const unsigned b4 = p[3];
+  if (b3 < 0x81 || b3 > 0xFE || b4 < 0x30 || b4 > 0x39) return 0;
+  const std::uint32_t linear = FourByteLinear(b1, b2, b3, b4);
+  char32_t c = 0;
+  if (linear < kBmpFourByteCount) {
+    c = tables.four_byte_bmp[linear];
+  } else if (linear >= kSupplementaryBase && linear - kSupplementaryBase <= kSupplementaryLimit &&
+             !Contains(tables.refused_four_byte, linear)) {
+    c = 0x10000 + (linear - kSupplementaryBase);
+  }
+  if (c != 0) length = 4;
+  return c;
+}
+
 }  // namespace
 
 std::string DecodeGb18030(std::string_view bytes) {
   const Tables& tables = GetTables();
+  const Utf8Form* const forms = tables.two_byte_utf8.data();
   ByteWriter out(bytes.size() + bytes.size() / 2 + 16);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   while (p < end) {
-    const unsigned b1 = *p;
-    if (b1 < 0x80) {
-      const std::size_t run = AsciiRunLength(p, end);
-      out.Append(reinterpret_cast<const char*>(p), run);
-      p += run;
-      continue;
-    }
-    char32_t c = 0;
-    std::size_t length = 1;
-    if (b1 >= 0x81 && b1 <= 0xFE && end - p >= 2) {
-      const unsigned b2 = p[1];
-      if (b2 >= 0x40 && b2 <= 0xFE && b2 != 0x7F) {
-        const std::size_t index = TwoByteIndex(b1, b2);
-        const Utf8Form& form = tables.two_byte_utf8[index];
+    // No input byte gives more than three output bytes (a lone invalid byte is U+FFFD), and
+    // the last sequence of a block may reach three bytes past it.
+    const unsigned char* const block_end = p + std::min<std::size_t>(end - p, kBlockBytes);
+    char* const room = out.Room(3 * static_cast<std::size_t>(block_end - p) + 16);
+    char* o = room;
+    while (p < block_end) {
+      if (*p < 0x80) {
+        while (block_end - p >= 8) {
+          std::uint64_t word;
+          std::memcpy(&word, p, 8);
+          if (word & kHigh) break;
+          std::memcpy(o, &word, 8);
+          p += 8;
+          o += 8;
+        }
+        while (p < block_end && *p < 0x80) *o++ = static_cast<char>(*p++);
+        continue;
+      }
+      if (end - p >= 2 && *p != 0x80 && *p != 0xFF) {
+        // The common case: copy the prepared UTF-8 bytes (the fourth byte written is
+        // overwritten by what follows).
+        const Utf8Form& form = forms[(*p - 0x81) * 256 + p[1]];
         if (form.length != 0) {
-          // The common case: copy the prepared UTF-8 bytes (the fourth byte written is
-          // overwritten by what follows).
-          char* room = out.Room(4);
-          std::memcpy(room, &form, 4);
-          out.Advance(form.length);
+          std::memcpy(o, &form, 4);
+          o += form.length;
           p += 2;
           continue;
         }
-        c = tables.two_byte[index];
-        length = 2;
-      } else if (b2 >= 0x30 && b2 <= 0x39 && end - p >= 4) {
-        const unsigned b3 = p[2];
-        const unsigned b4 = p[3];
-        if (b3 >= 0x81 && b3 <= 0xFE && b4 >= 0x30 && b4 <= 0x39) {
-          const std::uint32_t linear = FourByteLinear(b1, b2, b3, b4);
-          if (linear < kBmpFourByteCount) {
-            c = tables.four_byte_bmp[linear];
-          } else if (linear >= kSupplementaryBase && linear - kSupplementaryBase <= kSupplementaryLimit &&
-                     !Contains(tables.refused_four_byte, linear)) {
-            c = 0x10000 + (linear - kSupplementaryBase);
-          }
-          length = 4;
-        }
       }
-    }
-    char* room = out.Room(4);
-    if (c == 0) {
+      std::size_t length = 1;
+      const char32_t c = DecodeRareSequence(tables, p, end, length);
       // Not a valid sequence: one replacement for its first byte, then resynchronise.
-      out.Advance(PutUtf8(room, kReplacementChar));
-      ++p;
-    } else {
-      out.Advance(PutUtf8(room, c));
+      o += PutUtf8(o, c == 0 ? kReplacementChar : c);
       p += length;
     }
+    out.Advance(static_cast<std::size_t>(o - room));
   }
   return out.Take();
 }
 
 std::string EncodeGb18030(std::string_view utf8) {
   const Tables& tables = GetTables();
+  const std::uint32_t* const encode_bmp = tables.encode_bmp.data();
   ByteWriter out(utf8.size() + 16);
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* const end = p + utf8.size();
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   while (p < end) {
-    if (*p < 0x80) {
-      const std::size_t run = AsciiRunLength(p, end);
-      out.Append(reinterpret_cast<const char*>(p), run);
-      p += run;
-      continue;
+    // No input byte gives more than four output bytes (an invalid byte is U+FFFD, four bytes
+    // in GB18030), and the last character of a block may reach three bytes past it.
+    const unsigned char* const block_end = p + std::min<std::size_t>(end - p, kBlockBytes);
+    char* const room = out.Room(4 * static_cast<std::size_t>(block_end - p) + 16);
+    char* o = room;
+    while (p < block_end) {
+      if (*p < 0x80) {
+        while (block_end - p >= 8) {
+          std::uint64_t word;
+          std::memcpy(&word, p, 8);
+          if (word & kHigh) break;
+          std::memcpy(o, &word, 8);
+          p += 8;
+          o += 8;
+        }
+        while (p < block_end && *p < 0x80) *o++ = static_cast<char>(*p++);
+        continue;
+      }
+      // The common case: a three-byte character with lead E1..EC or EE..EF (no overlong or
+      // surrogate form to rule out), tested with one load.
+      if (end - p >= 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        const unsigned low = w & 0x0F;
+        if ((w & 0x00C0C0F0u) == 0x008080E0u && low != 0x0 && low != 0xD) {
+          const char32_t c = (low << 12) | ((w >> 2) & 0xFC0) | ((w >> 16) & 0x3F);
+          const std::uint32_t bytes = encode_bmp[c];
+          if (bytes != 0) {
+            std::memcpy(o, &bytes, 4);
+            o += bytes > 0xFFFF ? 4 : 2;
+            p += 3;
+            continue;
+          }
+        }
+      }
+      const char32_t c = NextChar(utf8, p, end);
+      if (c >= 0x10000) {
+        const std::uint32_t two_byte = TwoByteCodeOf(tables, c);
+        o += two_byte != 0 ? PutPacked(o, two_byte) : PutFourByte(o, kSupplementaryBase + (c - 0x10000));
+        continue;
+      }
+      const std::uint32_t bytes = encode_bmp[c];
+      if (bytes != 0) {
+        std::memcpy(o, &bytes, 4);
+        o += bytes > 0xFFFF ? 4 : 2;
+      } else {
+        *o++ = '?';  // a code point GB18030 has no form for
+      }
     }
-    const char32_t c = NextChar(utf8, p, end);
-    char* room = out.Room(4);
-    if (c >= 0x10000) {
-      const std::uint32_t two_byte = TwoByteCodeOf(tables, c);
-      out.Advance(two_byte != 0 ? PutPacked(room, two_byte) : PutFourByte(room, kSupplementaryBase + (c - 0x10000)));
-      continue;
-    }
-    const std::uint32_t packed = tables.encode_bmp[c];
-    if (packed != 0) {
-      out.Advance(PutPacked(room, packed));
-    } else {
-      *room = '?';  // a code point GB18030 has no form for
-      out.Advance(1);
-    }
+    out.Advance(static_cast<std::size_t>(o - room));
   }
   return out.Take();
 }
