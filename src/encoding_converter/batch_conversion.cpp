@@ -1,7 +1,5 @@
 #include "encoding_converter/batch_conversion.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -13,8 +11,8 @@
 #include <future>
 #include <system_error>
 
+#include "core/atomic_file.h"
 #include "core/file_io.h"
-#include "settings/atomic_file.h"
 
 namespace brenvo {
 namespace {
@@ -33,33 +31,11 @@ std::string FileNameText(const std::filesystem::path& path) {
   return PathToUtf8(path.filename());
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // A file of the result folder: written beside and renamed, so that a stop or a kill never
 // leaves a cut-off result, but not flushed to disk one by one as a replaced original is (the
 // original stays where it was, and the flush would cost most of the run's time).
 bool WriteResultFile(const std::filesystem::path& path, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  const std::filesystem::path temp =
-      path.parent_path() / (path.filename().string() + ".~" + std::to_string(::getpid()) + "-" +
-                            std::to_string(counter.fetch_add(1)));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return ReplaceFileAtomically(path, bytes, FlushToDisk::kNo);
 }
 
 }  // namespace

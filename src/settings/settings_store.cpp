@@ -11,7 +11,7 @@
 #include "core/file_io.h"
 #include "core/split_text.h"
 #include "encoding/text_encoding.h"
-#include "settings/atomic_file.h"
+#include "core/atomic_file.h"
 #include "settings/settings_layout.h"
 
 namespace brenvo {

@@ -1,4 +1,4 @@
-#include "settings/atomic_file.h"
+#include "core/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,7 +63,8 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
   }
 }
 
-bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           FlushToDisk flush) {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path target = ResolveTarget(path);
   const std::filesystem::path temp =
@@ -80,7 +81,7 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
   // The data must be on disk before the rename makes it the file: a power cut then leaves
   // the old content or the new, never an empty file. (The rename itself need not be
   // flushed; losing it only brings back the old content.)
-  if (ok) ok = ::fdatasync(fd) == 0;
+  if (ok && flush == FlushToDisk::kYes) ok = ::fdatasync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {

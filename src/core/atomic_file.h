@@ -1,0 +1,27 @@
+#ifndef BRENVO_CORE_ATOMIC_FILE_H_
+#define BRENVO_CORE_ATOMIC_FILE_H_
+
+#include <filesystem>
+#include <string_view>
+
+namespace brenvo {
+
+// Whether the new content is flushed to disk before it replaces the old. A user's own file
+// replaced in place is; a file of a results folder (the original stays where it was) need
+// not be, which saves most of the time of writing many files.
+enum class FlushToDisk { kYes, kNo };
+
+// Replaces the content of `path` with `bytes` so that a process killed at any moment leaves
+// either the old or the new content: a temporary file in the same directory is written,
+// (flushed to disk,) and renamed over the target. An existing file keeps its permissions.
+// A symbolic link is followed, so the file it points to is replaced, not the link.
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           FlushToDisk flush = FlushToDisk::kYes);
+
+// Removes the temporary files that processes killed in the middle of replacing `path` left
+// behind (those of processes still running are left alone).
+void RemoveStaleTemporaries(const std::filesystem::path& path);
+
+}  // namespace brenvo
+
+#endif  // BRENVO_CORE_ATOMIC_FILE_H_
