@@ -213,6 +213,13 @@ RunSwitches RunSwitchesFromStore(SettingsStore& store) {
 
 int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& generator,
                        std::ostream& out, std::ostream& err) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      out << GenerateCommandUsage();
+      return 0;
+    }
+  }
   std::string error;
   const std::optional<Options> parsed = ParseOptions(argc, argv, &error);
   auto usage = [&](const std::string& why) {

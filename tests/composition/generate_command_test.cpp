@@ -108,6 +108,9 @@ TEST_F(GenerateCommandTest, BadArgumentsAndMissingLibraries) {
     EXPECT_EQ(Run(c.args), c.status) << c.error;
     EXPECT_THAT(err_.str(), HasSubstr(c.error));
   }
+  // Asking for help is no error: the usage goes to standard output.
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_THAT(out_.str(), HasSubstr("usage: varimond generate"));
 }
 
 TEST_F(GenerateCommandTest, ARunThatFailsExitsNonZero) {

@@ -4,7 +4,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
+#include <iostream>
+#include <string_view>
 
+#include "composition/generate_command.h"
+#include "composition/generated_values.h"
 #include "core/file_io.h"
 #include "library/library_store.h"
 #include "settings/program_home.h"
@@ -44,6 +48,11 @@ void ApplyView(brenvo::Workbench& window, const QString& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // "varimond generate ...": the generation run from the command line, without a window.
+  if (argc > 1 && std::string_view(argv[1]) == "generate") {
+    brenvo::ElementValueGenerator generator;
+    return brenvo::RunGenerateCommand(argc - 2, argv + 2, generator, std::cout, std::cerr);
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Varimond"));
   const auto home =
