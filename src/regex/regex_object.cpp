@@ -24,6 +24,9 @@ constexpr std::uint32_t kMatchLimit = 10'000'000;
 constexpr std::uint32_t kHeapLimitKib = 256 * 1024;
 constexpr std::size_t kJitStackStart = 32 * 1024;
 constexpr std::size_t kJitStackMax = 64 * 1024 * 1024;
+// Subjects from this size on are checked for valid UTF-8 so that the faster JIT code for
+// valid text can run them; below it the check and a second compilation would not pay.
+constexpr std::size_t kValidUtf8CodeFrom = 4096;
 // With a stop flag, a search that finds nothing is run in windows of this many bytes so the
 // flag is tested regularly on big texts.
 constexpr std::size_t kScanWindow = 1 << 20;
@@ -179,6 +182,16 @@ struct RegexObject::Impl {
   std::unique_ptr<pcre2_match_context, MatchContextDeleter> match_context;
   std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jit_stack;
   bool jit = false;  // the pattern runs as JIT code
+  // The JIT code of the same pattern for subjects known to be valid UTF-8: without PCRE2's
+  // guards against invalid sequences it steps through multibyte text about a quarter
+  // faster. Made when first wanted; null when that failed.
+  std::unique_ptr<pcre2_code, CodeDeleter> valid_utf8_code;
+  bool valid_utf8_code_made = false;
+  // The pattern starts with a known character, which PCRE2 finds by a quick scan; the
+  // guards cost such patterns little, so valid text is not worth checking for them.
+  bool starts_with_known_unit = false;
+  std::string compiled_source;  // what PCRE2 compiled, and with which options
+  std::uint32_t compiled_options = 0;
   std::size_t group_count = 0;
   std::vector<std::string_view> group_views;  // ForEachMatch's groups of the current match
   std::string error_message;
@@ -197,6 +210,7 @@ struct RegexObject::Impl {
   }
 
   void Compile();
+  pcre2_code* ValidUtf8Code();
   template <typename OnMatch>
   std::size_t ScanMatches(std::string_view s, OnMatch&& on_match);
   void RunMatches(std::string_view s, std::vector<RegexMatch>& out, bool with_utf16);
@@ -207,6 +221,10 @@ void RegexObject::Impl::Compile() {
   code.reset();
   match_data.reset();
   jit = false;
+  valid_utf8_code.reset();
+  valid_utf8_code_made = false;
+  starts_with_known_unit = false;
+  compiled_source.clear();
   group_count = 0;
   error_message.clear();
   error_offset = 0;
@@ -237,9 +255,14 @@ void RegexObject::Impl::Compile() {
     return;
   }
   code.reset(new_code);
+  compiled_source = source;
+  compiled_options = options;
   std::uint32_t captures = 0;
   pcre2_pattern_info(new_code, PCRE2_INFO_CAPTURECOUNT, &captures);
   group_count = captures;
+  std::uint32_t first_code_type = 0;
+  pcre2_pattern_info(new_code, PCRE2_INFO_FIRSTCODETYPE, &first_code_type);
+  starts_with_known_unit = first_code_type == 1;
   match_data.reset(pcre2_match_data_create_from_pattern(new_code, nullptr));
   // Without JIT (an unsupported machine) PCRE2 runs the interpreter under the same limits.
   if (pcre2_jit_compile(new_code, PCRE2_JIT_COMPLETE) == 0) {
@@ -251,6 +274,27 @@ void RegexObject::Impl::Compile() {
   }
 }
 
+pcre2_code* RegexObject::Impl::ValidUtf8Code() {
+  if (!valid_utf8_code_made) {
+    valid_utf8_code_made = true;
+    pcre2_code* made = nullptr;
+    if (jit) {
+      int error_code = 0;
+      PCRE2_SIZE offset = 0;
+      made = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compiled_source.data()),
+                           compiled_source.size(), compiled_options & ~PCRE2_MATCH_INVALID_UTF,
+                           &error_code, &offset, nullptr);
+    }
+    // Only JIT code gains; the interpreter would check the whole subject at every call.
+    if (made != nullptr && pcre2_jit_compile(made, PCRE2_JIT_COMPLETE) != 0) {
+      pcre2_code_free(made);
+      made = nullptr;
+    }
+    valid_utf8_code.reset(made);
+  }
+  return valid_utf8_code.get();
+}
+
 // The one match loop. Calls on_match(start, end, ovector) for each match and returns the
 // number of matches.
 template <typename OnMatch>
@@ -260,6 +304,12 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
   if (!code) return 0;
   std::size_t count = 0;
   const bool global = (bits & kGlobalBit) != 0;
+  // Valid text may run the faster code; it is called only on valid text, where it finds
+  // exactly what the other finds.
+  pcre2_code* run_code = code.get();
+  if (jit && !starts_with_known_unit && s.size() >= kValidUtf8CodeFrom && IsValidUtf8(s)) {
+    if (pcre2_code* faster = ValidUtf8Code()) run_code = faster;
+  }
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data.get());
   // An empty view may have no data at all; PCRE2 is given a real (empty) subject.
   const auto* data = reinterpret_cast<PCRE2_SPTR>(s.data() != nullptr ? s.data() : "");
@@ -273,9 +323,9 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
     }
     // Text full of short matches calls PCRE2 once per match; its JIT entry point leaves out
     // checks of arguments that never change here.
-    const int rc = jit ? pcre2_jit_match(code.get(), data, s.size(), offset, 0, match_data.get(),
+    const int rc = jit ? pcre2_jit_match(run_code, data, s.size(), offset, 0, match_data.get(),
                                          match_context.get())
-                       : pcre2_match(code.get(), data, s.size(), offset, 0, match_data.get(),
+                       : pcre2_match(run_code, data, s.size(), offset, 0, match_data.get(),
                                      match_context.get());
     if (rc == PCRE2_ERROR_NOMATCH) {
       if (window_end == PCRE2_UNSET) break;

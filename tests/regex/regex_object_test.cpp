@@ -277,6 +277,32 @@ TEST(MatchList, InvalidUtf8SubjectIsSearchedSafely) {
               ElementsAre("ab", "a中"));
 }
 
+TEST(MatchList, BigSubjectsValidOrNotAreSearchedAlike) {
+  // Big valid texts may run other code than texts with invalid bytes; both must find the
+  // same, and an invalid byte stays a barrier no match crosses.
+  std::string valid;
+  for (int i = 0; i < 3000; ++i) valid += "中文Ab，";
+  std::string invalid = valid;
+  invalid.insert(11 * 1000 + 3, "\xFF");  // between the two characters of the 1001st run
+  RegexObject regex;
+  regex.Create(R"(([\u4e00-\u9fa5]+)(a)?)");
+  for (const std::string* subject : {&valid, &invalid}) {
+    const bool broken = subject == &invalid;
+    std::vector<std::string> runs;
+    EXPECT_EQ(regex.ForEachMatch(*subject, [&](const MatchView& m) { runs.emplace_back(m.groups[0]); }),
+              broken ? 3001 : 3000);
+    ASSERT_EQ(regex.Execute(*subject), broken ? 3001 : 3000);
+    EXPECT_EQ(regex.MatchText(1), "中文A");  // the flags of Create still hold
+    EXPECT_EQ(regex.Matches()[1].first_index, 5u);
+    EXPECT_EQ(runs[1000], broken ? "中" : "中文");
+    EXPECT_EQ(runs.back(), "中文");
+  }
+  // The backtracking bound holds on big valid texts as well.
+  regex.Create(R"((\w+)+[!?])");
+  EXPECT_EQ(regex.Execute(std::string(8192, 'a')), 0);
+  EXPECT_TRUE(regex.LimitReached());
+}
+
 TEST(Create, DefaultsAndUnchangedPatterns) {
   RegexObject regex;
   // A new object holds the empty pattern, which matches the empty text everywhere.
