@@ -38,6 +38,7 @@
 #include "encoding_converter/ui/builtin_converter_window.h"
 #include "core/file_io.h"
 #include "core/utf8.h"
+#include "library/library_record_list.h"
 #include "library/library_stores.h"
 #include "settings/ui/control_settings.h"
 #include "ui/dialogs.h"
@@ -399,10 +400,16 @@ QFrame* Workbench::BuildGenerationPanel() {
   }
   header_row->addSpacing(5);
   layout->addLayout(header_row);
-  // The generation controls fill this part.
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("生成面板内容"));
-  layout->addWidget(content, 1);
+  GenerationPanel::Host host;
+  host.sources = [this] { return GenerationSources(); };
+  host.set_counter = [this](const QString& text) { status_counter_->setText(text); };
+  host.set_status = [this](const QString& text) { SetStatus(text); };
+  host.set_hint = [this](const QString& text) {
+    if (status_message_) SetStatus(text);
+  };
+  host.set_libraries_locked = [this](bool locked) { LockLibraries(locked); };
+  generation_ = new GenerationPanel(*services_.settings, std::move(host), this);
+  layout->addWidget(generation_, 1);
   return panel;
 }
 
@@ -606,6 +613,7 @@ void Workbench::SaveSettingsAndCloseLibraries() {
 
 void Workbench::RestoreSettings() {
   SettingsStore& settings = *services_.settings;
+  generation_->RestoreSettings();
   settings.SelectSection("生成面板");
   SetSplitState(static_cast<int>(settings.ReadNumber("分屏状态", kSplitEven)));
   settings.SelectSection("主界面");
@@ -642,6 +650,7 @@ void Workbench::RestoreSettings() {
 
 void Workbench::SaveSettings() {
   SettingsStore& settings = *services_.settings;
+  generation_->SaveSettings();
   settings.SelectSection("生成面板");
   settings.WriteNumber("分屏状态", split_state_);
   settings.SelectSection("主界面");
@@ -717,6 +726,56 @@ void Workbench::BringForward(QWidget* window) {
   if (window->isMinimized()) window->showNormal();
   window->raise();
   window->activateWindow();
+}
+
+std::optional<RunSources> Workbench::GenerationSources() {
+  if (!CheckUnsavedTemplate() || !CheckUnsavedElement()) return std::nullopt;
+  const TreeSelection& chosen_template = templates_->selection;
+  if (chosen_template.item == nullptr) {
+    ui::Dialogs::Inform(this, QStringLiteral("请将添加或选定当前模板库或模板。选定模板库时，将随机"
+                                             "选择库下模板！"));
+    return std::nullopt;
+  }
+  std::vector<std::string> libraries = CheckedElementLibraries();
+  if (libraries.empty()) {
+    if (elements_->selection.item == nullptr) {
+      ui::Dialogs::Inform(this, QStringLiteral("请将添加或选定当前元素库或元素。当前选定的模板库"
+                                               "对应调用当前选定元素库！"));
+      return std::nullopt;
+    }
+    libraries.push_back(elements_->selection.library);
+  }
+  RunSources sources;
+  LibraryStore& template_store = *services_.templates;
+  auto template_list = std::make_shared<LibraryRecordList>(template_store, chosen_template.library);
+  TemplateSelection selection{.library = template_list.get(), .record = std::nullopt};
+  if (!chosen_template.is_library) {
+    if (!template_store.OpenLibrary(chosen_template.library) ||
+        !template_store.GoToBookmark(chosen_template.bookmark)) {
+      return std::nullopt;
+    }
+    selection.record = template_store.CurrentRecordNumber();
+  }
+  sources.templates = TemplateTexts(selection);
+  sources.keep.push_back(template_list);
+  for (const std::string& name : libraries) {
+    auto list = std::make_shared<LibraryRecordList>(*services_.elements, name);
+    sources.libraries.push_back(list.get());
+    sources.keep.push_back(list);
+  }
+  sources.switches.nest_elements = enhancement_items_[1]->isChecked();
+  sources.switches.global_same_block = enhancement_items_[4]->isChecked();
+  sources.switches.stop_on_exhaustion = global_stop_->isChecked();
+  sources.switches.only_sleeping_elements =
+      global_stop_->isChecked() && sleeping_only_->isChecked();
+  return sources;
+}
+
+void Workbench::LockLibraries(bool locked) {
+  for (Panel* panel : {templates_.get(), elements_.get()}) {
+    panel->tree->setEnabled(!locked);
+    panel->strip->setEnabled(!locked);
+  }
 }
 
 void Workbench::SetStatus(const QString& text) { status_message_->setText(text); }

@@ -14,6 +14,7 @@
 
 #include "library/library_store.h"
 #include "settings/settings_store.h"
+#include "workbench/generation_panel.h"
 
 class QAction;
 class QFrame;
@@ -70,6 +71,7 @@ class Workbench : public QMainWindow {
   std::string TemplateText() const;
   // The names of the checked element libraries, in tree order.
   std::vector<std::string> CheckedElementLibraries() const;
+  GenerationPanel* Generation() const { return generation_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -139,6 +141,10 @@ class Workbench : public QMainWindow {
   void OnElementTabChanged(int index);
   void ShowParameterPreview(bool element_shown);
 
+  // What a generation run reads from the trees and the menu; shows why when it cannot start.
+  std::optional<RunSources> GenerationSources();
+  void LockLibraries(bool locked);
+
   // Settings.
   void RestoreSettings();
   void SaveSettings();
@@ -160,6 +166,7 @@ class Workbench : public QMainWindow {
 
   QWidget* area_ = nullptr;
   QFrame* generation_panel_ = nullptr;
+  GenerationPanel* generation_ = nullptr;
   QTabWidget* template_tabs_ = nullptr;
   QPlainTextEdit* template_editor_ = nullptr;
   HtmlPane* html_pane_ = nullptr;

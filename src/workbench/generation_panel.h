@@ -1,0 +1,154 @@
+#ifndef BRENVO_WORKBENCH_GENERATION_PANEL_H_
+#define BRENVO_WORKBENCH_GENERATION_PANEL_H_
+// The generation panel of the main window: path, extension, upper limit, the output target,
+// the subdirectory and duplicate settings, the buttons "生成" and "预览", and the title
+// settings group "文章标题设置". A click on "生成" runs a GenerationRun on a worker thread;
+// its reports come back to this window's thread.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "composition/generated_values.h"
+#include "composition/generation_run.h"
+#include "composition/generation_settings.h"
+#include "core/stop_flag.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QThread;
+
+namespace brenvo {
+
+class SettingsStore;
+
+// What the run needs from the rest of the main window. The record lists in `keep` must stay
+// alive (and their stores unchanged) while the run prepares.
+struct RunSources {
+  std::vector<std::string> templates;
+  ActiveElementLibraries libraries;
+  RunSwitches switches;
+  std::vector<std::shared_ptr<const void>> keep;
+};
+
+class GenerationPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Host {
+    // Checks unsaved edits and the tree selections (showing the window's messages); nothing
+    // when the run must not start.
+    std::function<std::optional<RunSources>()> sources;
+    std::function<void(const QString&)> set_counter;  // first part of the status bar
+    std::function<void(const QString&)> set_status;   // second part
+    std::function<void(const QString&)> set_hint;     // the target hint, second part
+    // True while the run reads the libraries: the trees must not change them.
+    std::function<void(bool)> set_libraries_locked;
+  };
+
+  GenerationPanel(SettingsStore& settings, Host host, QWidget* parent = nullptr);
+  ~GenerationPanel() override;
+
+  // Saved and restored in the sections "生成面板", "文章标题_来源", "文章标题_超出",
+  // "文章标题_重复", "文章标题_特殊".
+  void SaveSettings();
+  void RestoreSettings();
+
+  // A snapshot of every panel value, as a run reads it.
+  GenerationSettings Snapshot() const;
+
+  bool IsRunning() const;
+  // The group "文章标题设置", a tool window beside the main window.
+  QWidget* TitleWindow() const { return title_window_; }
+  // Applies the enabling rules, the path caption, the title groups and the status hint.
+  void ApplyRules();
+
+ signals:
+  // The run has ended (after the final status is shown).
+  void RunFinished(const brenvo::RunResult& result);
+
+ private:
+  class Observer;
+  void BuildTitleWindow();
+  void OnGenerateClicked();
+  void OnChoosePath();
+  void OnClearDirectory();
+  void ToggleTitleWindow();
+  void UpdateTitleButton();
+  void EditPhrases(QPushButton* button, const QString& prompt);
+  void Finish(const RunResult& result);
+  QString HintText() const;
+
+  SettingsStore& settings_;
+  Host host_;
+  ElementValueGenerator generator_;
+  StopFlag stop_;
+  std::unique_ptr<GenerationRun> run_;
+  QThread* worker_ = nullptr;
+  bool libraries_locked_ = false;
+  // The Access settings this panel does not show, kept as the settings file has them.
+  AccessSettings access_;
+
+  QLabel* path_label_ = nullptr;
+  QLineEdit* path_ = nullptr;
+  QLineEdit* extension_ = nullptr;
+  QLineEdit* upper_limit_ = nullptr;
+  QPushButton* generate_ = nullptr;
+  QPushButton* preview_ = nullptr;
+  QPushButton* title_button_ = nullptr;
+  QRadioButton* to_directory_ = nullptr;
+  QRadioButton* to_file_ = nullptr;
+  QRadioButton* to_access_ = nullptr;
+  QRadioButton* to_site_group_ = nullptr;
+  QCheckBox* subdirectories_ = nullptr;
+  QLineEdit* directory_count_ = nullptr;
+  QRadioButton* duplicate_skip_ = nullptr;
+  QRadioButton* duplicate_rename_ = nullptr;
+  QRadioButton* duplicate_overwrite_ = nullptr;
+  QGroupBox* duplicate_group_ = nullptr;
+  QCheckBox* letters_ = nullptr;
+  QLineEdit* start_value_ = nullptr;
+  QCheckBox* existing_mdb_ = nullptr;
+  QCheckBox* several_mdb_ = nullptr;
+
+  QWidget* title_window_ = nullptr;
+  QGroupBox* source_group_ = nullptr;
+  QGroupBox* length_group_ = nullptr;
+  QRadioButton* first_line_ = nullptr;
+  QRadioButton* random_sentence_ = nullptr;
+  QCheckBox* remove_first_line_ = nullptr;
+  QCheckBox* clean_symbols_ = nullptr;
+  QCheckBox* position_insert_ = nullptr;
+  QPushButton* position_phrases_ = nullptr;
+  QCheckBox* insert_into_article_ = nullptr;
+  QLineEdit* decoration_ = nullptr;
+  QLineEdit* insertions_min_ = nullptr;
+  QLineEdit* insertions_max_ = nullptr;
+  QCheckBox* side_insert_ = nullptr;
+  QPushButton* left_phrases_ = nullptr;
+  QPushButton* right_phrases_ = nullptr;
+  QCheckBox* one_side_ = nullptr;
+  QCheckBox* too_long_ = nullptr;
+  QLineEdit* too_long_chars_ = nullptr;
+  QRadioButton* skip_too_long_ = nullptr;
+  QRadioButton* keep_left_ = nullptr;
+  QLineEdit* keep_chars_ = nullptr;
+  QCheckBox* minimum_ = nullptr;
+  QLineEdit* minimum_chars_ = nullptr;
+  QCheckBox* random_length_ = nullptr;
+  QLineEdit* random_min_ = nullptr;
+  QLineEdit* random_max_ = nullptr;
+};
+
+}  // namespace brenvo
+
+#endif  // BRENVO_WORKBENCH_GENERATION_PANEL_H_
