@@ -208,6 +208,10 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
                  options.flags.global);
     const ColumnTemplate line_template(options.column_template,
                                        static_cast<std::size_t>(regex.GroupCount()));
+    // The usual template, the match alone, needs no formatting: text full of short matches
+    // gives millions of lines.
+    const bool whole_match_lines =
+        options.column_template.empty() || options.column_template == kDefaultColumnTemplate;
     std::string out;
     std::vector<std::string_view> groups;
     while (stop == nullptr || !stop->IsSet()) {
@@ -225,11 +229,18 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
       out.clear();
       if (options.kind == BatchKind::kExtract) {
         std::size_t row = 0;
-        const int count = regex.ForEachMatch(decoded.text, [&](const MatchView& m) {
-          groups.assign(m.groups.begin(), m.groups.end());
-          line_template.AppendLine(out, ++row, m.text, groups);
-          out.append("\r\n");
-        });
+        int count = 0;
+        if (whole_match_lines) {
+          count = regex.ForEachMatch(decoded.text, [&out](const MatchView& m) {
+            out.append(m.text).append("\r\n");
+          });
+        } else {
+          count = regex.ForEachMatch(decoded.text, [&](const MatchView& m) {
+            groups.assign(m.groups.begin(), m.groups.end());
+            line_template.AppendLine(out, ++row, m.text, groups);
+            out.append("\r\n");
+          });
+        }
         lines.fetch_add(static_cast<std::size_t>(count));
       } else {
         out = regex.Replace(decoded.text, options.replacement);
