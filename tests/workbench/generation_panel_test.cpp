@@ -1,0 +1,324 @@
+#include "workbench/generation_panel.h"
+
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "composition/element.h"
+#include "composition/generate_command.h"
+#include "composition/record_list.h"
+#include "core/file_io.h"
+#include "settings/settings_store.h"
+#include "ui/dialogs.h"
+
+Q_DECLARE_METATYPE(brenvo::RunResult)
+
+namespace brenvo {
+
+namespace fs = std::filesystem;
+using ui::Dialogs;
+
+namespace {
+
+LibraryRecord Blocks(std::string name, std::string content) {
+  ElementSettings settings(12);
+  settings[0] = "|";
+  return {std::move(name), std::move(content), 0, FormatSettings(settings)};
+}
+
+}  // namespace
+
+class GenerationPanelTest : public QObject {
+  Q_OBJECT
+
+ private:
+  void Make() {
+    panel_.reset();
+    store_ = std::make_unique<SettingsStore>();
+    store_->Open(dir_ / "settings.ini");
+    GenerationPanel::Host host;
+    host.sources = [this]() -> std::optional<RunSources> {
+      ++sources_asked_;
+      if (refuse_sources_) return std::nullopt;
+      RunSources sources;
+      sources.templates = {"【T】\r\n正文【B】"};
+      sources.libraries = {&library_};
+      return sources;
+    };
+    host.set_counter = [this](const QString& text) { counter_ = text; };
+    host.set_status = [this](const QString& text) {
+      status_ = text;
+      statuses_ << text;
+    };
+    host.set_hint = [this](const QString& text) { hint_ = text; };
+    host.set_libraries_locked = [this](bool locked) { lock_changes_ << locked; };
+    panel_ = std::make_unique<GenerationPanel>(*store_, std::move(host));
+    panel_->show();
+  }
+  template <typename T>
+  T* Get(const char* name) {
+    T* widget = panel_->findChild<T*>(QString::fromUtf8(name));
+    if (!widget) qFatal("no control %s", name);
+    return widget;
+  }
+  void Tick(const char* name, bool on = true) { Get<QAbstractButton>(name)->setChecked(on); }
+  void SetText(const char* name, const QString& text) { Get<QLineEdit>(name)->setText(text); }
+  QString Caption(const char* name) { return Get<QAbstractButton>(name)->text(); }
+  bool Enabled(const char* name) { return Get<QWidget>(name)->isEnabled(); }
+  bool Shown(const char* name) { return !Get<QWidget>(name)->isHidden(); }
+  std::size_t FilesIn(const fs::path& dir) {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) n += entry.is_regular_file() ? 1 : 0;
+    return n;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<GenerationPanel> panel_;
+  MemoryRecordList library_{{Blocks("T", "甲|乙|丙"), Blocks("B", "一|二|三")}};
+  bool refuse_sources_ = false;
+  int sources_asked_ = 0;
+  QString counter_, status_, hint_;
+  QStringList statuses_;
+  QList<bool> lock_changes_;
+
+ private slots:
+  void initTestCase() {
+    qRegisterMetaType<RunResult>();
+    Dialogs::AnswerForUser(true);
+  }
+  void init() {
+    dir_ = fs::temp_directory_path() / ("brenvo-genpanel-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    refuse_sources_ = false;
+    sources_asked_ = 0;
+    counter_.clear();
+    status_.clear();
+    statuses_.clear();
+    lock_changes_.clear();
+    Dialogs::ClearShownMessages();
+    Make();
+  }
+  void cleanup() {
+    panel_.reset();
+    store_.reset();
+    fs::remove_all(dir_);
+  }
+
+  void TargetDecidesCaptionsEnablingAndHint_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("option");  // ticked as well, may be empty
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("enabled");   // controls enabled, "," separated
+    QTest::addColumn<QString>("disabled");  // controls disabled
+    QTest::addColumn<QString>("groups");    // title groups shown: source, length, duplicates
+    QTest::newRow("directory") << "单选框不使用" << "" << "保存目录："
+        << "请在【文章生成】里输入要保存到的目录！文章标题当文件名，文件扩展名自由填写！"
+        << "选择框多目录" << "编辑框目录数,选择框自定MDB,选择框多库,选择框字母递进" << "111";
+    QTest::newRow("subdirectories") << "单选框不使用" << "选择框多目录" << "保存目录："
+        << "请在【文章生成】里输入要保存到的目录(在该目录下按序号生成多目录)！文章标题当文件名，"
+           "文件扩展名自由填写！"
+        << "选择框多目录,编辑框目录数" << "选择框字母递进" << "111";
+    QTest::newRow("single file") << "单选框单文件" << "" << "文件路径："
+        << "请在【文章生成】里输入要保存到的单个文件路径！" << ""
+        << "选择框多目录,编辑框目录数,选择框多库,选择框字母递进" << "000";
+    QTest::newRow("access") << "单选框生成ACC" << "" << "MDB 路径："
+        << "请在【文章生成】里输入要保存到的Access数据库文件！" << "选择框自定MDB,选择框多库"
+        << "选择框多目录,选择框字母递进" << "110";
+    QTest::newRow("existing access") << "单选框生成ACC" << "选择框自定MDB" << "MDB 路径："
+        << "请在【文章生成】里输入要保存到的已存在Access数据库文件！" << "选择框多库"
+        << "选择框多目录" << "110";
+    QTest::newRow("several databases") << "单选框生成ACC" << "选择框多库" << "不需填了："
+        << "请单击【库列表】按钮输入 Access 数据库列表！" << "选择框自定MDB" << "选择框多目录"
+        << "110";
+    QTest::newRow("site group") << "单选框递变站群" << "" << "递变路径："
+        << "请在【文章生成】里输入要保存到递变的文件路径，可插入‘*’代表递变数值"
+        << "选择框字母递进" << "选择框多目录,选择框多库" << "000";
+  }
+  void TargetDecidesCaptionsEnablingAndHint() {
+    QFETCH(QString, target);
+    QFETCH(QString, option);
+    QFETCH(QString, label);
+    QFETCH(QString, hint);
+    QFETCH(QString, enabled);
+    QFETCH(QString, disabled);
+    QFETCH(QString, groups);
+    Tick(target.toUtf8().constData());
+    if (!option.isEmpty()) Tick(option.toUtf8().constData());
+    QCOMPARE(Get<QLabel>("标签保存路径")->text(), label);
+    QCOMPARE(hint_, hint);
+    for (const QString& name : enabled.split(',', Qt::SkipEmptyParts)) {
+      QVERIFY2(Enabled(name.toUtf8().constData()), qPrintable(name));
+    }
+    for (const QString& name : disabled.split(',', Qt::SkipEmptyParts)) {
+      QVERIFY2(!Enabled(name.toUtf8().constData()), qPrintable(name));
+    }
+    QCOMPARE(Shown("图片框做标题"), groups[0] == '1');
+    QCOMPARE(Shown("图片框标题超出"), groups[1] == '1');
+    QCOMPARE(Shown("图片框标题重复"), groups[2] == '1');
+  }
+
+  // A control follows its parent only while the parent is itself enabled and ticked.
+  void TitleControlsFollowTheirParents() {
+    QVERIFY(Enabled("选择框去掉"));
+    Tick("单选框随机一句");
+    QVERIFY(!Enabled("选择框去掉"));
+
+    QVERIFY(!Enabled("按钮位置词组"));
+    Tick("选择框位置插入");
+    Tick("选择框插入到文章");
+    QVERIFY(Enabled("按钮位置词组"));
+    QVERIFY(Enabled("编辑框词组合"));
+    Tick("选择框位置插入", false);  // the grandchild goes with its parent
+    QVERIFY(!Enabled("选择框插入到文章"));
+    QVERIFY(!Enabled("编辑框词组合"));
+    QVERIFY(!Enabled("编辑框次数1"));
+
+    Tick("选择框超出");
+    QVERIFY(Enabled("单选框不生成超出"));
+    QVERIFY(Enabled("编辑框保留字数"));  // "截取左边" is the initial choice
+    Tick("单选框不生成超出");
+    QVERIFY(!Enabled("编辑框保留字数"));
+    Tick("选择框超出", false);
+    Tick("单选框只保留");
+    QVERIFY(!Enabled("编辑框保留字数"));
+  }
+
+  void TitleButtonTogglesTheGroupAndSaves() {
+    QWidget* group = panel_->TitleWindow();
+    QVERIFY(!group->isVisible());
+    QCOMPARE(Caption("按钮2"), QStringLiteral("设置文章标题.."));
+    Get<QPushButton>("按钮2")->click();
+    QVERIFY(group->isVisible());
+    QCOMPARE(Caption("按钮2"), QStringLiteral("↓关闭设置面板并保存"));
+    Tick("选择框清除符号");
+    Get<QPushButton>("按钮2")->click();
+    QVERIFY(!group->isVisible());
+    QCOMPARE(Caption("按钮2"), QStringLiteral("↑显示标题设置面板"));
+    SettingsStore reread;
+    reread.Open(dir_ / "settings.ini");
+    QVERIFY(GenerationSettingsFromStore(reread).title.clean_symbols);
+  }
+
+  // What the panel saves is what the next start restores, and what "varimond generate"
+  // reads from the same file.
+  void SettingsSurviveARestartAndMatchTheCommandLine() {
+    SetText("编辑框保存路径", QStringLiteral("/tmp/文章/"));
+    SetText("编辑框扩展名", QStringLiteral("txt"));
+    SetText("编辑框上限", QStringLiteral("37"));
+    Tick("单选框生成ACC");
+    Tick("单选框覆盖旧文件");
+    Tick("单选框随机一句");
+    Tick("选择框左右插入");
+    Get<QPushButton>("按钮左边词组")->setProperty("tag", QStringLiteral("左一\r\n左二"));
+    Tick("选择框超出");
+    Tick("单选框不生成超出");
+    SetText("编辑框字数", QStringLiteral("30"));
+    Tick("选择框标题字数随机");
+    SetText("编辑框字数最多", QStringLiteral("60"));
+    const GenerationSettings before = panel_->Snapshot();
+    panel_->SaveSettings();
+
+    Make();
+    QCOMPARE(Get<QLineEdit>("编辑框保存路径")->text(),
+             QString::fromStdString(GenerationSettings{}.path));
+    panel_->RestoreSettings();
+    const GenerationSettings after = panel_->Snapshot();
+    SettingsStore reread;
+    reread.Open(dir_ / "settings.ini");
+    const GenerationSettings command_line = GenerationSettingsFromStore(reread);
+    for (const GenerationSettings* s : {&after, &command_line}) {
+      QCOMPARE(s->path, std::string("/tmp/文章/"));
+      QCOMPARE(s->extension, std::string("txt"));
+      QCOMPARE(s->upper_limit, 37);
+      QVERIFY(s->target == OutputKind::kAccess);
+      QVERIFY(s->duplicates == DuplicateRule::kOverwrite);
+      QVERIFY(s->title.source == TitleSource::kRandomSentence);
+      QVERIFY(s->title.side_phrases);
+      QCOMPARE(s->title.left_phrases, std::string("左一\r\n左二"));
+      QVERIFY(s->title.check_too_long);
+      QVERIFY(s->title.skip_too_long);
+      QCOMPARE(s->title.too_long_chars, 30);
+      QVERIFY(s->title.random_length);
+      QCOMPARE(s->title.random_length_max, 60);
+      QCOMPARE(s->title.random_length_min, before.title.random_length_min);
+    }
+    QVERIFY(Get<QRadioButton>("单选框随机一句")->isChecked());
+    QVERIFY(!Get<QRadioButton>("单选框文章首行")->isChecked());
+    QVERIFY(!Get<QRadioButton>("单选框只保留")->isChecked());
+    QCOMPARE(Get<QLabel>("标签保存路径")->text(), QStringLiteral("MDB 路径："));
+  }
+
+  void RunWritesTheArticlesAndShowsTheFinalStatus() {
+    const fs::path out = dir_ / "out";
+    SetText("编辑框保存路径", QString::fromStdString(PathToUtf8(out) + "/"));
+    SetText("编辑框上限", QStringLiteral("12"));
+    QSignalSpy finished(panel_.get(), &GenerationPanel::RunFinished);
+    Get<QPushButton>("按钮生成")->click();
+    QCOMPARE(Caption("按钮生成"), QStringLiteral("停止"));
+    QVERIFY(panel_->IsRunning());
+    QVERIFY(finished.wait(20000));
+    const auto result = finished.first().first().value<RunResult>();
+    QVERIFY(result.end == RunEnd::kCompleted);
+    QCOMPARE(result.count, 12);
+    // Three titles only, so the default rule numbers the names: every article has its file.
+    QCOMPARE(FilesIn(out), std::size_t{12});
+    QVERIFY2(status_.startsWith(QStringLiteral("成功生成 12 条。耗费 ")), qPrintable(status_));
+    QVERIFY(statuses_.contains(QStringLiteral("开始生成..")));
+    QCOMPARE(Caption("按钮生成"), QStringLiteral("生成"));
+    QCOMPARE(Caption("按钮预览"), QStringLiteral("预览"));
+    QVERIFY(!panel_->IsRunning());
+    // Locked while the run read the libraries, unlocked after.
+    QVERIFY(!lock_changes_.isEmpty());
+    QCOMPARE(lock_changes_.first(), true);
+    QCOMPARE(lock_changes_.last(), false);
+  }
+
+  void RunThatCannotStartEndsWithError() {
+    refuse_sources_ = true;
+    QSignalSpy finished(panel_.get(), &GenerationPanel::RunFinished);
+    Get<QPushButton>("按钮生成")->click();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(status_, QStringLiteral("错误"));
+    QCOMPARE(Caption("按钮生成"), QStringLiteral("生成"));
+    QVERIFY(lock_changes_.isEmpty() || lock_changes_.last() == false);
+  }
+
+  void StopClickEndsALongRun() {
+    const fs::path file = dir_ / "all.txt";
+    Tick("单选框单文件");
+    SetText("编辑框保存路径", QString::fromStdString(PathToUtf8(file)));
+    SetText("编辑框上限", QStringLiteral("100000000"));
+    QSignalSpy finished(panel_.get(), &GenerationPanel::RunFinished);
+    Get<QPushButton>("按钮生成")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(counter_.startsWith(QStringLiteral("已循环 ")), 10000);
+    // The window stays responsive while the worker runs.
+    QVERIFY(panel_->IsRunning());
+    Get<QPushButton>("按钮生成")->click();
+    QCOMPARE(Caption("按钮生成"), QStringLiteral("稍等"));
+    QVERIFY(finished.wait(10000));
+    const auto result = finished.first().first().value<RunResult>();
+    QVERIFY(result.end == RunEnd::kStopped);
+    QVERIFY(result.count > 0);
+    QVERIFY(result.count < 100000000);
+    QCOMPARE(status_, QString::fromStdString(result.status_text));
+    QCOMPARE(Caption("按钮生成"), QStringLiteral("生成"));
+    QVERIFY(fs::file_size(file) > 0);
+  }
+};
+
+}  // namespace brenvo
+
+QTEST_MAIN(brenvo::GenerationPanelTest)
+#include "generation_panel_test.moc"
