@@ -317,9 +317,24 @@ std::string DecodeGb18030(std::string_view bytes) {
         while (p < block_end && *p < 0x80) *o++ = static_cast<char>(*p++);
         continue;
       }
+      // The common case, two-byte codes of BMP characters: copy their prepared UTF-8 bytes
+      // (the fourth byte written is overwritten by what follows), two codes at a time while
+      // they come in pairs, then one.
+      while (p < block_end && end - p >= 4) {
+        const unsigned lead1 = p[0];
+        const unsigned lead2 = p[2];
+        if (lead1 - 0x81 > 0xFE - 0x81 || lead2 - 0x81 > 0xFE - 0x81) break;
+        const Utf8Form& first = forms[(lead1 - 0x81) * 256 + p[1]];
+        const Utf8Form& second = forms[(lead2 - 0x81) * 256 + p[3]];
+        if (first.length == 0 || second.length == 0) break;
+        std::memcpy(o, &first, 4);
+        o += first.length;
+        std::memcpy(o, &second, 4);
+        o += second.length;
+        p += 4;
+      }
+      if (p >= block_end || *p < 0x80) continue;
       if (end - p >= 2 && *p != 0x80 && *p != 0xFF) {
-        // The common case: copy the prepared UTF-8 bytes (the fourth byte written is
-        // overwritten by what follows).
         const Utf8Form& form = forms[(*p - 0x81) * 256 + p[1]];
         if (form.length != 0) {
           std::memcpy(o, &form, 4);
@@ -365,8 +380,30 @@ std::string EncodeGb18030(std::string_view utf8) {
         while (p < block_end && *p < 0x80) *o++ = static_cast<char>(*p++);
         continue;
       }
-      // The common case: a three-byte character with lead E1..EC or EE..EF (no overlong or
-      // surrogate form to rule out), tested with one load.
+      // The common case: three-byte characters with lead E1..EC or EE..EF (no overlong or
+      // surrogate form to rule out), two tested with one load, then one.
+      constexpr unsigned kPlainLeads = 0xDFFE;  // low nibbles of such leads: all but 0 and D
+      while (p < block_end && end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const unsigned low1 = w & 0x0F;
+        const unsigned low2 = (w >> 24) & 0x0F;
+        if ((w & 0xC0C0F0C0C0F0ULL) != 0x8080E08080E0ULL ||
+            ((kPlainLeads >> low1) & (kPlainLeads >> low2) & 1) == 0) {
+          break;
+        }
+        const std::uint32_t first =
+            encode_bmp[(low1 << 12) | ((w >> 2) & 0xFC0) | ((w >> 16) & 0x3F)];
+        const std::uint32_t second =
+            encode_bmp[(low2 << 12) | ((w >> 26) & 0xFC0) | ((w >> 40) & 0x3F)];
+        if (first == 0 || second == 0) break;
+        std::memcpy(o, &first, 4);
+        o += first > 0xFFFF ? 4 : 2;
+        std::memcpy(o, &second, 4);
+        o += second > 0xFFFF ? 4 : 2;
+        p += 6;
+      }
+      if (p >= block_end || *p < 0x80) continue;
       if (end - p >= 4) {
         std::uint32_t w;
         std::memcpy(&w, p, 4);
