@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include "settings/ui/control_settings.h"
 #include "ui/dialogs.h"
 #include "workbench/list_editor.h"
+#include "workbench/preview_window.h"
 
 namespace brenvo {
 
@@ -215,6 +217,7 @@ GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* pa
     }
   }
   connect(generate_, &QPushButton::clicked, this, [this] { OnGenerateClicked(); });
+  connect(preview_, &QPushButton::clicked, this, [this] { OnPreviewClicked(); });
   connect(choose, &QPushButton::clicked, this, [this] { OnChoosePath(); });
   connect(choose, &QWidget::customContextMenuRequested, this, [this] {
     QDesktopServices::openUrl(QUrl::fromLocalFile(Q(NativePathText(
@@ -627,6 +630,70 @@ void GenerationPanel::Finish(const RunResult& result) {
   QApplication::beep();
   if (host_.set_status) host_.set_status(Q(result.status_text));
   emit RunFinished(result);
+}
+
+void GenerationPanel::OnPreviewClicked() {
+  if (preview_->text() != QStringLiteral("预览")) {
+    preview_->setText(QStringLiteral("稍等"));
+    stop_.Set();
+    return;
+  }
+  if (IsRunning()) {
+    ui::Dialogs::Inform(this, QStringLiteral("请等待上一个执行动作完成再预览！"));
+    return;
+  }
+  preview_->setText(QStringLiteral("停止"));
+  stop_.Clear();
+  std::optional<RunSources> sources = host_.sources ? host_.sources() : std::nullopt;
+  if (!sources) {
+    preview_->setText(QStringLiteral("预览"));
+    return;
+  }
+  if (host_.set_status) host_.set_status(QStringLiteral("正在初始化..."));
+  libraries_locked_ = true;
+  if (host_.set_libraries_locked) host_.set_libraries_locked(true);
+  auto shared = std::make_shared<RunSources>(std::move(*sources));
+  worker_ = QThread::create([this, shared] {
+    const PreviewResult result =
+        GeneratePreview(shared->templates, shared->libraries, shared->switches, generator_, stop_);
+    QMetaObject::invokeMethod(this, [this, result] { FinishPreview(result); },
+                              Qt::QueuedConnection);
+  });
+  worker_->start();
+}
+
+void GenerationPanel::FinishPreview(const PreviewResult& result) {
+  if (worker_) {
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+  }
+  if (libraries_locked_) {
+    libraries_locked_ = false;
+    if (host_.set_libraries_locked) host_.set_libraries_locked(false);
+  }
+  generate_->setText(QStringLiteral("生成"));
+  preview_->setText(QStringLiteral("预览"));
+  if (!result.prepared) {
+    if (host_.set_status) {
+      host_.set_status(stop_.IsSet() ? QStringLiteral("预览被停止") : QString());
+    }
+    emit PreviewFinished();
+    return;
+  }
+  if (!preview_window_) preview_window_ = new PreviewWindow(host_.home, window());
+  preview_window_->SetArticle(result.article);
+  preview_window_->showNormal();
+  preview_window_->raise();
+  preview_window_->activateWindow();
+  // A stopped preview still shows its partial article, and says that it was stopped.
+  if (host_.set_status) {
+    host_.set_status(result.stopped ? QStringLiteral("预览被停止") : QStringLiteral("预览完成！"));
+  }
+  if (host_.copy_preview && host_.copy_preview()) {
+    QApplication::clipboard()->setText(preview_window_->Text());
+  }
+  emit PreviewFinished();
 }
 
 void GenerationPanel::OnChoosePath() {

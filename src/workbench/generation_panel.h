@@ -6,6 +6,7 @@
 // its reports come back to this window's thread.
 #include <QPointer>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "composition/generation_run.h"
 #include "composition/generation_settings.h"
 #include "core/stop_flag.h"
+#include "workbench/preview_window.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -53,6 +55,10 @@ class GenerationPanel : public QWidget {
     std::function<void(const QString&)> set_hint;     // the target hint, second part
     // True while the run reads the libraries: the trees must not change them.
     std::function<void(bool)> set_libraries_locked;
+    // Whether "预览时自动复制内容" is ticked.
+    std::function<bool()> copy_preview;
+    // Where the preview page "生成预览.htm" is written.
+    std::filesystem::path home;
   };
 
   GenerationPanel(SettingsStore& settings, Host host, QWidget* parent = nullptr);
@@ -66,7 +72,10 @@ class GenerationPanel : public QWidget {
   // A snapshot of every panel value, as a run reads it.
   GenerationSettings Snapshot() const;
 
+  // A run or a preview is in progress.
   bool IsRunning() const;
+  // The window "文章生成预览器", once a preview has shown it.
+  PreviewWindow* Preview() const { return preview_window_; }
   // The group "文章标题设置", a tool window beside the main window.
   QWidget* TitleWindow() const { return title_window_; }
   // Applies the enabling rules, the path caption, the title groups and the status hint.
@@ -75,6 +84,7 @@ class GenerationPanel : public QWidget {
  signals:
   // The run has ended (after the final status is shown).
   void RunFinished(const brenvo::RunResult& result);
+  void PreviewFinished();
 
  private:
   class Observer;
@@ -86,6 +96,8 @@ class GenerationPanel : public QWidget {
   void UpdateTitleButton();
   void EditPhrases(QPushButton* button, const QString& prompt);
   void Finish(const RunResult& result);
+  void OnPreviewClicked();
+  void FinishPreview(const PreviewResult& result);
   QString HintText() const;
 
   SettingsStore& settings_;
@@ -94,6 +106,7 @@ class GenerationPanel : public QWidget {
   StopFlag stop_;
   std::unique_ptr<GenerationRun> run_;
   QThread* worker_ = nullptr;
+  QPointer<PreviewWindow> preview_window_;
   bool libraries_locked_ = false;
   // The Access settings this panel does not show, kept as the settings file has them.
   AccessSettings access_;

@@ -408,6 +408,8 @@ QFrame* Workbench::BuildGenerationPanel() {
     if (status_message_) SetStatus(text);
   };
   host.set_libraries_locked = [this](bool locked) { LockLibraries(locked); };
+  host.copy_preview = [this] { return enhancement_items_[5]->isChecked(); };
+  host.home = services_.home;
   generation_ = new GenerationPanel(*services_.settings, std::move(host), this);
   layout->addWidget(generation_, 1);
   return panel;

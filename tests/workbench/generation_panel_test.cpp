@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +21,7 @@
 #include "composition/generate_command.h"
 #include "composition/record_list.h"
 #include "core/file_io.h"
+#include "encoding/text_encoding.h"
 #include "settings/settings_store.h"
 #include "ui/dialogs.h"
 
@@ -61,6 +66,8 @@ class GenerationPanelTest : public QObject {
     };
     host.set_hint = [this](const QString& text) { hint_ = text; };
     host.set_libraries_locked = [this](bool locked) { lock_changes_ << locked; };
+    host.copy_preview = [this] { return copy_preview_; };
+    host.home = dir_;
     panel_ = std::make_unique<GenerationPanel>(*store_, std::move(host));
     panel_->show();
   }
@@ -86,6 +93,7 @@ class GenerationPanelTest : public QObject {
   std::unique_ptr<GenerationPanel> panel_;
   MemoryRecordList library_{{Blocks("T", "甲|乙|丙"), Blocks("B", "一|二|三")}};
   bool refuse_sources_ = false;
+  bool copy_preview_ = false;
   int sources_asked_ = 0;
   QString counter_, status_, hint_;
   QStringList statuses_;
@@ -101,6 +109,7 @@ class GenerationPanelTest : public QObject {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     refuse_sources_ = false;
+    copy_preview_ = false;
     sources_asked_ = 0;
     counter_.clear();
     status_.clear();
@@ -295,6 +304,39 @@ class GenerationPanelTest : public QObject {
     QVERIFY(lock_changes_.isEmpty() || lock_changes_.last() == false);
   }
 
+  // Each preview is one fresh article, shown as text; in web mode as a GBK page file.
+  void PreviewShowsOneArticleWithoutWriting() {
+    const fs::path out = dir_ / "out";
+    SetText("编辑框保存路径", QString::fromStdString(PathToUtf8(out) + "/"));
+    copy_preview_ = true;
+    QSignalSpy finished(panel_.get(), &GenerationPanel::PreviewFinished);
+    Get<QPushButton>("按钮预览")->click();
+    QCOMPARE(Caption("按钮预览"), QStringLiteral("停止"));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(Caption("按钮预览"), QStringLiteral("预览"));
+    QCOMPARE(status_, QStringLiteral("预览完成！"));
+    PreviewWindow* window = panel_->Preview();
+    QVERIFY(window && window->isVisible());
+    const QString text = window->Text();
+    const QRegularExpression article(QStringLiteral("^[甲乙丙]\r?\n正文[一二三]$"));
+    QVERIFY2(article.match(text).hasMatch(), qPrintable(text));
+    QCOMPARE(QApplication::clipboard()->text(), text);
+    QVERIFY(!fs::exists(out));  // nothing is written by a preview
+
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("选择夹预览"));
+    tabs->setCurrentIndex(1);
+    const auto page = ReadFileBytes(window->PreviewFile());
+    QVERIFY(page.has_value());
+    QCOMPARE(QString::fromStdString(FromAnsiBytes(*page)), text.contains('\r') ? text
+             : QString(text).replace('\n', QStringLiteral("\r\n")));
+    QVERIFY(page->find("\xd5\xfd\xce\xc4") != std::string::npos);  // "正文" in GBK
+
+    refuse_sources_ = true;  // a preview that cannot prepare shows nothing new
+    Get<QPushButton>("按钮预览")->click();
+    QCOMPARE(Caption("按钮预览"), QStringLiteral("预览"));
+    QVERIFY(!panel_->IsRunning());
+  }
+
   void StopClickEndsALongRun() {
     const fs::path file = dir_ / "all.txt";
     Tick("单选框单文件");
@@ -305,6 +347,11 @@ class GenerationPanelTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(counter_.startsWith(QStringLiteral("已循环 ")), 10000);
     // The window stays responsive while the worker runs.
     QVERIFY(panel_->IsRunning());
+    Dialogs::ClearShownMessages();
+    Get<QPushButton>("按钮预览")->click();
+    QVERIFY(Dialogs::ShownMessages().join('\n').contains(
+        QStringLiteral("请等待上一个执行动作完成再预览！")));
+    QCOMPARE(Caption("按钮预览"), QStringLiteral("预览"));
     Get<QPushButton>("按钮生成")->click();
     QCOMPARE(Caption("按钮生成"), QStringLiteral("稍等"));
     QVERIFY(finished.wait(10000));
