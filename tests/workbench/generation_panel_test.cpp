@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
@@ -23,7 +25,9 @@
 #include "core/file_io.h"
 #include "encoding/text_encoding.h"
 #include "settings/settings_store.h"
+#include "library/library_stores.h"
 #include "ui/dialogs.h"
+#include "workbench/workbench_window.h"
 
 Q_DECLARE_METATYPE(brenvo::RunResult)
 
@@ -335,6 +339,62 @@ class GenerationPanelTest : public QObject {
     Get<QPushButton>("按钮预览")->click();
     QCOMPARE(Caption("按钮预览"), QStringLiteral("预览"));
     QVERIFY(!panel_->IsRunning());
+  }
+
+  // The main window hands the selected template and the ticked element libraries to the run,
+  // and the run's messages come back through the window's message boxes.
+  void MainWindowRunsTheSelectedTemplate() {
+    panel_.reset();
+    SettingsStore settings;
+    settings.Open(dir_ / PathFromUtf8(kVarimondSettingsFile));
+    LibraryStore templates;
+    LibraryStore elements;
+    Workbench::Services services;
+    services.settings = &settings;
+    services.templates = &templates;
+    services.elements = &elements;
+    services.home = dir_;
+    auto window = std::make_unique<Workbench>(services);
+    window->show();
+    window->StartUp();
+    QCoreApplication::processEvents();
+    auto get = [&window](const char* name) {
+      QWidget* widget = window->findChild<QWidget*>(QString::fromUtf8(name));
+      if (!widget) qFatal("no control %s", name);
+      return widget;
+    };
+    auto* tree = static_cast<QTreeWidget*>(get("模板树"));
+    auto* generate = static_cast<QPushButton*>(get("按钮生成"));
+    const fs::path out = dir_ / "out";
+    static_cast<QLineEdit*>(get("编辑框保存路径"))
+        ->setText(QString::fromStdString(PathToUtf8(out) + "/"));
+    static_cast<QLineEdit*>(get("编辑框上限"))->setText(QStringLiteral("3"));
+    QSignalSpy finished(window->Generation(), &GenerationPanel::RunFinished);
+
+    tree->setCurrentItem(tree->topLevelItem(0));  // a library without templates
+    QCoreApplication::processEvents();
+    Dialogs::ClearShownMessages();
+    generate->click();
+    QVERIFY(finished.wait(20000));
+    QVERIFY(Dialogs::ShownMessages().join('\n').contains(
+        QString::fromStdString(std::string(kNoTemplatesMessage))));
+    QCOMPARE(window->StatusText(), QStringLiteral("错误"));
+    QVERIFY(get("模板树")->isEnabled());
+
+    static_cast<QAbstractButton*>(get("图形模板"))->click();
+    QCoreApplication::processEvents();
+    tree->closePersistentEditor(tree->currentItem());
+    static_cast<QPlainTextEdit*>(get("编辑框模板内容"))->setPlainText(QStringLiteral("标题\n正文"));
+    static_cast<QAbstractButton*>(get("图形保存模板"))->click();
+    generate->click();
+    QVERIFY(finished.wait(20000));
+    QVERIFY2(window->StatusText().startsWith(QStringLiteral("成功生成 3 条。")),
+             qPrintable(window->StatusText()));
+    QCOMPARE(FilesIn(out), std::size_t{3});
+    const auto first = ReadFileBytes(out / PathFromUtf8("标题.htm"));
+    QVERIFY(first.has_value());
+    QCOMPARE(QString::fromStdString(FromAnsiBytes(*first)), QStringLiteral("标题\r\n正文"));
+    window->close();
   }
 
   void StopClickEndsALongRun() {
