@@ -2,14 +2,12 @@
 // fully converted, never cut off or mixed.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "encoding_converter/batch_conversion.h"
+#include "support/killed_writer.h"
 #include "temp_folder.h"
 
 namespace brenvo {
@@ -45,29 +43,14 @@ TEST(ConvertFilesKillTest, EveryFileIsOldOrNew) {
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < kFiles; ++i) files.push_back(folder.Write("f" + std::to_string(i) + ".txt", old_bytes[i]));
 
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(pipe_fds[0]);
-      StopFlag stop;
-      ConvertFiles(files, options, false, stop, [&](std::size_t i, std::size_t) {
-        const int number = static_cast<int>(i);
-        if (::write(pipe_fds[1], &number, sizeof number) != sizeof number) ::_exit(1);
-      });
-      ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    int number = 0;
-    while (number < 10 && ::read(pipe_fds[0], &number, sizeof number) == sizeof number) {
-    }
-    ::usleep(static_cast<useconds_t>(round * 700));
-    ::kill(child, SIGKILL);
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended on its own: " << status;
+    const testing_support::KilledWriter writer = testing_support::RunAndKill(
+        [&](const std::function<void(int)>& report) {
+          StopFlag stop;
+          ConvertFiles(files, options, false, stop,
+                       [&](std::size_t i, std::size_t) { report(static_cast<int>(i)); });
+        },
+        10, static_cast<unsigned>(round * 700));
+    ASSERT_TRUE(writer.killed) << "the run ended on its own";
 
     int converted = 0;
     for (int i = 0; i < kFiles; ++i) {

@@ -2,14 +2,13 @@
 // open cleanly and hold everything written before the last completed operation.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "library/library_store.h"
 #include "library_test_fixture.h"
+#include "support/killed_writer.h"
 
 namespace brenvo {
 namespace {
@@ -25,36 +24,25 @@ TEST_F(LibraryKillTest, EveryCompletedWriteSurvivesAKill) {
     ASSERT_TRUE(store.AddBlankRecord());
     ASSERT_TRUE(store.WriteField(1, std::string("计数")));
   }
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    LibraryStore store;
-    store.SetDirectory(dir_);
-    for (int i = 0;; ++i) {
-      const std::string n = std::to_string(i);
-      bool ok = store.OpenLibrary("元素库1") && store.AddBlankRecord() &&
-                store.WriteField(1, "名" + n) && store.WriteField(2, std::string(2000, 'c') + n) &&
-                store.WriteField(3, std::int64_t{i % 5});
-      // A deleted record and a field rewritten in place, as editing does.
-      ok = ok && store.GoToRecord(1) && store.WriteField(2, n);
-      if (i % 3 == 0) ok = ok && store.GoToRecord(store.RecordCount()) && store.DeleteRecord();
-      if (!ok) ::_exit(1);
-      if (::write(pipe_fds[1], &i, sizeof i) != sizeof i) ::_exit(1);
-    }
-  }
-  ::close(pipe_fds[1]);
-  int last = -1;
-  int value;
-  while (last < 15 && ::read(pipe_fds[0], &value, sizeof value) == sizeof value) last = value;
-  ::kill(child, SIGKILL);
-  while (::read(pipe_fds[0], &value, sizeof value) == sizeof value) last = value;
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
+  const testing_support::KilledWriter writer = testing_support::RunAndKill(
+      [&](const std::function<void(int)>& report) {
+        LibraryStore store;
+        store.SetDirectory(dir_);
+        for (int i = 0;; ++i) {
+          const std::string n = std::to_string(i);
+          bool ok = store.OpenLibrary("元素库1") && store.AddBlankRecord() &&
+                    store.WriteField(1, "名" + n) && store.WriteField(2, std::string(2000, 'c') + n) &&
+                    store.WriteField(3, std::int64_t{i % 5});
+          // A deleted record and a field rewritten in place, as editing does.
+          ok = ok && store.GoToRecord(1) && store.WriteField(2, n);
+          if (i % 3 == 0) ok = ok && store.GoToRecord(store.RecordCount()) && store.DeleteRecord();
+          if (!ok) ::_exit(1);
+          report(i);
+        }
+      },
+      15);
+  ASSERT_TRUE(writer.killed) << "the writer stopped on its own";
+  const int last = writer.last_reported;
   ASSERT_GE(last, 15);
 
   LibraryStore store;

@@ -2,14 +2,13 @@
 // holds everything written before its last completed operation.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "settings/settings_store.h"
+#include "support/killed_writer.h"
 
 namespace brenvo {
 namespace {
@@ -22,34 +21,21 @@ TEST(SettingsKill, EveryCompletedWriteSurvivesAKill) {
   fs::create_directories(dir);
   const fs::path path = dir / "Varimond.ini";
 
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    SettingsStore store;
-    store.Open(path);
-    for (int i = 0;; ++i) {
-      store.SelectSection("节" + std::to_string(i % 7));
-      store.WriteText("键" + std::to_string(i), "值\r\n" + std::to_string(i));
-      store.SelectSection("计数");
-      store.WriteNumber("最后", i);
-      // Reported only once both writes have returned.
-      if (::write(pipe_fds[1], &i, sizeof i) != sizeof i) ::_exit(1);
-    }
-  }
-  ::close(pipe_fds[1]);
-  int last = -1;
-  int value;
-  while (last < 100 && ::read(pipe_fds[0], &value, sizeof value) == sizeof value) last = value;
-  ::kill(child, SIGKILL);
-  // Writes reported while the kill was on its way are completed ones as well.
-  while (::read(pipe_fds[0], &value, sizeof value) == sizeof value) last = value;
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  const testing_support::KilledWriter writer = testing_support::RunAndKill(
+      [&](const std::function<void(int)>& report) {
+        SettingsStore store;
+        store.Open(path);
+        for (int i = 0;; ++i) {
+          store.SelectSection("节" + std::to_string(i % 7));
+          store.WriteText("键" + std::to_string(i), "值\r\n" + std::to_string(i));
+          store.SelectSection("计数");
+          store.WriteNumber("最后", i);
+          report(i);  // only once both writes have returned
+        }
+      },
+      100);
+  ASSERT_TRUE(writer.killed);
+  const int last = writer.last_reported;
 
   SettingsStore store;
   ASSERT_TRUE(store.Open(path));
