@@ -299,22 +299,25 @@ void GenerationPanel::BuildTitleWindow() {
   random_length_ = Check("选择框标题字数随机", "标题字数随机");
   random_min_ = Edit("编辑框字数最少", "20", 50);
   random_max_ = Edit("编辑框字数最多", "50", 50);
-  length->addWidget(too_long_, 0, 0);
-  length->addWidget(too_long_chars_, 0, 1);
-  length->addWidget(skip_too_long_, 0, 2);
-  length->addWidget(keep_left_, 0, 3);
-  length->addWidget(keep_chars_, 0, 4);
-  length->addWidget(minimum_, 1, 0);
-  auto* minimum_row = new QHBoxLayout;
-  minimum_row->addWidget(new QLabel(QStringLiteral("字数：")));
-  minimum_row->addWidget(minimum_chars_);
-  length->addLayout(minimum_row, 1, 1);
-  length->addWidget(random_length_, 1, 2);
-  auto* random_row = new QHBoxLayout;
-  random_row->addWidget(random_min_);
-  random_row->addWidget(new QLabel(QStringLiteral("到")));
-  random_row->addWidget(random_max_);
-  length->addLayout(random_row, 1, 3, 1, 2);
+  auto* too_long_row = new QHBoxLayout;
+  for (QWidget* w : {static_cast<QWidget*>(too_long_), static_cast<QWidget*>(too_long_chars_),
+                     static_cast<QWidget*>(skip_too_long_), static_cast<QWidget*>(keep_left_),
+                     static_cast<QWidget*>(keep_chars_)}) {
+    too_long_row->addWidget(w);
+  }
+  too_long_row->addStretch(1);
+  length->addLayout(too_long_row, 0, 0);
+  auto* short_row = new QHBoxLayout;
+  short_row->addWidget(minimum_);
+  short_row->addWidget(new QLabel(QStringLiteral("字数：")));
+  short_row->addWidget(minimum_chars_);
+  short_row->addSpacing(16);
+  short_row->addWidget(random_length_);
+  short_row->addWidget(random_min_);
+  short_row->addWidget(new QLabel(QStringLiteral("到")));
+  short_row->addWidget(random_max_);
+  short_row->addStretch(1);
+  length->addLayout(short_row, 1, 0);
   auto* too_long_group = new QButtonGroup(length_group_);
   too_long_group->addButton(skip_too_long_);
   too_long_group->addButton(keep_left_);
@@ -576,6 +579,14 @@ void GenerationPanel::RestoreSettings() {
 }
 
 bool GenerationPanel::IsRunning() const { return worker_ != nullptr; }
+
+void GenerationPanel::StopAndWait() {
+  if (!worker_) return;
+  if (run_) run_->RequestStop();
+  stop_.Set();
+  // The worker's last report is queued to this thread and finishes the run afterwards.
+  worker_->wait();
+}
 
 void GenerationPanel::OnGenerateClicked() {
   if (generate_->text() != QStringLiteral("生成")) {

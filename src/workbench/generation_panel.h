@@ -72,6 +72,8 @@ class GenerationPanel : public QWidget {
   // A snapshot of every panel value, as a run reads it.
   GenerationSettings Snapshot() const;
 
+  // Stops a run or preview in progress and waits for its worker: before the libraries close.
+  void StopAndWait();
   // A run or a preview is in progress.
   bool IsRunning() const;
   // The window "文章生成预览器", once a preview has shown it.

@@ -608,6 +608,8 @@ void Workbench::closeEvent(QCloseEvent* event) {
 }
 
 void Workbench::SaveSettingsAndCloseLibraries() {
+  // A run still reading the libraries must end before they close.
+  generation_->StopAndWait();
   if (started_) SaveSettings();
   services_.elements->PurgeAndCloseAll();
   services_.templates->PurgeAndCloseAll();
