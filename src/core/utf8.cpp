@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define BRENVO_UTF8_SSE2 1
+#endif
+
 namespace brenvo {
 namespace {
 
@@ -82,12 +87,68 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
+#ifdef BRENVO_UTF8_SSE2
+// Steps over sixteen bytes at a time while they hold nothing but ASCII and sequences of two
+// and three bytes with no overlong or surrogate form to rule out (leads C2..DF, E1..EC,
+// EE..EF), each lead followed by exactly its continuation bytes. Returns where it stopped,
+// always at the start of a sequence; whatever follows is left to the exact byte-wise check.
+const unsigned char* SkipPlainBlocks(const unsigned char* p, const unsigned char* end) {
+  const __m128i below_c0 = _mm_set1_epi8(static_cast<char>(0xC0));  // signed: 80..BF are less
+  const __m128i above_c1 = _mm_set1_epi8(static_cast<char>(0xC1));
+  const __m128i above_df = _mm_set1_epi8(static_cast<char>(0xDF));
+  const __m128i above_ef = _mm_set1_epi8(static_cast<char>(0xEF));
+  const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
+  unsigned carry = 0;  // continuation bytes the last block's leads need at the next one's start
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto mask = [](__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); };
+    const unsigned high = mask(x);
+    if (high == 0 && carry == 0) {
+      p += 16;
+      continue;
+    }
+    const unsigned cont = mask(_mm_cmplt_epi8(x, below_c0));
+    const unsigned from_c2 = mask(_mm_cmpgt_epi8(x, above_c1)) & high;
+    const unsigned from_e0 = mask(_mm_cmpgt_epi8(x, above_df)) & high;
+    const unsigned from_f0 = mask(_mm_cmpgt_epi8(x, above_ef)) & high;
+    const unsigned special = mask(_mm_or_si128(_mm_cmpeq_epi8(x, e0), _mm_cmpeq_epi8(x, ed)));
+    const unsigned lead_c0_c1 = high & ~cont & ~from_c2;
+    const unsigned lead2 = from_c2 & ~from_e0;
+    const unsigned needed = carry | (lead2 << 1) | (from_e0 << 1) | (from_e0 << 2);
+    if ((lead_c0_c1 | from_f0 | special) != 0 || (needed & 0xFFFF) != cont) break;
+    carry = needed >> 16;
+    p += 16;
+  }
+  // Back to the lead of a sequence the last block left open (at most three bytes back).
+  if (carry != 0) {
+    do {
+      --p;
+    } while ((*p & 0xC0) == 0x80);
+  }
+  return p;
+}
+#endif
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view bytes) {
   const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = begin + bytes.size();
   const auto* p = begin;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   while (p < end) {
+#ifdef BRENVO_UTF8_SSE2
+    if (end - p >= 16) {
+      const unsigned char* const stopped = SkipPlainBlocks(p, end);
+      if (stopped != p) {
+        p = stopped;
+        continue;
+      }
+    }
+#endif
     if (*p < 0x80) {
       // Runs of ASCII are stepped over sixteen bytes at a time.
       while (end - p >= 16) {

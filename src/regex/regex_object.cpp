@@ -416,8 +416,9 @@ int RegexObject::ForEachMatch(std::string_view subject,
         views.resize(impl_->group_count);
         for (std::size_t g = 1; g <= views.size(); ++g) {
           const PCRE2_SIZE g_start = ovector[2 * g];
-          views[g - 1] = g_start == PCRE2_UNSET ? std::string_view()
-                                                : subject.substr(g_start, ovector[2 * g + 1] - g_start);
+          views[g - 1] = g_start == PCRE2_UNSET
+                             ? std::string_view()
+                             : subject.substr(g_start, ovector[2 * g + 1] - g_start);
         }
         on_match(MatchView{subject.substr(start, end - start), start, views});
       });

@@ -289,8 +289,9 @@ TEST(MatchList, BigSubjectsValidOrNotAreSearchedAlike) {
   for (const std::string* subject : {&valid, &invalid}) {
     const bool broken = subject == &invalid;
     std::vector<std::string> runs;
-    EXPECT_EQ(regex.ForEachMatch(*subject, [&](const MatchView& m) { runs.emplace_back(m.groups[0]); }),
-              broken ? 3001 : 3000);
+    const int count =
+        regex.ForEachMatch(*subject, [&](const MatchView& m) { runs.emplace_back(m.groups[0]); });
+    EXPECT_EQ(count, broken ? 3001 : 3000);
     ASSERT_EQ(regex.Execute(*subject), broken ? 3001 : 3000);
     EXPECT_EQ(regex.MatchText(1), "中文A");  // the flags of Create still hold
     EXPECT_EQ(regex.Matches()[1].first_index, 5u);
@@ -537,9 +538,12 @@ TEST(ForEachMatch, FindsWhatExecuteFinds) {
     std::vector<SeenMatch> listed;
     regex.Execute(c.subject);
     for (const RegexMatch& m : regex.Matches()) {
-      SeenMatch seen{m.byte_offset, std::string(c.subject.substr(m.byte_offset, m.byte_length)), {}};
+      auto text = [&](std::size_t offset, std::size_t length) {
+        return std::string(c.subject.substr(offset, length));
+      };
+      SeenMatch seen{m.byte_offset, text(m.byte_offset, m.byte_length), {}};
       for (const RegexMatch::Group& g : m.groups) {
-        seen.groups.push_back(g.matched ? std::optional<std::string>(c.subject.substr(g.byte_offset, g.byte_length))
+        seen.groups.push_back(g.matched ? std::optional(text(g.byte_offset, g.byte_length))
                                         : std::nullopt);
       }
       listed.push_back(seen);
@@ -574,7 +578,8 @@ TEST(ForEachMatch, StopFlagAndBacktrackingBoundAsForExecute) {
   regex.Create("(a+)+b");
   std::vector<std::string> found;
   const std::string subject = "ab " + std::string(1 << 20, 'a') + "cb";
-  EXPECT_EQ(regex.ForEachMatch(subject, [&](const MatchView& m) { found.emplace_back(m.text); }), 1);
+  EXPECT_EQ(regex.ForEachMatch(subject, [&](const MatchView& m) { found.emplace_back(m.text); }),
+            1);
   EXPECT_TRUE(regex.LimitReached());
   EXPECT_THAT(found, ElementsAre("ab"));
 }
