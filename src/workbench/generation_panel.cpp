@@ -196,13 +196,57 @@ GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* pa
   option_row->addWidget(letters_);
   option_row->addWidget(new QLabel(QStringLiteral("起始值：")));
   option_row->addWidget(start_value_);
-  option_row->addSpacing(10);
-  option_row->addWidget(existing_mdb_);
-  option_row->addWidget(several_mdb_);
   option_row->addStretch(1);
   option_row->addWidget(title_button_);
   grid->addLayout(option_row, 2, 0);
-  grid->setRowStretch(3, 1);
+
+  const AccessSettings access;
+  table_ = Edit("编辑框表名", "", 80);
+  table_->setText(Q(access.table));
+  title_column_ = Edit("编辑框标题字段", "2", 30);
+  content_column_ = Edit("编辑框内容字段", "3", 30);
+  random_column_ = Edit("编辑框随机字段", "5", 30);
+  description_column_ = Edit("编辑框描述字段", "4", 30);
+  custom_column_ = Edit("编辑框自定字段", "5", 30);
+  custom_values_ = Edit("编辑框自定内容", "", 120);
+  custom_values_->setText(Q(access.custom_values));
+  database_list_ = Button("按钮库列表", "库列表..");
+  auto* access_help = Button("按钮自定MDB说明", "?");
+  access_help->setFixedWidth(24);
+  auto* access_row = new QHBoxLayout;
+  access_row->addWidget(existing_mdb_);
+  access_row->addWidget(access_help);
+  access_row->addWidget(new QLabel(QStringLiteral("数据表名：")));
+  access_row->addWidget(table_);
+  const std::pair<const char*, QLineEdit*> columns[] = {
+      {"标题字段：", title_column_}, {"内容字段：", content_column_},
+      {"随机字段：", random_column_}, {"描述字段：", description_column_},
+      {"自定字段：", custom_column_}};
+  for (const auto& [caption, box] : columns) {
+    access_row->addWidget(new QLabel(QString::fromUtf8(caption)));
+    access_row->addWidget(box);
+  }
+  access_row->addWidget(custom_values_);
+  access_row->addSpacing(10);
+  access_row->addWidget(several_mdb_);
+  access_row->addWidget(database_list_);
+  access_row->addStretch(1);
+  grid->addLayout(access_row, 3, 0);
+  grid->setRowStretch(4, 1);
+  connect(access_help, &QPushButton::clicked, this, [this] {
+    ui::Dialogs::Inform(
+        this, QStringLiteral("字段序号从 1 开始数；描述取文章开头 70 到 90 个字；随机字段写入 9 位"
+                             "随机数字；自定内容用“|”分隔，每篇随机写入其中一个；序号为 0 "
+                             "表示不写该字段；已有的库必须已经含有所填的数据表和字段。"));
+  });
+  connect(database_list_, &QPushButton::clicked, this, [this] {
+    if (auto edited = EditList(database_list_->property("tag").toString(),
+                               QStringLiteral("请输入 Access 数据库的路径，一行一个，程序将逐个生成"
+                                              "到库\r\n请单击【导入文件路径】按钮来选择多个库文件："),
+                               {}, this, kFileNames)) {
+      database_list_->setProperty("tag", *edited);
+    }
+  });
 
   BuildTitleWindow();
 
@@ -372,6 +416,11 @@ void GenerationPanel::ApplyRules() {
   follows(directory_count_, subdirectories_);
   existing_mdb_->setEnabled(access);
   several_mdb_->setEnabled(access);
+  for (QWidget* w : {table_, title_column_, content_column_, random_column_, description_column_,
+                     custom_column_, custom_values_}) {
+    follows(w, existing_mdb_);
+  }
+  follows(database_list_, several_mdb_);
   letters_->setEnabled(site_group);
   start_value_->setEnabled(site_group);
 
@@ -446,9 +495,17 @@ GenerationSettings GenerationPanel::Snapshot() const {
   if (duplicate_rename_->isChecked()) s.duplicates = DuplicateRule::kRename;
   s.site_group.letters = letters_->isChecked();
   s.site_group.start_value = IntValue(start_value_->text());
-  s.access = access_;
-  s.access.existing_database = existing_mdb_->isChecked();
-  s.access.several_databases = several_mdb_->isChecked();
+  AccessSettings& a = s.access;
+  a.existing_database = existing_mdb_->isChecked();
+  a.table = S(table_->text());
+  a.title_column = IntValue(title_column_->text());
+  a.content_column = IntValue(content_column_->text());
+  a.random_column = IntValue(random_column_->text());
+  a.description_column = IntValue(description_column_->text());
+  a.custom_column = IntValue(custom_column_->text());
+  a.custom_values = S(custom_values_->text());
+  a.several_databases = several_mdb_->isChecked();
+  a.database_list = S(database_list_->property("tag").toString());
 
   TitleSettings& t = s.title;
   t.source = first_line_->isChecked() ? TitleSource::kFirstLine : TitleSource::kRandomSentence;
@@ -523,12 +580,19 @@ void GenerationPanel::SaveSettings() {
   WriteBox(store, "目录数", directory_count_);
   WriteBox(store, "起始值", start_value_);
   SaveCheckBox(store, *existing_mdb_);
+  WriteBox(store, "表名", table_);
+  WriteBox(store, "标题字段", title_column_);
+  WriteBox(store, "内容字段", content_column_);
+  WriteBox(store, "随机字段", random_column_);
+  WriteBox(store, "描述字段", description_column_);
+  WriteBox(store, "自定字段", custom_column_);
+  WriteBox(store, "自定内容", custom_values_);
   SaveCheckBox(store, *several_mdb_);
+  WriteTag(store, "库列表", database_list_);
 }
 
 void GenerationPanel::RestoreSettings() {
   SettingsStore& store = settings_;
-  access_ = GenerationSettingsFromStore(store).access;
   store.SelectSection("生成面板");
   ReadBox(store, "保存目录", path_);
   ReadBox(store, "生成上限", upper_limit_);
@@ -574,7 +638,15 @@ void GenerationPanel::RestoreSettings() {
   ReadBox(store, "目录数", directory_count_);
   ReadBox(store, "起始值", start_value_);
   RestoreCheckBox(store, *existing_mdb_);
+  ReadBox(store, "表名", table_);
+  ReadBox(store, "标题字段", title_column_);
+  ReadBox(store, "内容字段", content_column_);
+  ReadBox(store, "随机字段", random_column_);
+  ReadBox(store, "描述字段", description_column_);
+  ReadBox(store, "自定字段", custom_column_);
+  ReadBox(store, "自定内容", custom_values_);
   RestoreCheckBox(store, *several_mdb_);
+  ReadTag(store, "库列表", database_list_);
   ApplyRules();
 }
 

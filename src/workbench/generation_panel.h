@@ -110,8 +110,6 @@ class GenerationPanel : public QWidget {
   QThread* worker_ = nullptr;
   QPointer<PreviewWindow> preview_window_;
   bool libraries_locked_ = false;
-  // The Access settings this panel does not show, kept as the settings file has them.
-  AccessSettings access_;
 
   QLabel* path_label_ = nullptr;
   QLineEdit* path_ = nullptr;
@@ -134,6 +132,14 @@ class GenerationPanel : public QWidget {
   QLineEdit* start_value_ = nullptr;
   QCheckBox* existing_mdb_ = nullptr;
   QCheckBox* several_mdb_ = nullptr;
+  QLineEdit* table_ = nullptr;
+  QLineEdit* title_column_ = nullptr;
+  QLineEdit* content_column_ = nullptr;
+  QLineEdit* random_column_ = nullptr;
+  QLineEdit* description_column_ = nullptr;
+  QLineEdit* custom_column_ = nullptr;
+  QLineEdit* custom_values_ = nullptr;
+  QPushButton* database_list_ = nullptr;
 
   QWidget* title_window_ = nullptr;
   QGroupBox* source_group_ = nullptr;

@@ -9,6 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/file_io.h"
+#include "encoding/text_encoding.h"
+#include "ui/dialogs.h"
+
 namespace brenvo {
 
 namespace {
@@ -16,7 +20,7 @@ bool g_open = false;
 }  // namespace
 
 std::optional<QString> EditList(const QString& initial, const QString& prompt, const QString& title,
-                                QWidget* owner) {
+                                QWidget* owner, int file_buttons) {
   if (g_open) return std::nullopt;
   g_open = true;
   QDialog dialog(owner);
@@ -47,7 +51,11 @@ std::optional<QString> EditList(const QString& initial, const QString& prompt, c
   QPushButton* restore = button("按钮恢复", "恢复");
   QPushButton* clear = button("按钮清空", "清空");
   QPushButton* paste = button("按钮粘贴", "粘贴");
-  for (QPushButton* b : {restore, clear, paste}) frame_row->addWidget(b);
+  QPushButton* contents = button("按钮文件", "内容");
+  QPushButton* names = button("按钮文件名", "文件名");
+  contents->setVisible((file_buttons & kFileContents) != 0);
+  names->setVisible((file_buttons & kFileNames) != 0);
+  for (QPushButton* b : {restore, clear, paste, contents, names}) frame_row->addWidget(b);
   row->addWidget(frame);
   row->addStretch(1);
   QPushButton* ok = button("按钮确定", "确定");
@@ -60,6 +68,23 @@ std::optional<QString> EditList(const QString& initial, const QString& prompt, c
   QObject::connect(clear, &QPushButton::clicked, text, [text] { text->clear(); });
   QObject::connect(paste, &QPushButton::clicked, text,
                    [text] { text->setPlainText(QApplication::clipboard()->text()); });
+  // Chosen files are appended, each on a line of its own.
+  auto append = [text](const QString& line) {
+    QString all = text->toPlainText();
+    if (!all.isEmpty() && !all.endsWith(QLatin1Char('\n'))) all += QLatin1Char('\n');
+    text->setPlainText(all + line);
+  };
+  QObject::connect(contents, &QPushButton::clicked, &dialog, [&dialog, append] {
+    for (const QString& file : ui::Dialogs::OpenFiles(&dialog, QStringLiteral("选择文件"))) {
+      const DecodedText decoded = DecodeText(PathFromUtf8(file.toStdString()), CharsetCode::kDetect);
+      if (decoded.readable) append(QString::fromStdString(decoded.text));
+    }
+  });
+  QObject::connect(names, &QPushButton::clicked, &dialog, [&dialog, append] {
+    for (const QString& file : ui::Dialogs::OpenFiles(&dialog, QStringLiteral("选择文件"))) {
+      append(file);
+    }
+  });
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
   const bool confirmed = dialog.exec() == QDialog::Accepted;

@@ -12,8 +12,9 @@ namespace brenvo {
 // The edited text when the user confirms with "确定"; nothing when the editor is cancelled
 // or another list editor is already open. An empty prompt is "请输入数据：", an empty title
 // "Brenvo：".
+enum ListFileButtons { kNoFileButtons = 0, kFileContents = 1, kFileNames = 2 };
 std::optional<QString> EditList(const QString& initial, const QString& prompt, const QString& title,
-                                QWidget* owner);
+                                QWidget* owner, int file_buttons = kNoFileButtons);
 
 }  // namespace brenvo
 

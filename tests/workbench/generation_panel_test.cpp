@@ -148,13 +148,13 @@ class GenerationPanelTest : public QObject {
         << "选择框多目录,编辑框目录数,选择框多库,选择框字母递进" << "000";
     QTest::newRow("access") << "单选框生成ACC" << "" << "MDB 路径："
         << "请在【文章生成】里输入要保存到的Access数据库文件！" << "选择框自定MDB,选择框多库"
-        << "选择框多目录,选择框字母递进" << "110";
+        << "选择框多目录,选择框字母递进,编辑框表名,编辑框自定内容,按钮库列表" << "110";
     QTest::newRow("existing access") << "单选框生成ACC" << "选择框自定MDB" << "MDB 路径："
-        << "请在【文章生成】里输入要保存到的已存在Access数据库文件！" << "选择框多库"
-        << "选择框多目录" << "110";
+        << "请在【文章生成】里输入要保存到的已存在Access数据库文件！"
+        << "选择框多库,编辑框表名,编辑框标题字段,编辑框自定内容" << "选择框多目录,按钮库列表" << "110";
     QTest::newRow("several databases") << "单选框生成ACC" << "选择框多库" << "不需填了："
-        << "请单击【库列表】按钮输入 Access 数据库列表！" << "选择框自定MDB" << "选择框多目录"
-        << "110";
+        << "请单击【库列表】按钮输入 Access 数据库列表！" << "选择框自定MDB,按钮库列表"
+        << "选择框多目录,编辑框表名" << "110";
     QTest::newRow("site group") << "单选框递变站群" << "" << "递变路径："
         << "请在【文章生成】里输入要保存到递变的文件路径，可插入‘*’代表递变数值"
         << "选择框字母递进" << "选择框多目录,选择框多库" << "000";
@@ -231,6 +231,11 @@ class GenerationPanelTest : public QObject {
     SetText("编辑框扩展名", QStringLiteral("txt"));
     SetText("编辑框上限", QStringLiteral("37"));
     Tick("单选框生成ACC");
+    Tick("选择框自定MDB");
+    SetText("编辑框表名", QStringLiteral("文章"));
+    SetText("编辑框描述字段", QStringLiteral("0"));
+    Tick("选择框多库");
+    Get<QPushButton>("按钮库列表")->setProperty("tag", QStringLiteral("/a.mdb\r\n/b.mdb"));
     Tick("单选框覆盖旧文件");
     Tick("单选框随机一句");
     Tick("选择框左右插入");
@@ -256,6 +261,12 @@ class GenerationPanelTest : public QObject {
       QCOMPARE(s->extension, std::string("txt"));
       QCOMPARE(s->upper_limit, 37);
       QVERIFY(s->target == OutputKind::kAccess);
+      QVERIFY(s->access.existing_database);
+      QCOMPARE(s->access.table, std::string("文章"));
+      QCOMPARE(s->access.description_column, 0);
+      QCOMPARE(s->access.title_column, 2);
+      QVERIFY(s->access.several_databases);
+      QCOMPARE(s->access.database_list, std::string("/a.mdb\r\n/b.mdb"));
       QVERIFY(s->duplicates == DuplicateRule::kOverwrite);
       QVERIFY(s->title.source == TitleSource::kRandomSentence);
       QVERIFY(s->title.side_phrases);
@@ -270,7 +281,7 @@ class GenerationPanelTest : public QObject {
     QVERIFY(Get<QRadioButton>("单选框随机一句")->isChecked());
     QVERIFY(!Get<QRadioButton>("单选框文章首行")->isChecked());
     QVERIFY(!Get<QRadioButton>("单选框只保留")->isChecked());
-    QCOMPARE(Get<QLabel>("标签保存路径")->text(), QStringLiteral("MDB 路径："));
+    QCOMPARE(Get<QLabel>("标签保存路径")->text(), QStringLiteral("不需填了："));
   }
 
   void RunWritesTheArticlesAndShowsTheFinalStatus() {
