@@ -786,8 +786,13 @@ void GenerationPanel::OnChoosePath() {
     if (!folder.isEmpty()) path_->setText(QDir::toNativeSeparators(folder) + QDir::separator());
     return;
   }
-  QString filters = QStringLiteral("Access数据库(*.mdb);;文本文件(*.txt);;全部文件(*)");
-  const QString file = ui::Dialogs::SaveFile(this, QStringLiteral("选择要生成到的文件"), {}, filters);
+  // The filter of the target comes first, so that it is the one preselected.
+  QStringList filters = {QStringLiteral("Access数据库(*.mdb)"), QStringLiteral("文本文件(*.txt)"),
+                         QStringLiteral("全部文件(*)")};
+  if (to_file_->isChecked()) filters.move(1, 0);
+  if (to_site_group_->isChecked()) filters.move(2, 0);
+  const QString file = ui::Dialogs::SaveFile(this, QStringLiteral("选择要生成到的文件"), {},
+                                           filters.join(QStringLiteral(";;")));
   if (!file.isEmpty()) path_->setText(QDir::toNativeSeparators(file));
 }
 

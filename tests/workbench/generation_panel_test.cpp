@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "composition/element.h"
@@ -282,6 +283,46 @@ class GenerationPanelTest : public QObject {
     QVERIFY(!Get<QRadioButton>("单选框文章首行")->isChecked());
     QVERIFY(!Get<QRadioButton>("单选框只保留")->isChecked());
     QCOMPARE(Get<QLabel>("标签保存路径")->text(), QStringLiteral("不需填了："));
+  }
+
+  // "×" empties the directory of the path, but never the home folder or one above it ("C:\"
+  // stands for the home folder).
+  void ClearButtonEmptiesOnlyAnOrdinaryDirectory() {
+    const fs::path home = dir_ / "home";
+    const fs::path articles = home / "articles";
+    fs::create_directories(articles / "1");
+    std::ofstream(articles / "a.htm") << "a";
+    std::ofstream(articles / "1" / "b.htm") << "b";
+    std::ofstream(home / "keep.txt") << "keep";
+    const QByteArray saved_home = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(PathToUtf8(home)));
+    struct Case {
+      QString path;
+      bool emptied;
+    };
+    const Case cases[] = {
+        {QString::fromStdString(PathToUtf8(articles) + "/"), true},
+        {QStringLiteral("C:\\"), false},
+        {QStringLiteral("~/"), false},
+        {QString::fromStdString(PathToUtf8(dir_)), false},
+        {QString::fromStdString(PathToUtf8(home / "keep.txt")), false},
+    };
+    for (const Case& c : cases) {
+      SetText("编辑框保存路径", c.path);
+      Dialogs::SetNextAnswer(QMessageBox::Ok);
+      Get<QPushButton>("按钮选择1")->click();
+      QCOMPARE(status_, c.emptied ? QStringLiteral("已删除完毕！") : QStringLiteral("删除目录失败！"));
+    }
+    qputenv("HOME", saved_home);
+    QVERIFY(fs::is_directory(articles));
+    QVERIFY(fs::is_empty(articles));
+    QVERIFY(fs::exists(home / "keep.txt"));
+
+    Dialogs::SetNextAnswer(QMessageBox::Cancel);  // nothing happens without the OK
+    std::ofstream(articles / "c.htm") << "c";
+    SetText("编辑框保存路径", QString::fromStdString(PathToUtf8(articles)));
+    Get<QPushButton>("按钮选择1")->click();
+    QVERIFY(fs::exists(articles / "c.htm"));
   }
 
   void RunWritesTheArticlesAndShowsTheFinalStatus() {
