@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sample_text.h"
 #include "core/file_io.h"
 #include "core/random.h"
 #include "core/utf8.h"
@@ -31,27 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 500;
 constexpr std::size_t kFileBytes = 1u << 20;
 
-std::string MakeText(Random& random, std::size_t bytes) {
-  std::string text;
-  text.reserve(bytes + 256);
-  const std::string_view punctuation[] = {"，", "。", "！", "：", "、", "“", "”"};
-  while (text.size() < bytes) {
-    const auto chars = random.IntBetween(4, 30);
-    for (std::int64_t c = 0; c < chars; ++c) AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
-    text += punctuation[random.Below(7)];
-    switch (random.Below(6)) {
-      case 0:
-        text += "<p class=\"news\">Brenvo " + std::to_string(random.Below(10000)) + "</p>";
-        break;
-      case 1:
-        text += "\r\n";
-        break;
-      default:
-        break;
-    }
-  }
-  return text;
-}
 
 struct SourceFile {
   std::filesystem::path path;
@@ -67,7 +47,7 @@ std::vector<SourceFile> MakeFiles(const std::filesystem::path& dir) {
   std::vector<SourceFile> files;
   for (int i = 0; i < kFiles; ++i) {
     // GBK takes two bytes where UTF-8 takes three: more text makes files of the same size.
-    const std::string text = MakeText(random, i % 3 == 0 ? kFileBytes * 3 / 2 : kFileBytes);
+    const std::string text = bench::SampleArticleText(random, i % 3 == 0 ? kFileBytes * 3 / 2 : kFileBytes);
     std::string bytes;
     const char* from = "UTF-8";
     switch (i % 3) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/sample_text.h"
 #include "core/random.h"
 #include "core/utf8.h"
 #include "encoding/text_encoding.h"
@@ -19,29 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string MakeText(std::size_t bytes) {
-  Random random;
-  random.Seed(5);
-  std::string text;
-  text.reserve(bytes + 256);
-  const std::string_view punctuation[] = {"，", "。", "！", "：", "、", "“", "”"};
-  while (text.size() < bytes) {
-    const auto chars = random.IntBetween(4, 30);
-    for (std::int64_t c = 0; c < chars; ++c) AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
-    text += punctuation[random.Below(7)];
-    switch (random.Below(6)) {
-      case 0:
-        text += "<p class=\"news\">Brenvo " + std::to_string(random.Below(10000)) + "</p>";
-        break;
-      case 1:
-        text += "\r\n";
-        break;
-      default:
-        break;
-    }
-  }
-  return text;
-}
 
 std::string IconvWhole(std::string_view in, const char* from, const char* to) {
   iconv_t cd = iconv_open(to, from);
@@ -76,7 +54,8 @@ double MegabytesPerSecond(std::size_t bytes, Clock::duration d) {
 
 int main() {
   using namespace brenvo;
-  const std::string text = MakeText(100u << 20);
+  Random random(5);
+  const std::string text = bench::SampleArticleText(random, 100u << 20);
   std::string ours_back;
   std::string iconv_back;
   std::size_t ansi_size = 0;

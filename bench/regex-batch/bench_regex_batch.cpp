@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/sample_text.h"
 #include "core/file_io.h"
 #include "core/random.h"
 #include "core/utf8.h"
@@ -35,36 +36,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 2000;
 constexpr std::size_t kFileBytes = 200u * 1024 * 1024 / kFiles;
 
-std::string MakeText(Random& random, std::size_t bytes) {
-  std::string text;
-  text.reserve(bytes + 256);
-  const std::string_view punctuation[] = {"，", "。", "！", "：", "、"};
-  while (text.size() < bytes) {
-    const auto words = random.IntBetween(3, 12);
-    for (std::int64_t w = 0; w < words; ++w) {
-      const auto chars = random.IntBetween(1, 6);
-      for (std::int64_t c = 0; c < chars; ++c) {
-        AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
-      }
-      text += punctuation[random.Below(5)];
-    }
-    switch (random.Below(4)) {
-      case 0:
-        text += "<a href=\"http://www.example.com/news/" + std::to_string(random.Below(100000)) +
-                ".html\" target=\"_blank\">";
-        AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
-        text += "</a>";
-        break;
-      case 1:
-        text += " Brenvo 2026 version " + std::to_string(random.Below(100)) + " ";
-        break;
-      default:
-        text += "\r\n";
-        break;
-    }
-  }
-  return text;
-}
 
 // The inputs, made once per work folder; returns their paths and total size.
 std::vector<fs::path> PrepareInputs(const fs::path& folder, std::size_t& total_bytes) {
@@ -76,7 +47,7 @@ std::vector<fs::path> PrepareInputs(const fs::path& folder, std::size_t& total_b
     for (int i = 0; i < kFiles; ++i) {
       // GBK takes two bytes for a character that UTF-8 takes three for.
       const bool gbk = i % 2 == 1;
-      const std::string text = MakeText(random, gbk ? kFileBytes * 3 / 2 : kFileBytes);
+      const std::string text = bench::SampleWebText(random, gbk ? kFileBytes * 3 / 2 : kFileBytes);
       const std::string bytes = gbk ? ToAnsiBytes(text) : text;
       std::string name = std::to_string(i);
       name.append(".txt");

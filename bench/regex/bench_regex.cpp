@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sample_text.h"
 #include "core/random.h"
 #include "core/utf8.h"
 #include "regex/regex_object.h"
@@ -19,38 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string MakeText(std::size_t bytes) {
-  Random random;
-  random.Seed(7);
-  std::string text;
-  text.reserve(bytes + 256);
-  const std::string_view punctuation[] = {"，", "。", "！", "：", "、"};
-  while (text.size() < bytes) {
-    const auto words = random.IntBetween(3, 12);
-    for (std::int64_t w = 0; w < words; ++w) {
-      const auto chars = random.IntBetween(1, 6);
-      for (std::int64_t c = 0; c < chars; ++c) {
-        AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
-      }
-      text += punctuation[random.Below(5)];
-    }
-    switch (random.Below(4)) {
-      case 0:
-        text += "<a href=\"http://www.example.com/news/" + std::to_string(random.Below(100000)) +
-                ".html\" target=\"_blank\">";
-        AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
-        text += "</a>";
-        break;
-      case 1:
-        text += " Brenvo 2026 version " + std::to_string(random.Below(100)) + " ";
-        break;
-      default:
-        text += "\r\n";
-        break;
-    }
-  }
-  return text;
-}
 
 double MegabytesPerSecond(std::size_t bytes, Clock::duration d) {
   return static_cast<double>(bytes) / (1 << 20) / std::chrono::duration<double>(d).count();
@@ -95,7 +64,8 @@ std::size_t BarePcre2(std::string_view native, std::string_view text) {
 
 int main() {
   using namespace brenvo;
-  const std::string text = MakeText(64u << 20);
+  Random random(7);
+  const std::string text = bench::SampleWebText(random, 64u << 20);
   struct Workload {
     const char* name;
     const char* ecmascript;
