@@ -37,6 +37,13 @@ std::string Settings(std::initializer_list<std::pair<int, std::string>> position
   return FormatSettings(settings);
 }
 
+// "H" + 3 -> "H3" (built by appending: GCC 12 warns wrongly on a literal + std::to_string).
+std::string Numbered(std::string_view prefix, int n) {
+  std::string name(prefix);
+  name += std::to_string(n);
+  return name;
+}
+
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Fixed text of about `bytes` bytes cut into `pieces` pieces, with `make_reference(i)` between.
@@ -65,7 +72,7 @@ void Heavy(const std::filesystem::path& work) {
     for (int b = 0; b < 1000; ++b) {
       std::string block = Hanzi(maker, 10, 40);
       // One block in ten of the first five elements nests a reference to one of the next five.
-      if (e <= 5 && b % 10 == 0) block += "【H" + std::to_string(e + 5) + "】";
+      if (e <= 5 && b % 10 == 0) block += ElementTag(Numbered("H", e + 5));
       blocks.push_back(block);
     }
     std::string settings = Settings({{1, "\r\n"}});
@@ -76,10 +83,10 @@ void Heavy(const std::filesystem::path& work) {
     }
     std::string content;
     for (const auto& block : blocks) content += block + "\r\n";
-    library.Add({"H" + std::to_string(e), content, 0, settings});
+    library.Add({Numbered("H", e), content, 0, settings});
   }
   const std::string template_text =
-      Interleave(maker, 4096, 40, [](int i) { return "【H" + std::to_string(i % 12 + 1) + "】"; });
+      Interleave(maker, 4096, 40, [](int i) { return ElementTag(Numbered("H", i % 12 + 1)); });
 
   NoGenerator generator;
   Random random(42);
@@ -151,11 +158,11 @@ void Light(const std::filesystem::path& work) {
       blocks[e].push_back(Hanzi(maker, 10, 30));
       content += blocks[e].back() + "\r\n";
     }
-    library.Add({"L" + std::to_string(e + 1), content, 0, Settings({{1, "\r\n"}, {5, "1"}})});
+    library.Add({Numbered("L", e + 1), content, 0, Settings({{1, "\r\n"}, {5, "1"}})});
   }
   Random fixed_a(3), fixed_b(3);  // the same fixed text for both templates
   const std::string ours =
-      Interleave(fixed_a, 4096, 40, [](int i) { return "【L" + std::to_string(i + 1) + "】"; });
+      Interleave(fixed_a, 4096, 40, [](int i) { return ElementTag(Numbered("L", i + 1)); });
   const std::string spintax = Interleave(fixed_b, 4096, 40, [&](int i) {
     std::string group = "{";
     for (int b = 0; b < 10; ++b) group += (b ? "|" : "") + blocks[i][b];

@@ -17,10 +17,17 @@ struct ExpansionEngine::Value {
   std::string_view view;
   std::string owned;
   bool is_owned = false;
+  // The same text in the system code page, when it was encoded once for the run.
+  const std::string* ansi = nullptr;
+  // Whether the text holds 【 or 】: -1 until looked at (a block's answer is known from loading).
+  int brackets = -1;
 
-  static Value Of(std::string_view v) { return Value{v, {}, false}; }
-  static Value Own(std::string s) { return Value{{}, std::move(s), true}; }
+  static Value Of(std::string_view v, const std::string* ansi = nullptr, int brackets = -1) {
+    return Value{v, {}, false, ansi, brackets};
+  }
+  static Value Own(std::string s) { return Value{{}, std::move(s), true, nullptr, -1}; }
   std::string_view text() const { return is_owned ? std::string_view(owned) : view; }
+  bool HasBracket() const { return brackets < 0 ? ContainsTagBracket(text()) : brackets != 0; }
 };
 
 // A text cut into literal pieces and references to loaded elements. While no value brings a
@@ -38,6 +45,8 @@ struct ExpansionEngine::TextPlan {
   // with it, so such a text is expanded by plain search and replace.
   bool literal_only = false;
   std::vector<Piece> pieces;
+  // The literal pieces in the system code page, encoded when first wanted.
+  mutable std::vector<std::string> ansi_literals;
   // Piece indices of the references, grouped by element in table order.
   std::vector<std::pair<std::size_t, std::vector<std::size_t>>> by_element;
 };
@@ -126,6 +135,7 @@ LoadResult ExpansionEngine::LoadElements(std::string_view text) {
       const ContentBlocksSettings& s = loaded.blocks_settings();
       loaded.blocks = SplitBlocks(found->content, s.block_separator, s.block_separator_is_set);
       loaded.block_types.assign(loaded.blocks.size(), LoadedElement::BlockType::kUnknown);
+      for (const std::string& block : loaded.blocks) loaded.block_has_bracket.push_back(ContainsTagBracket(block));
       loaded.file_states.resize(loaded.blocks.size());
     }
     index_.emplace(name, elements_.size());
@@ -139,7 +149,11 @@ LoadResult ExpansionEngine::LoadElements(std::string_view text) {
   return LoadResult::kCompleted;
 }
 
-std::string ExpansionEngine::ExpandArticle() {
+std::string ExpansionEngine::ExpandArticle() { return ExpandArticleAs(false); }
+
+std::string ExpansionEngine::ExpandArticleInAnsi() { return ExpandArticleAs(true); }
+
+std::string ExpansionEngine::ExpandArticleAs(bool ansi) {
   if (templates_.empty()) return {};
   EnsureRunTables();
   std::size_t chosen = 0;
@@ -151,19 +165,23 @@ std::string ExpansionEngine::ExpandArticle() {
     std::fill(article_cache_.begin(), article_cache_.end(), std::nullopt);
   }
   nested_expansions_ = 0;
-  return ExpandWithPlan(templates_[chosen], PlanOf(template_plans_[chosen], templates_[chosen]));
+  ansi_values_ = ansi;
+  std::string article = ExpandWithPlan(templates_[chosen], PlanOf(template_plans_[chosen], templates_[chosen]), ansi);
+  ansi_values_ = false;
+  return article;
 }
 
 std::string ExpansionEngine::ExpandText(std::string_view text) {
   EnsureRunTables();
   if (nesting_depth_ == 0) nested_expansions_ = 0;
   const std::unique_ptr<TextPlan> plan = BuildPlan(text);
-  return ExpandWithPlan(text, *plan);
+  return ExpandWithPlan(text, *plan, false);
 }
 
 void ExpansionEngine::EnsureRunTables() {
   template_plans_.resize(templates_.size());
   block_plans_.resize(elements_.size());
+  ansi_blocks_.resize(elements_.size());
   article_cache_.resize(elements_.size());
 }
 
@@ -200,9 +218,11 @@ std::unique_ptr<ExpansionEngine::TextPlan> ExpansionEngine::BuildPlan(std::strin
   return plan;
 }
 
-std::string ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan) {
-  if (plan.literal_only || plain_replacement_only_) return ExpandLiteral(std::string(text), 0);
-  if (plan.by_element.empty()) return std::string(text);
+std::string ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan, bool ansi) {
+  // The plain algorithm works on the program's text; its result is encoded at the end.
+  auto finish = [ansi](std::string utf8) { return ansi ? ToAnsiBytes(utf8) : utf8; };
+  if (plan.literal_only || plain_replacement_only_) return finish(ExpandLiteral(std::string(text), 0));
+  if (plan.by_element.empty()) return finish(std::string(text));
 
   std::vector<Value> slots(plan.pieces.size());
   std::vector<bool> filled(plan.pieces.size(), false);
@@ -222,6 +242,34 @@ std::string ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPla
     }
     return out;
   };
+  // The article in the system code page from pieces encoded once for the run where they
+  // can be: concatenating encoded pieces gives the encoded whole, since every piece ends
+  // on a character boundary.
+  auto assemble_ansi = [&]() {
+    if (plan.ansi_literals.empty()) {
+      plan.ansi_literals.resize(plan.pieces.size());
+      for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+        if (plan.pieces[i].element == TextPlan::kLiteral) {
+          plan.ansi_literals[i] = ToAnsiBytes(text.substr(plan.pieces[i].offset, plan.pieces[i].length));
+        }
+      }
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+      if (!filled[i]) {
+        out.append(plan.pieces[i].element == TextPlan::kLiteral
+                       ? std::string_view(plan.ansi_literals[i])
+                       : std::string_view(ToAnsiBytes(text.substr(plan.pieces[i].offset, plan.pieces[i].length))));
+      } else if (slots[i].ansi != nullptr) {
+        out.append(*slots[i].ansi);
+      } else {
+        out.append(ToAnsiBytes(slots[i].text()));
+      }
+    }
+    return out;
+  };
+  auto result = [&]() { return ansi ? assemble_ansi() : assemble(); };
 
   for (const auto& [element, pieces] : plan.by_element) {
     if (stop_.IsSet()) break;
@@ -232,19 +280,20 @@ std::string ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPla
       // Every reference shows the same text: the first slot holds it, the others view it.
       slots[pieces.front()] = ElementValue(element);
       const std::string_view shared = slots[pieces.front()].text();
-      for (std::size_t k = 1; k < pieces.size(); ++k) slots[pieces[k]] = Value::Of(shared);
+      const std::string* shared_ansi = slots[pieces.front()].ansi;
+      for (std::size_t k = 1; k < pieces.size(); ++k) slots[pieces[k]] = Value::Of(shared, shared_ansi);
       for (std::size_t piece : pieces) filled[piece] = true;
-      if (ContainsTagBracket(shared)) return ExpandLiteral(assemble(), element + 1);
+      if (slots[pieces.front()].HasBracket()) return finish(ExpandLiteral(assemble(), element + 1));
       continue;
     }
     for (std::size_t piece : pieces) {
       slots[piece] = ElementValue(element);
       filled[piece] = true;
-      if (ContainsTagBracket(slots[piece].text())) return ExpandLiteral(assemble(), element);
-      if (stop_.IsSet()) return assemble();
+      if (slots[piece].HasBracket()) return finish(ExpandLiteral(assemble(), element));
+      if (stop_.IsSet()) return result();
     }
   }
-  return assemble();
+  return result();
 }
 
 std::string ExpansionEngine::ExpandLiteral(std::string text, std::size_t first_element) {
@@ -370,10 +419,21 @@ ExpansionEngine::Value ExpansionEngine::BlockValue(LoadedElement& e, std::size_t
                                               : LoadedElement::BlockType::kText;
   }
   if (type == LoadedElement::BlockType::kFile) return FileBlockValue(e, block);
-  if (!switches_.nest_elements) return Value::Of(e.blocks[block]);
+  if (!switches_.nest_elements) {
+    return Value::Of(e.blocks[block], AnsiBlock(e, block), e.block_has_bracket[block] ? 1 : 0);
+  }
   auto& plans = block_plans_[static_cast<std::size_t>(&e - elements_.data())];
   if (plans.empty()) plans.resize(e.blocks.size());
   return Value::Own(NestedExpansion(e.blocks[block], PlanOf(plans[block], e.blocks[block])));
+}
+
+const std::string* ExpansionEngine::AnsiBlock(const LoadedElement& e, std::size_t block) {
+  // Only values that go straight into an encoded article are worth encoding once.
+  if (!ansi_values_ || nesting_depth_ > 0) return nullptr;
+  auto& encoded = ansi_blocks_[static_cast<std::size_t>(&e - elements_.data())];
+  if (encoded.empty()) encoded.resize(e.blocks.size());
+  if (!encoded[block]) encoded[block] = ToAnsiBytes(e.blocks[block]);
+  return &*encoded[block];
 }
 
 std::string ExpansionEngine::NestedExpansion(std::string_view block_text, const TextPlan& plan) {
@@ -384,7 +444,7 @@ std::string ExpansionEngine::NestedExpansion(std::string_view block_text, const 
   }
   ++nesting_depth_;
   ++nested_expansions_;
-  std::string result = ExpandWithPlan(block_text, plan);
+  std::string result = ExpandWithPlan(block_text, plan, false);
   --nesting_depth_;
   return result;
 }
@@ -424,6 +484,7 @@ void ExpansionEngine::EndRun() {
   template_plans_.clear();
   template_bag_.Reset();
   block_plans_.clear();
+  ansi_blocks_.clear();
   files_.clear();
   article_cache_.clear();
   nesting_depth_ = 0;

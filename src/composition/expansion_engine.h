@@ -56,6 +56,7 @@ struct LoadedElement {
   // Per block: unknown until first use, then whether it names a file (and that file's state).
   enum class BlockType : std::uint8_t { kUnknown, kText, kFile };
   std::vector<BlockType> block_types;
+  std::vector<bool> block_has_bracket;  // whether a block's text holds 【 or 】
   std::vector<FileBlockState> file_states;
 
   // Date and time.
@@ -112,6 +113,9 @@ class ExpansionEngine {
 
   // One article. A stop during expansion leaves it partly expanded.
   std::string ExpandArticle();
+  // The same article in the system code page (GB18030 bytes), assembled from template
+  // pieces and blocks encoded once for the run: what a target that writes bytes wants.
+  std::string ExpandArticleInAnsi();
 
   // Replaces every reference to a loaded element in `text`, element by element in table
   // order, so a value inserted for one element is scanned by the elements after it.
@@ -132,7 +136,9 @@ class ExpansionEngine {
   struct Value;
   struct TextPlan;
 
-  std::string ExpandWithPlan(std::string_view text, const TextPlan& plan);
+  std::string ExpandArticleAs(bool ansi);
+  std::string ExpandWithPlan(std::string_view text, const TextPlan& plan, bool ansi);
+  const std::string* AnsiBlock(const LoadedElement& e, std::size_t block);
   std::string ExpandLiteral(std::string text, std::size_t first_element);
   Value NextBlockValue(std::size_t element);
   Value MultiBlockValue(std::size_t element);
@@ -161,6 +167,9 @@ class ExpansionEngine {
   ShuffleBag template_bag_;
   // Plans of nested block texts, per element and block, made on first use.
   std::vector<std::vector<std::unique_ptr<TextPlan>>> block_plans_;
+  // Blocks in the system code page, per element and block, encoded when first wanted.
+  std::vector<std::vector<std::optional<std::string>>> ansi_blocks_;
+  bool ansi_values_ = false;  // while an article in the system code page is expanded
   std::unordered_map<std::string, std::shared_ptr<const std::string>> files_;
 
   // The value each content-block element got in this article (same block everywhere).

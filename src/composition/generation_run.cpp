@@ -90,7 +90,8 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
       report(false);
       if (stop_.IsSet()) break;
       ++result.attempts;
-      std::string article = engine.ExpandArticle();
+      std::string article =
+          target->TakesAnsiArticles() ? engine.ExpandArticleInAnsi() : engine.ExpandArticle();
       if (stop_.IsSet()) break;  // the partial article is dropped
       std::string title;
       if (target->NeedsTitle()) {

@@ -152,11 +152,10 @@ class DirectoryTarget : public OutputTarget {
 
 // --- One accumulating file ---
 
-// Articles are collected in chunks of about a megabyte; a writer thread of its own encodes
-// and writes each chunk while the run expands the next articles, so expansion and writing
-// overlap on two cores (when the writer falls behind, the run encodes the chunk itself). A chunk
-// that fails is cut off the file again, so the file holds whole articles only, and its articles are
-// answered as lost.
+// Articles arrive already in the system code page and are collected in chunks of about a
+// megabyte; a writer thread of its own writes each chunk while the run expands the next
+// articles, so expansion and writing overlap on two cores. A chunk that fails is cut off the
+// file again, so the file holds whole articles only, and its articles are answered as lost.
 class SingleFileTarget : public OutputTarget {
  public:
   static constexpr std::size_t kChunkBytes = 1 << 20;
@@ -186,14 +185,15 @@ class SingleFileTarget : public OutputTarget {
   }
 
   bool NeedsTitle() const override { return false; }
+  bool TakesAnsiArticles() const override { return true; }
 
   WriteOutcome Write(std::string_view article, std::string_view, std::int64_t,
                      TargetMessages&) override {
     if (file_ == nullptr) return {};
-    chunk_.text += article;
-    chunk_.text += "\r\n";
+    chunk_.bytes += article;
+    chunk_.bytes += "\r\n";
     ++chunk_.articles;
-    if (chunk_.text.size() >= kChunkBytes) Hand(false);
+    if (chunk_.bytes.size() >= kChunkBytes) Hand(false);
     return {.written = true, .lost = TakeLost()};
   }
 
@@ -218,27 +218,26 @@ class SingleFileTarget : public OutputTarget {
 
  private:
   struct Chunk {
-    std::string text;  // UTF-8, or already in the system code page when `encoded`
+    std::string bytes;  // in the system code page
     std::int64_t articles = 0;
-    bool encoded = false;
   };
 
   // Queues the collected chunk (waiting while the queue is full); with `drain`, also waits
   // until every queued chunk is on disk.
   void Hand(bool drain) {
     std::unique_lock lock(mutex_);
-    if (chunk_.articles > 0 && (busy_ || !queue_.empty())) {
-      // The writer is behind (encoding costs more than expanding): this thread encodes.
-      lock.unlock();
-      chunk_.text = ToAnsiBytes(chunk_.text);
-      chunk_.encoded = true;
-      lock.lock();
-    }
     if (chunk_.articles > 0) {
       changed_.wait(lock, [this] { return queue_.size() < kChunksQueued; });
       queue_.push_back(std::move(chunk_));
       chunk_ = Chunk{};
-      chunk_.text.reserve(kChunkBytes + kChunkBytes / 4);
+      // A buffer the writer is done with is used again: a fresh megabyte every time would
+      // cost more in page faults than the articles cost to expand.
+      if (!spare_.empty()) {
+        chunk_.bytes = std::move(spare_.back());
+        spare_.pop_back();
+      } else {
+        chunk_.bytes.reserve(kChunkBytes + kChunkBytes / 4);
+      }
       changed_.notify_all();
     }
     if (drain) changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
@@ -254,7 +253,7 @@ class SingleFileTarget : public OutputTarget {
       busy_ = true;
       changed_.notify_all();
       lock.unlock();
-      const std::string bytes = chunk.encoded ? std::move(chunk.text) : ToAnsiBytes(chunk.text);
+      std::string& bytes = chunk.bytes;
       const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
                       std::fflush(file_) == 0;
       if (ok) {
@@ -266,7 +265,9 @@ class SingleFileTarget : public OutputTarget {
         std::fseek(file_, static_cast<long>(good_size_), SEEK_SET);
         lost_.fetch_add(chunk.articles);
       }
+      bytes.clear();
       lock.lock();
+      if (spare_.size() < kChunksQueued) spare_.push_back(std::move(bytes));
       busy_ = false;
       changed_.notify_all();
     }
@@ -288,6 +289,7 @@ class SingleFileTarget : public OutputTarget {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Chunk> queue_;
+  std::vector<std::string> spare_;  // buffers of written chunks, cleared, for the next ones
   bool busy_ = false;
   bool closing_ = false;
   std::uintmax_t good_size_ = 0;  // written by the writer only
@@ -496,6 +498,7 @@ class SiteGroupTarget : public OutputTarget {
 
   bool Open(TargetMessages&) override { return true; }
   bool NeedsTitle() const override { return false; }
+  bool TakesAnsiArticles() const override { return true; }
 
   WriteOutcome Write(std::string_view article, std::string_view, std::int64_t written_so_far,
                      TargetMessages& messages) override {
@@ -511,7 +514,7 @@ class SiteGroupTarget : public OutputTarget {
       ++failed_writes_;
       return {};
     }
-    if (WriteWholeFile(PathFromUtf8(native), ToAnsiBytes(article), false) !=
+    if (WriteWholeFile(PathFromUtf8(native), article, false) !=
         FileWriteResult::kWritten) {
       ++failed_writes_;
       return {};

@@ -90,6 +90,9 @@ class OutputTarget {
   virtual std::string PassLabel() const { return {}; }
   // Whether articles need a title (directory and Access).
   virtual bool NeedsTitle() const = 0;
+  // Whether Write takes the article already in the system code page (GB18030 bytes)
+  // rather than as text: targets that write it as it is and need no title.
+  virtual bool TakesAnsiArticles() const { return false; }
   // One article; `written_so_far` is the run's count before it.
   virtual WriteOutcome Write(std::string_view article, std::string_view title,
                              std::int64_t written_so_far, TargetMessages& messages) = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "composition/expansion_engine.h"
+#include "encoding/text_encoding.h"
 #include "engine_fixture.h"
 
 namespace brenvo {
@@ -63,17 +64,20 @@ class Maker {
   Random random_;
 };
 
+enum class Expansion { kFast, kPlain, kFastInAnsi };
+
 std::vector<std::string> ExpandRun(const MemoryRecordList& library, const std::vector<std::string>& templates,
-                             const RunSwitches& switches, std::uint64_t seed, bool plain) {
+                                   const RunSwitches& switches, std::uint64_t seed, Expansion how) {
   BracketGenerator generator;
   Random random(seed);
   StopFlag stop;
   ExpansionEngine engine({&library}, generator, random, stop);
-  engine.SetPlainReplacementOnly(plain);
+  engine.SetPlainReplacementOnly(how == Expansion::kPlain);
   std::vector<std::string> out;
   if (engine.Prepare(templates, switches) == LoadResult::kStopped) return {"<stopped while loading>"};
   for (int i = 0; i < 12; ++i) {
-    std::string article = engine.ExpandArticle();
+    std::string article =
+        how == Expansion::kFastInAnsi ? engine.ExpandArticleInAnsi() : ToAnsiBytes(engine.ExpandArticle());
     out.push_back(article + (stop.IsSet() ? "<stop>" : ""));
     if (stop.IsSet()) break;
   }
@@ -87,9 +91,12 @@ TEST(ExpansionEquivalence, FastExpansionMatchesPlainSearchAndReplace) {
     std::vector<std::string> templates{maker.Text(12)};
     while (maker.Coin(30)) templates.push_back(maker.Text(12));
     const RunSwitches switches = maker.Switches();
-    ASSERT_EQ(ExpandRun(library, templates, switches, seed, false),
-              ExpandRun(library, templates, switches, seed, true))
+    const auto plain = ExpandRun(library, templates, switches, seed, Expansion::kPlain);
+    ASSERT_EQ(ExpandRun(library, templates, switches, seed, Expansion::kFast), plain)
         << "seed " << seed << " template " << templates[0];
+    // Articles assembled from pieces encoded once are the encoded articles.
+    ASSERT_EQ(ExpandRun(library, templates, switches, seed, Expansion::kFastInAnsi), plain)
+        << "seed " << seed << " template " << templates[0] << " (in the system code page)";
   }
 }
 
