@@ -456,7 +456,10 @@ class GenerationPanelTest : public QObject {
     SetText("编辑框上限", QStringLiteral("100000000"));
     QSignalSpy finished(panel_.get(), &GenerationPanel::RunFinished);
     Get<QPushButton>("按钮生成")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(counter_.startsWith(QStringLiteral("已循环 ")), 10000);
+    // Past the first article, so that the stop lands in a run that has written some.
+    QTRY_VERIFY_WITH_TIMEOUT(counter_.startsWith(QStringLiteral("已循环 ")) &&
+                                 counter_.mid(4).toLongLong() > 1,
+                             10000);
     // The window stays responsive while the worker runs.
     QVERIFY(panel_->IsRunning());
     Dialogs::ClearShownMessages();
