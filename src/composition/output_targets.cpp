@@ -152,13 +152,14 @@ class DirectoryTarget : public OutputTarget {
 
 // --- One accumulating file ---
 
-// Articles arrive already in the system code page and are collected in chunks of about a
-// megabyte; a writer thread of its own writes each chunk while the run expands the next
-// articles, so expansion and writing overlap on two cores. A chunk that fails is cut off the
+// Articles arrive already in the system code page and are collected in chunks of 128 KB; a
+// writer thread of its own writes each chunk while the run expands the next articles, so
+// expansion and writing overlap on two cores. Small chunks stay in the processor's cache
+// between the two threads (1 MB chunks made the whole run about a third slower). A chunk that fails is cut off the
 // file again, so the file holds whole articles only, and its articles are answered as lost.
 class SingleFileTarget : public OutputTarget {
  public:
-  static constexpr std::size_t kChunkBytes = 1 << 20;
+  static constexpr std::size_t kChunkBytes = 1 << 17;
   static constexpr std::size_t kChunksQueued = 4;
 
   SingleFileTarget(const GenerationSettings& settings, std::string_view user_home)
