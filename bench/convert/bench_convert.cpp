@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/sample_text.h"
+#include "common/timing.h"
 #include "core/file_io.h"
 #include "core/random.h"
 #include "core/utf8.h"
@@ -28,7 +29,7 @@ extern char** environ;
 namespace brenvo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 constexpr int kFiles = 500;
 constexpr std::size_t kFileBytes = 1u << 20;
 
@@ -87,10 +88,6 @@ bool RunIconv(const SourceFile& file, const std::filesystem::path& out) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double MegabytesPerSecond(std::size_t bytes, Clock::duration d) {
-  return static_cast<double>(bytes) / (1 << 20) / std::chrono::duration<double>(d).count();
 }
 
 }  // namespace
@@ -155,8 +152,8 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(source_dir);
   std::filesystem::remove_all(iconv_dir);
 
-  const double ours_rate = MegabytesPerSecond(total_bytes, ours);
-  const double theirs_rate = MegabytesPerSecond(total_bytes, theirs);
+  const double ours_rate = bench::MegabytesPerSecond(total_bytes, ours);
+  const double theirs_rate = bench::MegabytesPerSecond(total_bytes, theirs);
   std::printf("convert: %.1f MB/s vs iconv: %.1f MB/s ratio %.2f\n", ours_rate, theirs_rate,
               ours_rate / theirs_rate);
   return differing == 0 ? 0 : 1;

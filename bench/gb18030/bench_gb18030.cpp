@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/sample_text.h"
+#include "common/timing.h"
 #include "core/random.h"
 #include "core/utf8.h"
 #include "encoding/text_encoding.h"
@@ -18,8 +19,7 @@
 namespace brenvo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
+using bench::Clock;
 
 std::string IconvWhole(std::string_view in, const char* from, const char* to) {
   iconv_t cd = iconv_open(to, from);
@@ -34,21 +34,6 @@ std::string IconvWhole(std::string_view in, const char* from, const char* to) {
   return out;
 }
 
-template <typename F>
-Clock::duration Best(F run) {
-  Clock::duration best = Clock::duration::max();
-  for (int k = 0; k < 3; ++k) {
-    const auto start = Clock::now();
-    run();
-    best = std::min(best, Clock::now() - start);
-  }
-  return best;
-}
-
-double MegabytesPerSecond(std::size_t bytes, Clock::duration d) {
-  return static_cast<double>(bytes) / (1 << 20) / std::chrono::duration<double>(d).count();
-}
-
 }  // namespace
 }  // namespace brenvo
 
@@ -59,20 +44,20 @@ int main() {
   std::string ours_back;
   std::string iconv_back;
   std::size_t ansi_size = 0;
-  const auto ours = Best([&] {
+  const auto ours = bench::BestOf(3, [&] {
     const std::string ansi = ToAnsiBytes(text);
     ansi_size = ansi.size();
     ours_back = FromAnsiBytes(ansi);
   });
-  const auto baseline = Best([&] {
+  const auto baseline = bench::BestOf(3, [&] {
     const std::string ansi = IconvWhole(text, "UTF-8", "GB18030");
     iconv_back = IconvWhole(ansi, "GB18030", "UTF-8");
   });
   const bool same = ours_back == text && iconv_back == text;
   std::printf("%zu MB of text, %zu MB in GB18030; both round trips %s\n", text.size() >> 20, ansi_size >> 20,
               same ? "exact" : "DIFFER");
-  const double ours_rate = MegabytesPerSecond(text.size(), ours);
-  const double baseline_rate = MegabytesPerSecond(text.size(), baseline);
+  const double ours_rate = bench::MegabytesPerSecond(text.size(), ours);
+  const double baseline_rate = bench::MegabytesPerSecond(text.size(), baseline);
   std::printf("gb18030: %.1f MB/s vs glibc iconv: %.1f MB/s ratio %.2f\n", ours_rate, baseline_rate,
               ours_rate / baseline_rate);
   return same ? 0 : 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/sample_text.h"
+#include "common/timing.h"
 #include "core/random.h"
 #include "core/utf8.h"
 #include "regex/regex_object.h"
@@ -18,24 +19,7 @@
 namespace brenvo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-
-double MegabytesPerSecond(std::size_t bytes, Clock::duration d) {
-  return static_cast<double>(bytes) / (1 << 20) / std::chrono::duration<double>(d).count();
-}
-
-// Best of three, to keep a neighbour's burst on the shared machine out of the figure.
-template <typename F>
-Clock::duration Best(F run) {
-  Clock::duration best = Clock::duration::max();
-  for (int k = 0; k < 3; ++k) {
-    const auto start = Clock::now();
-    run();
-    best = std::min(best, Clock::now() - start);
-  }
-  return best;
-}
+using bench::Clock;
 
 std::size_t BarePcre2(std::string_view native, std::string_view text) {
   int error = 0;
@@ -85,17 +69,17 @@ int main() {
     regex.Create(w.ecmascript);
     int ours_count = 0;
     std::size_t bare_count = 0;
-    const auto ours = Best([&] { ours_count = regex.Execute(text); });
-    const auto bare = Best([&] { bare_count = BarePcre2(w.native, text); });
+    const auto ours = bench::BestOf(3, [&] { ours_count = regex.Execute(text); });
+    const auto bare = bench::BestOf(3, [&] { bare_count = BarePcre2(w.native, text); });
     std::printf("%-6s %9d matches %8.1f MB/s   bare PCRE2 %9zu matches %8.1f MB/s\n", w.name,
-                ours_count, MegabytesPerSecond(text.size(), ours), bare_count,
-                MegabytesPerSecond(text.size(), bare));
+                ours_count, bench::MegabytesPerSecond(text.size(), ours), bare_count,
+                bench::MegabytesPerSecond(text.size(), bare));
     ours_total += ours;
     bare_total += bare;
     bytes_total += text.size();
   }
-  const double ours_rate = MegabytesPerSecond(bytes_total, ours_total);
-  const double bare_rate = MegabytesPerSecond(bytes_total, bare_total);
+  const double ours_rate = bench::MegabytesPerSecond(bytes_total, ours_total);
+  const double bare_rate = bench::MegabytesPerSecond(bytes_total, bare_total);
   std::printf("regex: %.1f MB/s vs bare PCRE2 JIT loop: %.1f MB/s ratio %.2f\n", ours_rate,
               bare_rate, ours_rate / bare_rate);
   return 0;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/timing.h"
 #include "core/file_io.h"
 #include "core/random.h"
 #include "core/utf8.h"
@@ -25,7 +26,7 @@ extern char** environ;
 namespace brenvo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr std::string_view kOpenccData = "/usr/share/opencc/STCharacters.ocd2";
 
@@ -71,21 +72,6 @@ bool Run(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double MegabytesPerSecond(std::size_t bytes, Clock::duration d) {
-  return static_cast<double>(bytes) / (1 << 20) / std::chrono::duration<double>(d).count();
-}
-
-template <typename F>
-Clock::duration Best(int runs, F run) {
-  Clock::duration best = Clock::duration::max();
-  for (int k = 0; k < runs; ++k) {
-    const auto start = Clock::now();
-    run();
-    best = std::min(best, Clock::now() - start);
-  }
-  return best;
-}
-
 }  // namespace
 }  // namespace brenvo
 
@@ -109,12 +95,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const auto ours = Best(3, [&] {
+  const auto ours = bench::BestOf(3, [&] {
     const auto bytes = ReadFileBytes(input);
     WriteFile(ours_output, ToTraditional(bytes.value_or(std::string())));
   });
   bool opencc_ok = true;
-  const auto opencc = Best(2, [&] {
+  const auto opencc = bench::BestOf(2, [&] {
     opencc_ok = opencc_ok && Run({"opencc", "-i", input.string(), "-o", opencc_output.string(), "-c", config.string()});
   });
   if (!opencc_ok) {
@@ -123,8 +109,8 @@ int main(int argc, char** argv) {
   }
   const bool same = ReadFileBytes(ours_output) == ReadFileBytes(opencc_output);
   std::printf("%zu MB of simplified text; outputs %s\n", text.size() >> 20, same ? "identical" : "DIFFER");
-  const double ours_rate = MegabytesPerSecond(text.size(), ours);
-  const double opencc_rate = MegabytesPerSecond(text.size(), opencc);
+  const double ours_rate = bench::MegabytesPerSecond(text.size(), ours);
+  const double opencc_rate = bench::MegabytesPerSecond(text.size(), opencc);
   std::printf("s2t: %.1f MB/s vs opencc character-level: %.1f MB/s ratio %.2f\n", ours_rate, opencc_rate,
               ours_rate / opencc_rate);
   return same ? 0 : 1;

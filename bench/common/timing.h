@@ -1,0 +1,31 @@
+#ifndef BRENVO_BENCH_COMMON_TIMING_H_
+#define BRENVO_BENCH_COMMON_TIMING_H_
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+
+namespace brenvo::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// The fastest of `runs` runs, to keep a neighbour's burst on a shared machine out of the figure.
+template <typename F>
+Clock::duration BestOf(int runs, F run) {
+  Clock::duration best = Clock::duration::max();
+  for (int k = 0; k < runs; ++k) {
+    const auto start = Clock::now();
+    run();
+    best = std::min(best, Clock::now() - start);
+  }
+  return best;
+}
+
+// Megabytes (2^20 bytes) per second.
+inline double MegabytesPerSecond(std::size_t bytes, Clock::duration d) {
+  return static_cast<double>(bytes) / (1 << 20) / std::chrono::duration<double>(d).count();
+}
+
+}  // namespace brenvo::bench
+
+#endif  // BRENVO_BENCH_COMMON_TIMING_H_
