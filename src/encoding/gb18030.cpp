@@ -297,7 +297,6 @@ std::string DecodeGb18030(std::string_view bytes) {
   ByteWriter out(bytes.size() + bytes.size() / 2 + 16);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   while (p < end) {
     // No input byte gives more than three output bytes (a lone invalid byte is U+FFFD), and
     // the last sequence of a block may reach three bytes past it.
@@ -306,15 +305,7 @@ std::string DecodeGb18030(std::string_view bytes) {
     char* o = room;
     while (p < block_end) {
       if (*p < 0x80) {
-        while (block_end - p >= 8) {
-          std::uint64_t word;
-          std::memcpy(&word, p, 8);
-          if (word & kHigh) break;
-          std::memcpy(o, &word, 8);
-          p += 8;
-          o += 8;
-        }
-        while (p < block_end && *p < 0x80) *o++ = static_cast<char>(*p++);
+        CopyAsciiRun(p, block_end, o);
         continue;
       }
       // The common case, two-byte codes of BMP characters: copy their prepared UTF-8 bytes
@@ -360,7 +351,6 @@ std::string EncodeGb18030(std::string_view utf8) {
   ByteWriter out(utf8.size() + 16);
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* const end = p + utf8.size();
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   while (p < end) {
     // No input byte gives more than four output bytes (an invalid byte is U+FFFD, four bytes
     // in GB18030), and the last character of a block may reach three bytes past it.
@@ -369,15 +359,7 @@ std::string EncodeGb18030(std::string_view utf8) {
     char* o = room;
     while (p < block_end) {
       if (*p < 0x80) {
-        while (block_end - p >= 8) {
-          std::uint64_t word;
-          std::memcpy(&word, p, 8);
-          if (word & kHigh) break;
-          std::memcpy(o, &word, 8);
-          p += 8;
-          o += 8;
-        }
-        while (p < block_end && *p < 0x80) *o++ = static_cast<char>(*p++);
+        CopyAsciiRun(p, block_end, o);
         continue;
       }
       // The common case: three-byte characters with lead E1..EC or EE..EF (no overlong or

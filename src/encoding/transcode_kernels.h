@@ -67,6 +67,20 @@ inline std::size_t AsciiRunLength(const unsigned char* p, const unsigned char* e
   return static_cast<std::size_t>(q - p);
 }
 
+// Copies the run of ASCII bytes at `p` (before `end`) to `o`, eight bytes at a time, and
+// moves both past it.
+inline void CopyAsciiRun(const unsigned char*& p, const unsigned char* end, char*& o) {
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ULL) break;
+    std::memcpy(o, &word, 8);
+    p += 8;
+    o += 8;
+  }
+  while (p < end && *p < 0x80) *o++ = static_cast<char>(*p++);
+}
+
 // The character at `p` (before `end`) when it is a valid sequence of two or three bytes,
 // which is nearly every character of Chinese text: its length, or 0 to leave the case to
 // DecodeUtf8At (four-byte sequences and anything invalid).
