@@ -51,6 +51,13 @@ struct ExpansionEngine::TextPlan {
   std::vector<std::pair<std::size_t, std::vector<std::size_t>>> by_element;
 };
 
+// The values of one text's references while it is expanded, by piece; `filled` says which
+// slots hold a value of this expansion.
+struct ExpansionEngine::SlotSet {
+  std::vector<Value> values;
+  std::vector<char> filled;
+};
+
 namespace {
 
 bool IsGenerated(ElementKind kind) { return kind != ElementKind::kContentBlocks; }
@@ -149,12 +156,22 @@ LoadResult ExpansionEngine::LoadElements(std::string_view text) {
   return LoadResult::kCompleted;
 }
 
-std::string ExpansionEngine::ExpandArticle() { return ExpandArticleAs(false); }
+std::string ExpansionEngine::ExpandArticle() {
+  std::string article;
+  ExpandArticleAs(false, article);
+  return article;
+}
 
-std::string ExpansionEngine::ExpandArticleInAnsi() { return ExpandArticleAs(true); }
+std::string ExpansionEngine::ExpandArticleInAnsi() {
+  std::string article;
+  ExpandArticleAs(true, article);
+  return article;
+}
 
-std::string ExpansionEngine::ExpandArticleAs(bool ansi) {
-  if (templates_.empty()) return {};
+void ExpansionEngine::AppendArticleInAnsi(std::string& out) { ExpandArticleAs(true, out); }
+
+void ExpansionEngine::ExpandArticleAs(bool ansi, std::string& out) {
+  if (templates_.empty()) return;
   EnsureRunTables();
   std::size_t chosen = 0;
   if (templates_.size() > 1) {
@@ -166,16 +183,18 @@ std::string ExpansionEngine::ExpandArticleAs(bool ansi) {
   }
   nested_expansions_ = 0;
   ansi_values_ = ansi;
-  std::string article = ExpandWithPlan(templates_[chosen], PlanOf(template_plans_[chosen], templates_[chosen]), ansi);
+  ExpandWithPlan(templates_[chosen], PlanOf(template_plans_[chosen], templates_[chosen]), ansi,
+                 out);
   ansi_values_ = false;
-  return article;
 }
 
 std::string ExpansionEngine::ExpandText(std::string_view text) {
   EnsureRunTables();
   if (nesting_depth_ == 0) nested_expansions_ = 0;
   const std::unique_ptr<TextPlan> plan = BuildPlan(text);
-  return ExpandWithPlan(text, *plan, false);
+  std::string result;
+  ExpandWithPlan(text, *plan, false, result);
+  return result;
 }
 
 void ExpansionEngine::EnsureRunTables() {
@@ -218,58 +237,96 @@ std::unique_ptr<ExpansionEngine::TextPlan> ExpansionEngine::BuildPlan(std::strin
   return plan;
 }
 
-std::string ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan, bool ansi) {
+void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan, bool ansi,
+                                     std::string& out) {
   // The plain algorithm works on the program's text; its result is encoded at the end.
-  auto finish = [ansi](std::string utf8) { return ansi ? ToAnsiBytes(utf8) : utf8; };
-  if (plan.literal_only || plain_replacement_only_) return finish(ExpandLiteral(std::string(text), 0));
-  if (plan.by_element.empty()) return finish(std::string(text));
+  auto finish = [ansi, &out](const std::string& utf8) {
+    if (ansi) {
+      out += ToAnsiBytes(utf8);
+    } else {
+      out += utf8;
+    }
+  };
+  if (plan.literal_only || plain_replacement_only_) {
+    finish(ExpandLiteral(std::string(text), 0));
+    return;
+  }
 
-  std::vector<Value> slots(plan.pieces.size());
-  std::vector<bool> filled(plan.pieces.size(), false);
-  auto assemble = [&]() {
+  // The values of the references, piece by piece, in slots kept from earlier articles.
+  if (slot_sets_in_use_ == slot_sets_.size()) slot_sets_.push_back(std::make_unique<SlotSet>());
+  SlotSet& set = *slot_sets_[slot_sets_in_use_++];
+  struct Release {
+    std::size_t& in_use;
+    ~Release() { --in_use; }
+  } release{slot_sets_in_use_};
+  const std::size_t n = plan.pieces.size();
+  if (set.values.size() < n) set.values.resize(n);
+  set.filled.assign(n, 0);
+  std::vector<Value>& slots = set.values;
+  std::vector<char>& filled = set.filled;
+
+  auto assemble = [&](std::string& dest) {
     std::size_t size = 0;
-    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
       size += filled[i] ? slots[i].text().size() : plan.pieces[i].length;
     }
-    std::string out;
-    out.reserve(size);
-    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+    dest.reserve(dest.size() + size);
+    for (std::size_t i = 0; i < n; ++i) {
       if (filled[i]) {
-        out.append(slots[i].text());
+        dest.append(slots[i].text());
       } else {
-        out.append(text.substr(plan.pieces[i].offset, plan.pieces[i].length));
+        dest.append(text.substr(plan.pieces[i].offset, plan.pieces[i].length));
       }
     }
-    return out;
   };
   // The article in the system code page from pieces encoded once for the run where they
   // can be: concatenating encoded pieces gives the encoded whole, since every piece ends
   // on a character boundary.
-  auto assemble_ansi = [&]() {
+  auto assemble_ansi = [&](std::string& dest) {
     if (plan.ansi_literals.empty()) {
-      plan.ansi_literals.resize(plan.pieces.size());
-      for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+      plan.ansi_literals.resize(n);
+      for (std::size_t i = 0; i < n; ++i) {
         if (plan.pieces[i].element == TextPlan::kLiteral) {
           plan.ansi_literals[i] = ToAnsiBytes(text.substr(plan.pieces[i].offset, plan.pieces[i].length));
         }
       }
     }
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < n; ++i) {
       if (!filled[i]) {
-        out.append(plan.pieces[i].element == TextPlan::kLiteral
-                       ? std::string_view(plan.ansi_literals[i])
-                       : std::string_view(ToAnsiBytes(text.substr(plan.pieces[i].offset, plan.pieces[i].length))));
-      } else if (slots[i].ansi != nullptr) {
-        out.append(*slots[i].ansi);
+        size += plan.pieces[i].length;  // at most the encoded size
       } else {
-        out.append(ToAnsiBytes(slots[i].text()));
+        size += slots[i].ansi != nullptr ? slots[i].ansi->size() : slots[i].text().size();
       }
     }
-    return out;
+    dest.reserve(dest.size() + size);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!filled[i]) {
+        if (plan.pieces[i].element == TextPlan::kLiteral) {
+          dest.append(plan.ansi_literals[i]);
+        } else {
+          dest.append(ToAnsiBytes(text.substr(plan.pieces[i].offset, plan.pieces[i].length)));
+        }
+      } else if (slots[i].ansi != nullptr) {
+        dest.append(*slots[i].ansi);
+      } else {
+        dest.append(ToAnsiBytes(slots[i].text()));
+      }
+    }
   };
-  auto result = [&]() { return ansi ? assemble_ansi() : assemble(); };
+  auto result = [&]() {
+    if (ansi) {
+      assemble_ansi(out);
+    } else {
+      assemble(out);
+    }
+  };
+  // A value brought a bracket: plain search and replace goes on from exactly this state.
+  auto go_on_literally = [&](std::size_t first_element) {
+    std::string so_far;
+    assemble(so_far);
+    finish(ExpandLiteral(std::move(so_far), first_element));
+  };
 
   for (const auto& [element, pieces] : plan.by_element) {
     if (stop_.IsSet()) break;
@@ -282,18 +339,18 @@ std::string ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPla
       const std::string_view shared = slots[pieces.front()].text();
       const std::string* shared_ansi = slots[pieces.front()].ansi;
       for (std::size_t k = 1; k < pieces.size(); ++k) slots[pieces[k]] = Value::Of(shared, shared_ansi);
-      for (std::size_t piece : pieces) filled[piece] = true;
-      if (slots[pieces.front()].HasBracket()) return finish(ExpandLiteral(assemble(), element + 1));
+      for (std::size_t piece : pieces) filled[piece] = 1;
+      if (slots[pieces.front()].HasBracket()) return go_on_literally(element + 1);
       continue;
     }
     for (std::size_t piece : pieces) {
       slots[piece] = ElementValue(element);
-      filled[piece] = true;
-      if (slots[piece].HasBracket()) return finish(ExpandLiteral(assemble(), element));
+      filled[piece] = 1;
+      if (slots[piece].HasBracket()) return go_on_literally(element);
       if (stop_.IsSet()) return result();
     }
   }
-  return result();
+  result();
 }
 
 std::string ExpansionEngine::ExpandLiteral(std::string text, std::size_t first_element) {
@@ -444,7 +501,8 @@ std::string ExpansionEngine::NestedExpansion(std::string_view block_text, const 
   }
   ++nesting_depth_;
   ++nested_expansions_;
-  std::string result = ExpandWithPlan(block_text, plan, false);
+  std::string result;
+  ExpandWithPlan(block_text, plan, false, result);
   --nesting_depth_;
   return result;
 }
@@ -487,6 +545,7 @@ void ExpansionEngine::EndRun() {
   ansi_blocks_.clear();
   files_.clear();
   article_cache_.clear();
+  slot_sets_.clear();
   nesting_depth_ = 0;
   nested_expansions_ = 0;
 }

@@ -116,6 +116,8 @@ class ExpansionEngine {
   // The same article in the system code page (GB18030 bytes), assembled from template
   // pieces and blocks encoded once for the run: what a target that writes bytes wants.
   std::string ExpandArticleInAnsi();
+  // The same, appended to `out` (a target's buffer): no copy of the article on its way.
+  void AppendArticleInAnsi(std::string& out);
 
   // Replaces every reference to a loaded element in `text`, element by element in table
   // order, so a value inserted for one element is scanned by the elements after it.
@@ -135,9 +137,11 @@ class ExpansionEngine {
  private:
   struct Value;
   struct TextPlan;
+  struct SlotSet;
 
-  std::string ExpandArticleAs(bool ansi);
-  std::string ExpandWithPlan(std::string_view text, const TextPlan& plan, bool ansi);
+  void ExpandArticleAs(bool ansi, std::string& out);
+  // Appends the expansion of `text` (in the system code page with `ansi`) to `out`.
+  void ExpandWithPlan(std::string_view text, const TextPlan& plan, bool ansi, std::string& out);
   const std::string* AnsiBlock(const LoadedElement& e, std::size_t block);
   std::string ExpandLiteral(std::string text, std::size_t first_element);
   Value NextBlockValue(std::size_t element);
@@ -175,6 +179,10 @@ class ExpansionEngine {
   // The value each content-block element got in this article (same block everywhere).
   std::vector<std::optional<std::string>> article_cache_;
   bool plain_replacement_only_ = false;
+  // Slots for the values of a text's references, one set per expansion in progress (nested
+  // expansions run inside their article's), kept from article to article.
+  std::vector<std::unique_ptr<SlotSet>> slot_sets_;
+  std::size_t slot_sets_in_use_ = 0;
   int nesting_depth_ = 0;
   std::int64_t nested_expansions_ = 0;
 };

@@ -90,20 +90,31 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
       report(false);
       if (stop_.IsSet()) break;
       ++result.attempts;
-      std::string article =
-          target->TakesAnsiArticles() ? engine.ExpandArticleInAnsi() : engine.ExpandArticle();
-      if (stop_.IsSet()) break;  // the partial article is dropped
-      std::string title;
-      if (target->NeedsTitle()) {
-        std::optional<std::string> derived = titles.Derive(article);
-        if (!derived) {
-          ++result.skipped;
-          continue;
-        }
-        title = std::move(*derived);
-      }
       const std::int64_t failed_before = target->failed_writes();
-      const WriteOutcome outcome = target->Write(article, title, count, observer);
+      WriteOutcome outcome;
+      if (std::string* buffer = target->ArticleBuffer()) {
+        const std::size_t start_of_article = buffer->size();
+        engine.AppendArticleInAnsi(*buffer);
+        if (stop_.IsSet()) {
+          buffer->resize(start_of_article);  // the partial article is dropped
+          break;
+        }
+        outcome = target->CommitArticle();
+      } else {
+        std::string article =
+            target->TakesAnsiArticles() ? engine.ExpandArticleInAnsi() : engine.ExpandArticle();
+        if (stop_.IsSet()) break;  // the partial article is dropped
+        std::string title;
+        if (target->NeedsTitle()) {
+          std::optional<std::string> derived = titles.Derive(article);
+          if (!derived) {
+            ++result.skipped;
+            continue;
+          }
+          title = std::move(*derived);
+        }
+        outcome = target->Write(article, title, count, observer);
+      }
       if (outcome.written)
         ++count;
       else if (target->failed_writes() == failed_before)

@@ -192,6 +192,12 @@ class SingleFileTarget : public OutputTarget {
                      TargetMessages&) override {
     if (file_ == nullptr) return {};
     chunk_.bytes += article;
+    return CommitArticle();
+  }
+
+  std::string* ArticleBuffer() override { return file_ == nullptr ? nullptr : &chunk_.bytes; }
+
+  WriteOutcome CommitArticle() override {
     chunk_.bytes += "\r\n";
     ++chunk_.articles;
     if (chunk_.bytes.size() >= kChunkBytes) Hand(false);

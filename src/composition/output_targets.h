@@ -93,6 +93,13 @@ class OutputTarget {
   // Whether Write takes the article already in the system code page (GB18030 bytes)
   // rather than as text: targets that write it as it is and need no title.
   virtual bool TakesAnsiArticles() const { return false; }
+  // A target that collects articles in a buffer of its own (taking them in the system code
+  // page, without a title) lets the run expand each article straight into it: the run
+  // appends the article to *ArticleBuffer() and then calls CommitArticle. Null (the
+  // default): the run hands every article to Write.
+  virtual std::string* ArticleBuffer() { return nullptr; }
+  // The article appended to the buffer since the last commit is complete.
+  virtual WriteOutcome CommitArticle() { return {}; }
   // One article; `written_so_far` is the run's count before it.
   virtual WriteOutcome Write(std::string_view article, std::string_view title,
                              std::int64_t written_so_far, TargetMessages& messages) = 0;

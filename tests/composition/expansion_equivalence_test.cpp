@@ -75,9 +75,18 @@ std::vector<std::string> ExpandRun(const MemoryRecordList& library, const std::v
   engine.SetPlainReplacementOnly(how == Expansion::kPlain);
   std::vector<std::string> out;
   if (engine.Prepare(templates, switches) == LoadResult::kStopped) return {"<stopped while loading>"};
+  // In the system code page, articles are appended one after another to one buffer, as a
+  // target's chunk collects them.
+  std::string buffer;
   for (int i = 0; i < 12; ++i) {
-    std::string article =
-        how == Expansion::kFastInAnsi ? engine.ExpandArticleInAnsi() : ToAnsiBytes(engine.ExpandArticle());
+    std::string article;
+    if (how == Expansion::kFastInAnsi) {
+      const std::size_t start = buffer.size();
+      engine.AppendArticleInAnsi(buffer);
+      article = buffer.substr(start);
+    } else {
+      article = ToAnsiBytes(engine.ExpandArticle());
+    }
     out.push_back(article + (stop.IsSet() ? "<stop>" : ""));
     if (stop.IsSet()) break;
   }
