@@ -4,8 +4,13 @@
 //   (a) 100,000 articles to the directory target, against the same number of files of the
 //       same size written by a minimal loop (the file-system floor);
 //   (b) 1,000,000 articles to the single-file target, against the expansion alone of the
-//       same articles (and, for the disk's share, the same bytes written by a minimal loop).
-// Resident memory is printed at 10% and at 100% of each run.
+//       same articles and, for the disk's share, the same bytes written by a minimal loop;
+//       the run cannot be faster than the slower of the two.
+// Resident memory is printed at 10% and at 100% of each run (the first round of (b)). Every
+// measurement starts with the page cache's dirty pages written out.
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -97,10 +102,11 @@ class MemoryObserver : public RunObserver {
  public:
   MemoryObserver(const char* name, std::int64_t total) : name_(name), total_(total) {}
   void Message(std::string_view text) override {
-    std::printf("%s: message %.*s\n", name_, static_cast<int>(text.size()), text.data());
+    std::printf("%s: message %.*s\n", name_ != nullptr ? name_ : "run", static_cast<int>(text.size()),
+                text.data());
   }
   void Progress(const RunProgress& progress) override {
-    if (!at_10_ && progress.attempt * 10 >= total_) {
+    if (name_ != nullptr && !at_10_ && progress.attempt * 10 >= total_) {
       at_10_ = true;
       std::printf("%s: resident at 10%% (%lld articles): %ld KB\n", name_,
                   static_cast<long long>(progress.attempt), ResidentKb());
@@ -127,8 +133,22 @@ RunResult RunTo(const Workload& w, OutputKind target, const std::string& path, s
   GenerationRun run(generator, stop);
   MemoryObserver observer(name, n);
   const RunResult result = run.Run(request, observer);
-  std::printf("%s: resident at 100%%: %ld KB\n", name, ResidentKb());
+  if (name != nullptr) std::printf("%s: resident at 100%%: %ld KB\n", name, ResidentKb());
   return result;
+}
+
+// Seconds a minimal loop takes to write `bytes` bytes to a new file at `path`.
+double WriteBytes(const fs::path& path, std::uintmax_t bytes) {
+  const std::string block(1 << 20, 'x');
+  const auto start = Clock::now();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return 0;
+  for (std::uintmax_t done = 0; done < bytes; done += block.size()) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uintmax_t>(block.size(), bytes - done));
+    std::fwrite(block.data(), 1, n, f);
+  }
+  std::fclose(f);
+  return Seconds(Clock::now() - start);
 }
 
 }  // namespace
@@ -141,48 +161,62 @@ int main(int argc, char** argv) {
   const std::int64_t kFiles = 100000;
   const std::int64_t kLines = 1000000;
 
-  // (b) single file against expansion alone.
-  double expand_seconds = 0;
-  std::size_t expand_bytes = 0;
-  {
-    NoGenerator generator;
-    Random random(7);
-    StopFlag stop;
-    ExpansionEngine engine({&w.library}, generator, random, stop);
-    engine.Prepare({w.template_text}, {});
-    const auto start = Clock::now();
-    for (std::int64_t i = 0; i < kLines; ++i) expand_bytes += engine.ExpandArticle().size();
-    expand_seconds = Seconds(Clock::now() - start);
-  }
-  fs::create_directories(work);
+  // (b) single file against expansion alone. The three measurements take turns, three
+  // rounds, and the best of each counts: a neighbour's burst on a shared machine (or the
+  // page cache's state) then weighs on neither side alone. Each starts with no dirty pages.
   const fs::path single = work / "single.txt";
-  const auto single_start = Clock::now();
-  const RunResult lines = RunTo(w, OutputKind::kSingleFile, single.string(), kLines, "single file");
-  const double single_seconds = Seconds(Clock::now() - single_start);
-  std::printf(
-      "single file: %lld articles, %.2f GB in %.2f s: %.0f articles/s; expansion alone: %.0f "
-      "articles/s (%.2f GB UTF-8); ratio %.2f\n",
-      static_cast<long long>(lines.count), static_cast<double>(fs::file_size(single)) / 1e9,
-      single_seconds, lines.count / single_seconds, kLines / expand_seconds, expand_bytes / 1e9,
-      (lines.count / single_seconds) / (kLines / expand_seconds));
-  // The disk's share: the same number of bytes written by a minimal loop.
-  const std::uintmax_t single_bytes = fs::file_size(single);
-  fs::remove(single);
-  {
-    const std::string block(1 << 20, 'x');
-    const auto start = Clock::now();
-    std::FILE* f = std::fopen(single.c_str(), "wb");
-    if (f == nullptr) return 1;
-    for (std::uintmax_t done = 0; done < single_bytes; done += block.size()) {
-      std::fwrite(block.data(), 1, block.size(), f);
+  fs::create_directories(work);
+  double best_expand = 1e9;
+  double best_run = 1e9;
+  double best_write = 1e9;
+  std::size_t expand_bytes = 0;
+  std::uintmax_t single_bytes = 0;
+  std::int64_t single_count = 0;
+  for (int round = 1; round <= 3; ++round) {
+    ::sync();
+    double expand_seconds = 0;
+    {
+      NoGenerator generator;
+      Random random(7);
+      StopFlag stop;
+      ExpansionEngine engine({&w.library}, generator, random, stop);
+      engine.Prepare({w.template_text}, {});
+      expand_bytes = 0;
+      const auto start = Clock::now();
+      for (std::int64_t i = 0; i < kLines; ++i) expand_bytes += engine.ExpandArticle().size();
+      expand_seconds = Seconds(Clock::now() - start);
     }
-    std::fclose(f);
-    const double seconds = Seconds(Clock::now() - start);
-    std::printf("single file: the same %.2f GB written by a minimal loop: %.2f s (%.0f MB/s)\n",
-                static_cast<double>(single_bytes) / 1e9, seconds,
-                static_cast<double>(single_bytes) / 1e6 / seconds);
+    ::sync();
+    const auto run_start = Clock::now();
+    const RunResult lines =
+        RunTo(w, OutputKind::kSingleFile, single.string(), kLines, round == 1 ? "single file" : nullptr);
+    const double run_seconds = Seconds(Clock::now() - run_start);
+    single_count = lines.count;
+    single_bytes = fs::file_size(single);
     fs::remove(single);
+    // The disk's share: the same number of bytes written by a minimal loop.
+    ::sync();
+    const double write_seconds = WriteBytes(single, single_bytes);
+    fs::remove(single);
+    std::printf("single file, round %d: expansion alone %.2f s, the run %.2f s, writing its bytes "
+                "alone %.2f s\n",
+                round, expand_seconds, run_seconds, write_seconds);
+    best_expand = std::min(best_expand, expand_seconds);
+    best_run = std::min(best_run, run_seconds);
+    best_write = std::min(best_write, write_seconds);
   }
+  const double run_rate = single_count / best_run;
+  const double expand_rate = kLines / best_expand;
+  const double bound = kLines / std::max(best_expand, best_write);
+  std::printf(
+      "single file: %lld articles, %.2f GB (GB18030) in %.2f s: %.0f articles/s; expansion "
+      "alone: %.0f articles/s (%.2f GB UTF-8); ratio %.2f\n",
+      static_cast<long long>(single_count), static_cast<double>(single_bytes) / 1e9, best_run,
+      run_rate, expand_rate, expand_bytes / 1e9, run_rate / expand_rate);
+  std::printf(
+      "single file: writing the same bytes alone takes %.2f s (%.0f MB/s); the slower of the "
+      "run's two parts allows at most %.0f articles/s; the run reaches %.2f of that\n",
+      best_write, static_cast<double>(single_bytes) / 1e6 / best_write, bound, run_rate / bound);
 
   if (argc > 2 && std::string(argv[2]) == "single") return 0;  // part (b) alone, for profiling
 
@@ -191,6 +225,7 @@ int main(int argc, char** argv) {
   const fs::path floor = work / "floor";
   fs::remove_all(ours);
   fs::remove_all(floor);
+  ::sync();
   const auto dir_start = Clock::now();
   std::string ours_path = ours.string();
   ours_path += '/';
@@ -203,6 +238,7 @@ int main(int argc, char** argv) {
   fs::remove_all(ours);
 
   fs::create_directories(floor);
+  ::sync();
   const auto floor_start = Clock::now();
   for (std::int64_t i = 0; i < kFiles; ++i) {
     char name[32];
