@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -158,12 +159,17 @@ TEST_F(GenerationRunTest, StopFromAnotherThreadWhileRunning) {
   GenerationRun run(generator_, stop_);
   GenerationRequest request = Request(OutputKind::kSingleFile, 1000000000);
   request.settings.path = Dir("all.txt");
+  // The stop comes once the run reports being past its first article (which can take a
+  // while in a sanitizer build, where the first encoding builds its tables).
+  struct Observer : RecordingObserver {
+    void Progress(const RunProgress& progress) override { attempt.store(progress.attempt); }
+    std::atomic<std::int64_t> attempt{0};
+  } observer;
   std::thread stopper([&] {
-    while (!fs::exists(dir_ / "all.txt")) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (observer.attempt.load() < 2) std::this_thread::yield();
     run.RequestStop();
   });
-  const RunResult result = run.Run(request, observer_);
+  const RunResult result = run.Run(request, observer);
   stopper.join();
   EXPECT_EQ(result.end, RunEnd::kStopped);
   EXPECT_GT(result.count, 0);
