@@ -533,121 +533,110 @@ GenerationSettings GenerationPanel::Snapshot() const {
   return s;
 }
 
-void GenerationPanel::SaveSettings() {
-  SettingsStore& store = settings_;
-  store.SelectSection("生成面板");
-  WriteBox(store, "保存目录", path_);
-  WriteBox(store, "生成上限", upper_limit_);
-  WriteBox(store, "扩展名", extension_);
-
-  store.SelectSection("文章标题_来源");
-  SaveRadioButton(store, *first_line_);
-  SaveCheckBox(store, *remove_first_line_);
-  SaveCheckBox(store, *clean_symbols_);
-  SaveCheckBox(store, *position_insert_);
-  WriteTag(store, "位置词组", position_phrases_);
-  SaveCheckBox(store, *insert_into_article_);
-  WriteBox(store, "词组合", decoration_);
-  WriteBox(store, "次数1", insertions_min_);
-  WriteBox(store, "次数2", insertions_max_);
-  SaveCheckBox(store, *side_insert_);
-  WriteTag(store, "左边词组", left_phrases_);
-  WriteTag(store, "右边词组", right_phrases_);
-  SaveCheckBox(store, *one_side_);
-
-  store.SelectSection("文章标题_超出");
-  SaveCheckBox(store, *too_long_);
-  WriteBox(store, "字数", too_long_chars_);
-  SaveRadioButton(store, *skip_too_long_);
-  WriteBox(store, "截取字数", keep_chars_);
-  SaveCheckBox(store, *minimum_);
-  WriteBox(store, "最少字数", minimum_chars_);
-  SaveCheckBox(store, *random_length_);
-  WriteBox(store, "字数最少", random_min_);
-  WriteBox(store, "字数最多", random_max_);
-
-  store.SelectSection("文章标题_重复");
-  for (QRadioButton* r : {duplicate_skip_, duplicate_rename_, duplicate_overwrite_}) {
-    SaveRadioButton(store, *r);
-  }
-
-  store.SelectSection("文章标题_特殊");
-  for (QRadioButton* r : {to_directory_, to_access_, to_file_, to_site_group_}) {
-    SaveRadioButton(store, *r);
-  }
-  SaveCheckBox(store, *letters_);
-  SaveCheckBox(store, *subdirectories_);
-  WriteBox(store, "目录数", directory_count_);
-  WriteBox(store, "起始值", start_value_);
-  SaveCheckBox(store, *existing_mdb_);
-  WriteBox(store, "表名", table_);
-  WriteBox(store, "标题字段", title_column_);
-  WriteBox(store, "内容字段", content_column_);
-  WriteBox(store, "随机字段", random_column_);
-  WriteBox(store, "描述字段", description_column_);
-  WriteBox(store, "自定字段", custom_column_);
-  WriteBox(store, "自定内容", custom_values_);
-  SaveCheckBox(store, *several_mdb_);
-  WriteTag(store, "库列表", database_list_);
-}
+void GenerationPanel::SaveSettings() { ExchangeSettings(true); }
 
 void GenerationPanel::RestoreSettings() {
+  ExchangeSettings(false);
+  ApplyRules();
+}
+
+// Saving and restoring walk the same list of controls, section by section in the order of
+// the settings file, so that a key is read under the name it was written under.
+void GenerationPanel::ExchangeSettings(bool save) {
   SettingsStore& store = settings_;
+  auto box = [&](const char* key, QLineEdit* b) {
+    if (save) {
+      WriteBox(store, key, b);
+    } else {
+      ReadBox(store, key, b);
+    }
+  };
+  auto tag = [&](const char* key, QPushButton* b) {
+    if (save) {
+      WriteTag(store, key, b);
+    } else {
+      ReadTag(store, key, b);
+    }
+  };
+  auto check = [&](QCheckBox* c) {
+    if (save) {
+      SaveCheckBox(store, *c);
+    } else {
+      RestoreCheckBox(store, *c);
+    }
+  };
+  // Two choices stored as one: `other` is on exactly when `saved` is off.
+  auto either = [&](QRadioButton* saved, QRadioButton* other) {
+    if (save) {
+      SaveRadioButton(store, *saved);
+    } else {
+      other->setChecked(!RestoreRadioButton(store, *saved));
+    }
+  };
+  // A group stored button by button; restoring goes in its own order (the last "真" wins).
+  auto group = [&](std::initializer_list<QRadioButton*> save_order,
+                   std::initializer_list<QRadioButton*> restore_order) {
+    for (QRadioButton* r : save ? save_order : restore_order) {
+      if (save) {
+        SaveRadioButton(store, *r);
+      } else {
+        RestoreRadioButton(store, *r);
+      }
+    }
+  };
+
   store.SelectSection("生成面板");
-  ReadBox(store, "保存目录", path_);
-  ReadBox(store, "生成上限", upper_limit_);
-  ReadBox(store, "扩展名", extension_);
+  box("保存目录", path_);
+  box("生成上限", upper_limit_);
+  box("扩展名", extension_);
 
   store.SelectSection("文章标题_来源");
-  random_sentence_->setChecked(!RestoreRadioButton(store, *first_line_));
-  RestoreCheckBox(store, *remove_first_line_);
-  RestoreCheckBox(store, *clean_symbols_);
-  RestoreCheckBox(store, *position_insert_);
-  ReadTag(store, "位置词组", position_phrases_);
-  RestoreCheckBox(store, *insert_into_article_);
-  ReadBox(store, "词组合", decoration_);
-  ReadBox(store, "次数1", insertions_min_);
-  ReadBox(store, "次数2", insertions_max_);
-  RestoreCheckBox(store, *side_insert_);
-  ReadTag(store, "左边词组", left_phrases_);
-  ReadTag(store, "右边词组", right_phrases_);
-  RestoreCheckBox(store, *one_side_);
+  either(first_line_, random_sentence_);
+  check(remove_first_line_);
+  check(clean_symbols_);
+  check(position_insert_);
+  tag("位置词组", position_phrases_);
+  check(insert_into_article_);
+  box("词组合", decoration_);
+  box("次数1", insertions_min_);
+  box("次数2", insertions_max_);
+  check(side_insert_);
+  tag("左边词组", left_phrases_);
+  tag("右边词组", right_phrases_);
+  check(one_side_);
 
   store.SelectSection("文章标题_超出");
-  RestoreCheckBox(store, *too_long_);
-  ReadBox(store, "字数", too_long_chars_);
-  keep_left_->setChecked(!RestoreRadioButton(store, *skip_too_long_));
-  ReadBox(store, "截取字数", keep_chars_);
-  RestoreCheckBox(store, *minimum_);
-  ReadBox(store, "最少字数", minimum_chars_);
-  RestoreCheckBox(store, *random_length_);
-  ReadBox(store, "字数最少", random_min_);
-  ReadBox(store, "字数最多", random_max_);
+  check(too_long_);
+  box("字数", too_long_chars_);
+  either(skip_too_long_, keep_left_);
+  box("截取字数", keep_chars_);
+  check(minimum_);
+  box("最少字数", minimum_chars_);
+  check(random_length_);
+  box("字数最少", random_min_);
+  box("字数最多", random_max_);
 
   store.SelectSection("文章标题_重复");
-  for (QRadioButton* r : {duplicate_skip_, duplicate_overwrite_, duplicate_rename_}) {
-    RestoreRadioButton(store, *r);
-  }
+  group({duplicate_skip_, duplicate_rename_, duplicate_overwrite_},
+        {duplicate_skip_, duplicate_overwrite_, duplicate_rename_});
 
   store.SelectSection("文章标题_特殊");
-  for (QRadioButton* r : {to_file_, to_access_, to_site_group_, to_directory_}) {
-    RestoreRadioButton(store, *r);
-  }
-  RestoreCheckBox(store, *letters_);
-  RestoreCheckBox(store, *subdirectories_);
-  ReadBox(store, "目录数", directory_count_);
-  ReadBox(store, "起始值", start_value_);
-  RestoreCheckBox(store, *existing_mdb_);
-  ReadBox(store, "表名", table_);
-  ReadBox(store, "标题字段", title_column_);
-  ReadBox(store, "内容字段", content_column_);
-  ReadBox(store, "随机字段", random_column_);
-  ReadBox(store, "描述字段", description_column_);
-  ReadBox(store, "自定字段", custom_column_);
-  ReadBox(store, "自定内容", custom_values_);
-  RestoreCheckBox(store, *several_mdb_);
-  ReadTag(store, "库列表", database_list_);
-  ApplyRules();
+  group({to_directory_, to_access_, to_file_, to_site_group_},
+        {to_file_, to_access_, to_site_group_, to_directory_});
+  check(letters_);
+  check(subdirectories_);
+  box("目录数", directory_count_);
+  box("起始值", start_value_);
+  check(existing_mdb_);
+  box("表名", table_);
+  box("标题字段", title_column_);
+  box("内容字段", content_column_);
+  box("随机字段", random_column_);
+  box("描述字段", description_column_);
+  box("自定字段", custom_column_);
+  box("自定内容", custom_values_);
+  check(several_mdb_);
+  tag("库列表", database_list_);
 }
 
 bool GenerationPanel::IsRunning() const { return worker_ != nullptr; }

@@ -91,6 +91,7 @@ class GenerationPanel : public QWidget {
  private:
   class Observer;
   void BuildTitleWindow();
+  void ExchangeSettings(bool save);
   void OnGenerateClicked();
   void OnChoosePath();
   void OnClearDirectory();
