@@ -261,8 +261,22 @@ int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& 
     return usage("--settings is saved or default");
   }
   if (settings_choice == "saved") {
+    // A run must not quietly fall back to the defaults (and write to the default folder)
+    // when the saved panel is there but cannot be read.
+    const std::filesystem::path settings_path = *home / PathFromUtf8(kVarimondSettingsFile);
     SettingsStore store;
-    store.Open(*home / PathFromUtf8(kVarimondSettingsFile));
+    const bool opened = store.Open(settings_path);
+    std::error_code exists_error;
+    if (std::filesystem::exists(settings_path, exists_error)) {
+      const bool readable = opened || ReadFileBytes(settings_path).has_value();
+      if (!readable || (!store.Bytes().empty() && !store.HasSection("生成面板"))) {
+        err << "varimond generate: the saved generation panel cannot be read from "
+            << PathToUtf8(settings_path)
+            << (readable ? " (it holds no [生成面板] section)" : " (the file cannot be read)")
+            << "; give --settings default to run without it\n";
+        return 1;
+      }
+    }
     request.settings = GenerationSettingsFromStore(store);
     request.switches = RunSwitchesFromStore(store);
   }

@@ -3,7 +3,8 @@
 namespace brenvo {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kCrLfEnd = "\r\n";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // A single write appends its section header at most this many times before giving up.
 constexpr int kMaxHeaderAppends = 11;
 // A key line just inserted is found on the next step; more rounds mean it never will be.
@@ -18,21 +19,41 @@ std::string Header(std::string_view section) {
   return header;
 }
 
-bool AtLineStart(std::string_view buffer, std::size_t pos) {
-  return pos == 0 || (pos >= 2 && buffer[pos - 2] == '\r' && buffer[pos - 1] == '\n');
+// Where the text of the buffer starts: after a UTF-8 byte-order mark, when there is one.
+std::size_t TextStart(std::string_view buffer) {
+  return buffer.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
 }
 
-// Whether a section header line (CR LF "[" ... "]" CR LF, no CR LF inside) starts in
-// [from, to).
-bool HeaderLineBetween(std::string_view buffer, std::size_t from, std::size_t to) {
-  std::size_t pos = from;
-  while (true) {
-    pos = buffer.find("\r\n[", pos);
-    if (pos == std::string_view::npos || pos >= to) return false;
-    const std::size_t line_end = buffer.find(kLineEnd, pos + 2);
-    if (line_end != std::string_view::npos && buffer[line_end - 1] == ']') return true;
-    pos += 2;
-  }
+// Whether a line starts at `pos`: at the start of the text, or right after a line end (CR LF,
+// a lone LF or a lone CR; the LF of a CR LF pair is not a line start of its own).
+bool AtLineStart(std::string_view buffer, std::size_t pos) {
+  if (pos == TextStart(buffer)) return true;
+  if (pos == 0 || pos > buffer.size()) return false;
+  const char before = buffer[pos - 1];
+  if (before == '\n') return true;
+  return before == '\r' && (pos == buffer.size() || buffer[pos] != '\n');
+}
+
+// The end of the line holding `pos`: the offset of its line end, or the buffer's size.
+std::size_t LineEnd(std::string_view buffer, std::size_t pos) {
+  const std::size_t end = buffer.find_first_of("\r\n", pos);
+  return end == std::string_view::npos ? buffer.size() : end;
+}
+
+// The start of the line after the line end at `end` (or the buffer's size at its end).
+std::size_t NextLineStart(std::string_view buffer, std::size_t end) {
+  if (end >= buffer.size()) return buffer.size();
+  if (buffer[end] == '\r' && end + 1 < buffer.size() && buffer[end + 1] == '\n') return end + 2;
+  return end + 1;
+}
+
+// The line end that follows offset `end`, or an empty view at the end of the buffer.
+std::string_view LineEndAt(std::string_view buffer, std::size_t end) {
+  return buffer.substr(end, NextLineStart(buffer, end) - end);
+}
+
+bool IsHeaderLine(std::string_view line) {
+  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
 }
 
 std::optional<std::size_t> FindSectionFrom(std::string_view buffer, std::string_view header,
@@ -46,6 +67,13 @@ std::optional<std::size_t> FindSectionFrom(std::string_view buffer, std::string_
   return std::nullopt;
 }
 
+// The line end the file already uses (its first one), so that what the store adds matches
+// what an editor left; CR LF for a file of one line.
+std::string_view FileLineEnd(std::string_view buffer) {
+  const std::size_t end = LineEnd(buffer, 0);
+  return end < buffer.size() ? LineEndAt(buffer, end) : kCrLfEnd;
+}
+
 }  // namespace
 
 std::optional<std::size_t> FindSectionHeader(std::string_view buffer, std::string_view section,
@@ -56,19 +84,17 @@ std::optional<std::size_t> FindSectionHeader(std::string_view buffer, std::strin
 std::optional<ValueSpan> FindKeyValue(std::string_view buffer, std::size_t header_pos,
                                       std::string_view section, std::string_view key) {
   const std::size_t close = header_pos + section.size() + 1;  // the header's "]"
-  std::string needle;
-  needle.reserve(key.size() + 3);
-  needle += kLineEnd;
-  needle += key;
-  needle += '=';
-  const std::size_t hit = buffer.find(needle, close);
-  if (hit == std::string_view::npos) return std::nullopt;
-  if (HeaderLineBetween(buffer, close, hit)) return std::nullopt;
-  ValueSpan span;
-  span.begin = hit + needle.size();
-  const std::size_t line_end = buffer.find(kLineEnd, span.begin);
-  span.end = line_end == std::string_view::npos ? buffer.size() : line_end;
-  return span;
+  std::size_t line = NextLineStart(buffer, LineEnd(buffer, close));
+  while (line < buffer.size()) {
+    const std::size_t end = LineEnd(buffer, line);
+    const std::string_view text = buffer.substr(line, end - line);
+    if (IsHeaderLine(text)) return std::nullopt;
+    if (text.size() > key.size() && text.starts_with(key) && text[key.size()] == '=') {
+      return ValueSpan{line + key.size() + 1, end};
+    }
+    line = NextLineStart(buffer, end);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string_view> ReadSettingValue(std::string_view buffer,
@@ -91,7 +117,7 @@ SettingWriteResult WriteSettingValue(std::string& buffer, std::string_view secti
     const auto header_pos = FindSectionFrom(buffer, header, search_from);
     if (!header_pos) {
       const std::size_t old_size = buffer.size();
-      if (!buffer.empty()) buffer += kLineEnd;
+      if (old_size > TextStart(buffer)) buffer += FileLineEnd(buffer);
       buffer += header;
       search_from = old_size;
       if (++header_appends >= kMaxHeaderAppends) return SettingWriteResult::kSectionLost;
@@ -102,12 +128,16 @@ SettingWriteResult WriteSettingValue(std::string& buffer, std::string_view secti
       return SettingWriteResult::kWritten;
     }
     if (++key_inserts > kMaxKeyInserts) return SettingWriteResult::kSectionLost;
+    // The new key line goes at the end of the header's line, and is set off from it by the
+    // line end the header's line already has.
+    const std::size_t header_end = LineEnd(buffer, *header_pos + header.size());
+    const std::string_view header_line_end = LineEndAt(buffer, header_end);
     std::string key_line;
     key_line.reserve(key.size() + 3);
-    key_line += kLineEnd;
+    key_line += header_line_end.empty() ? FileLineEnd(buffer) : header_line_end;
     key_line += key;
     key_line += '=';
-    buffer.insert(*header_pos + header.size(), key_line);
+    buffer.insert(header_end, key_line);
   }
 }
 

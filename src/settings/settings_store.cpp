@@ -17,7 +17,22 @@
 namespace brenvo {
 namespace {
 
-std::string Fold(std::string_view text) { return ReplaceAll(text, kCrLf, kFoldedLineEnd); }
+// Every line break of a value (CR LF, and a lone CR or LF too, which would end the value's
+// line on disk) is folded; it reads back as CR LF.
+std::string Fold(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      folded += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    folded += kFoldedLineEnd;
+  }
+  return folded;
+}
 std::string Unfold(std::string_view text) { return ReplaceAll(text, kFoldedLineEnd, kCrLf); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -81,6 +96,10 @@ bool SettingsStore::WriteValueBytes(std::string_view key_bytes, std::string_view
     return false;
   }
   return persisted;
+}
+
+bool SettingsStore::HasSection(std::string_view section) const {
+  return FindSectionHeader(buffer_, ToAnsiBytes(section)).has_value();
 }
 
 bool SettingsStore::WriteText(std::string_view key, std::string_view text) {

@@ -4,7 +4,8 @@
 // The sectioned settings file of a program. The store keeps the whole file in memory and
 // writes every change through at once, so the file on disk always matches the in-memory
 // copy. Text crosses the interface as UTF-8; on disk it is GB18030 (GBK for every GBK
-// character), lines end in CR LF, and multi-line values are folded onto one line.
+// character), lines end in CR LF, and multi-line values are folded onto one line. A file edited
+// elsewhere keeps its own line ends: only the bytes of a value written change.
 
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +44,9 @@ class SettingsStore {
   // Sets the section every following operation works on.
   void SelectSection(std::string_view section) { section_ = section; }
   const std::string& CurrentSection() const { return section_; }
+
+  // Whether the file holds a header of `section`.
+  bool HasSection(std::string_view section) const;
 
   bool WriteText(std::string_view key, std::string_view text);
   // A key with an empty value reads as empty text; the default only stands in for a missing

@@ -78,6 +78,27 @@ TEST_F(GenerateCommandTest, PanelAsSavedInTheSettingsFile) {
   EXPECT_NE(FileBytes(dir_ / "g/sA/a.htm"), FileBytes(dir_ / "g/sB/a.htm"));
 }
 
+TEST_F(GenerateCommandTest, SavedPanelWithLfLineEndsOrUnreadableNeverFallsBackToDefaults) {
+  const fs::path settings = PathFromUtf8(home_) / PathFromUtf8(kVarimondSettingsFile);
+  // Saved by an editor with LF line ends: the saved folder and count are used.
+  std::ofstream(settings, std::ios::binary)
+      << "[\xC9\xFA\xB3\xC9\xC3\xE6\xB0\xE5]\n"                             // 生成面板
+      << "\xB1\xA3\xB4\xE6\xC4\xBF\xC2\xBC=" << Dir("lf") << "/\n"            // 保存目录
+      << "\xC9\xFA\xC9\xCF\xCF\xDE=2\n";                                     // 生成上限
+  EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--template", "甲"}), 0)
+      << err_.str();
+  EXPECT_FALSE(testing_support::FileNames(dir_ / "lf").empty());
+
+  // A file that holds bytes but no saved panel, or that cannot be read at all, stops the run.
+  std::ofstream(settings, std::ios::binary | std::ios::trunc) << "[x]\r\nk=1";
+  EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1"}), 1);
+  EXPECT_THAT(err_.str(), HasSubstr("saved generation panel cannot be read"));
+  fs::remove(settings);
+  fs::create_directory(settings);
+  EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1"}), 1);
+  EXPECT_THAT(err_.str(), HasSubstr("--settings default"));
+}
+
 TEST_F(GenerateCommandTest, DirectoryTargetWithTitles) {
   EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--template", "甲", "--settings",
                  "default", "--path", Dir("d"), "--count", "2", "--duplicates", "rename"}),

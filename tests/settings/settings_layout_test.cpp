@@ -54,7 +54,6 @@ TEST(SettingsLayout, WriteSequencesLeaveExactBytes) {
        "[a]\r\nkk=1",
        {{"a", "k", "2"}},
        "[a]\r\nk=2\r\nkk=1"},
-      {"a lone CR or LF stays as it is", "", {{"a", "k", "x\ny\rz"}}, "[a]\r\nk=x\ny\rz"},
       {"a file ending in CR LF gets one more before the header",
        "[a]\r\nk=1\r\n",
        {{"b", "k", "2"}},
@@ -71,6 +70,25 @@ TEST(SettingsLayout, WriteSequencesLeaveExactBytes) {
        "[x]\r\nv=1[a]\r\n[a]\r\nk=1",
        {{"a", "k", "2"}},
        "[x]\r\nv=1[a]\r\n[a]\r\nk=2"},
+      // Files edited elsewhere: lines may end in a lone LF or CR, the text may follow a
+      // UTF-8 byte-order mark. Only the value written changes; what is added ends its lines
+      // as the header's line (or the file) does.
+      {"LF lines: a rewrite keeps the other keys", "[A]\nk=1\nj=2\n", {{"A", "k", "5"}},
+       "[A]\nk=5\nj=2\n"},
+      {"mixed line ends keep every header", "[A]\n[B]\r\nx=1\r\n", {{"A", "k", "5"}},
+       "[A]\nk=5\n[B]\r\nx=1\r\n"},
+      {"LF lines: a new section is set off by LF", "[A]\nk=1", {{"B", "x", "2"}},
+       "[A]\nk=1\n[B]\nx=2"},
+      {"lone CR lines", "[A]\rk=1\rj=2", {{"A", "j", "3"}, {"A", "n", "4"}},
+       "[A]\rn=4\rk=1\rj=3"},
+      {"a value ends at a lone LF before the next section", "[A]\r\nk=1\nj=2\n[B]\nx=1",
+       {{"A", "k", "7"}, {"B", "x", "8"}}, "[A]\r\nk=7\nj=2\n[B]\nx=8"},
+      {"a section behind a byte-order mark is found", "\xEF\xBB\xBF[A]\r\nk=1",
+       {{"A", "k", "2"}, {"A", "j", "3"}}, "\xEF\xBB\xBF[A]\r\nj=3\r\nk=2"},
+      {"a byte-order mark alone takes a section without a line end", "\xEF\xBB\xBF",
+       {{"A", "k", "1"}}, "\xEF\xBB\xBF[A]\r\nk=1"},
+      {"text after a header's bracket stays on the header's line", "[a]x\r\nk=1",
+       {{"a", "j", "2"}}, "[a]x\r\nj=2\r\nk=1"},
   };
   for (const Case& c : cases) {
     std::string buffer = c.initial;
@@ -100,7 +118,14 @@ TEST(SettingsLayout, ReadsFollowTheSectionAndKeyRules) {
       {"a later section's key", "[a]\r\nj=1\r\n[b]\r\nk=2", "a", "k", std::nullopt},
       {"a key past a line that only looks like a header", "[a]\r\n[b]x\r\nk=2", "a", "k", "2"},
       {"a header inside a value", "[x]\r\nv=[a]\r\nk=1", "a", "k", std::nullopt},
-      {"the value keeps a lone LF", "[a]\r\nk=x\ny", "a", "k", "x\ny"},
+      {"a value ends at a lone LF", "[a]\r\nk=x\ny", "a", "k", "x"},
+      {"a value ends at a lone CR", "[a]\rk=x\rk=y", "a", "k", "x"},
+      {"keys past lone LF lines", "[A]\r\nk=1\nj=2\n[B]\nx=1", "A", "j", "2"},
+      {"a section after lone LF lines", "[A]\r\nk=1\nj=2\n[B]\nx=1", "B", "x", "1"},
+      {"no key of the next section across a lone LF", "[A]\nj=1\n[B]\nx=1", "A", "x",
+       std::nullopt},
+      {"a section behind a byte-order mark", "\xEF\xBB\xBF[A]\nk=1", "A", "k", "1"},
+      {"a line starting with the key but no '='", "[a]\nkk\nk=2", "a", "k", "2"},
       {"section of a longer name", "[a.尺寸]\r\nk=1", "a", "k", std::nullopt},
       {"'=' inside a value", "[a]\r\nk=x=y", "a", "k", "x=y"},
   };

@@ -63,11 +63,37 @@ TEST_F(SettingsStoreTest, FoldsLineBreaksOntoOneLine) {
   SettingsStore store;
   ASSERT_TRUE(store.Open(path_));
   store.SelectSection("s");
-  ASSERT_TRUE(store.WriteText("k", "a\r\nb\nc"));
-  // "┊*┊" is A9 AE 2A A9 AE in GBK; the lone LF stays.
-  EXPECT_EQ(FileBytes(), "[s]\r\nk=a\xA9\xAE*\xA9\xAE" "b\nc");
-  EXPECT_EQ(store.ReadText("k", ""), "a\r\nb\nc");
+  ASSERT_TRUE(store.WriteText("k", "a\r\nb\nc\rd"));
+  // "┊*┊" is A9 AE 2A A9 AE in GBK. A lone LF or CR would end the value's line on disk, so
+  // it is folded as well and reads back as CR LF.
+  const std::string folded = "\xA9\xAE*\xA9\xAE";
+  EXPECT_EQ(FileBytes(), "[s]\r\nk=a" + folded + "b" + folded + "c" + folded + "d");
+  EXPECT_EQ(store.ReadText("k", ""), "a\r\nb\r\nc\r\nd");
+  ASSERT_TRUE(store.WriteText("j", "after"));
+  EXPECT_EQ(store.ReadText("k", ""), "a\r\nb\r\nc\r\nd");
   EXPECT_EQ(store.ReadText("missing", "x\r\ny"), "x\r\ny");
+}
+
+TEST_F(SettingsStoreTest, AFileSavedWithLfLineEndsKeepsEveryOtherByte) {
+  // A settings file as a Linux editor saves it: LF line ends, a blank line, a last line end.
+  const std::string lf_file = "[" + kGbkSection + "]\n" + kGbkSaveDir + "=/home/u/" +
+                              kGbkOriginal + "/\n" + kGbkLimit + "=100\n\n[x]\nk=1\n";
+  PutFile(lf_file);
+  SettingsStore store;
+  ASSERT_TRUE(store.Open(path_));
+  store.SelectSection("生成面板");
+  EXPECT_EQ(store.ReadText("保存目录", ""), "/home/u/原创文章/");
+  ASSERT_TRUE(store.WriteText("生成上限", "5"));
+  std::string expected = lf_file;
+  expected.replace(expected.find("=100"), 4, "=5");
+  EXPECT_EQ(FileBytes(), expected);
+
+  SettingsStore reopened;
+  ASSERT_TRUE(reopened.Open(path_));
+  reopened.SelectSection("生成面板");
+  EXPECT_EQ(reopened.ReadNumber("生成上限", 0), 5);
+  reopened.SelectSection("x");
+  EXPECT_EQ(reopened.ReadText("k", ""), "1");
 }
 
 TEST_F(SettingsStoreTest, ReadsTextNumbersAndBooleans) {
@@ -172,7 +198,7 @@ TEST_F(SettingsStoreTest, MalformedFilesKeepTheirOtherBytesThroughWrites) {
       {"no sections", "k=0\r\nj=2", ""},
       {"duplicate sections", "[s]\r\nk=1\r\n[s]\r\nk=2", "k"},
       {"a key before any section", "k=0\r\n[s]\r\nk=1", "k"},
-      {"lone CR and LF", "[s]\r\nk=1\rz\nq\r\n[t]\nx=1", ""},
+      {"lone CR and LF", "[s]\r\nk=1\rz\nq\r\n[t]\nx=1", "k"},
       {"invalid GBK bytes", "[s]\r\nbad=\x81\x20\xFF\x80\r\nk=1", "k"},
       {"10 MB of one line", huge_line, ""},
       {"a file ending in CR LF", "[s]\r\nk=1\r\n", "k"},
