@@ -1,0 +1,49 @@
+#include "ui/tool_window.h"
+
+#include <QCloseEvent>
+
+#include "settings/settings_store.h"
+#include "settings/ui/control_settings.h"
+
+namespace brenvo::ui {
+
+ToolWindow::ToolWindow(const ProgramContext& context, std::string section, QWidget* owner)
+    : QWidget(owner, Qt::Window), context_(context), section_(std::move(section)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  binding_.Section(section_);
+  job_ = new BackgroundJob(this);
+}
+
+ToolWindow::~ToolWindow() {
+  // Jobs are children and stop in their own destructors; stopping them here, before the
+  // derived window's members are gone, keeps a worker from touching what it captured.
+  for (BackgroundJob* job : findChildren<BackgroundJob*>()) job->StopAndWait();
+}
+
+void ToolWindow::Restore() {
+  if (!context_.settings) return;
+  binding_.Restore(*context_.settings);
+  if (!placement_name_.empty()) RestoreWindowPlacement(*context_.settings, *this, placement_name_);
+  AfterRestore();
+}
+
+void ToolWindow::Save() {
+  if (!context_.settings) return;
+  binding_.Save(*context_.settings);
+  if (!placement_name_.empty()) SaveWindowPlacement(*context_.settings, *this, placement_name_);
+}
+
+void ToolWindow::ShowStatus(const QString& text) const {
+  if (context_.show_status) context_.show_status(text);
+}
+
+void ToolWindow::closeEvent(QCloseEvent* event) {
+  for (BackgroundJob* job : findChildren<BackgroundJob*>()) job->StopAndWait();
+  if (!saved_on_close_) {
+    saved_on_close_ = true;
+    Save();
+  }
+  QWidget::closeEvent(event);
+}
+
+}  // namespace brenvo::ui

@@ -1,0 +1,78 @@
+#ifndef BRENVO_UI_TOOL_WINDOW_H_
+#define BRENVO_UI_TOOL_WINDOW_H_
+
+// The base of every tool window: a non-modal window owned by the main window, created with
+// the program's context and its own settings section. The catalogue that opens it calls
+// Restore() once its controls are built; closing it stops its background jobs, waits for
+// them and saves its settings.
+
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ui/background_job.h"
+#include "ui/settings_binding.h"
+
+namespace brenvo {
+class LibraryStore;
+class SettingsStore;
+}  // namespace brenvo
+
+namespace brenvo::ui {
+
+// What a tool window may use of the program around it.
+struct ProgramContext {
+  SettingsStore* settings = nullptr;
+  std::filesystem::path home;
+  // The template and element stores of the main program (absent in the companions).
+  LibraryStore* templates = nullptr;
+  LibraryStore* elements = nullptr;
+  // The message part of the main window's status bar.
+  std::function<void(const QString&)> show_status;
+};
+
+class ToolWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `section` is the window's settings section; `owner` the main window (or nothing).
+  ToolWindow(const ProgramContext& context, std::string section, QWidget* owner);
+  ~ToolWindow() override;
+
+  // Reads every bound control from the window's section (and the placement, when the window
+  // remembers one). Called once after the controls are built.
+  void Restore();
+  // Writes every bound control (and the placement).
+  void Save();
+
+  const ProgramContext& context() const { return context_; }
+  const std::string& section() const { return section_; }
+  // The window's main long action.
+  BackgroundJob& job() { return *job_; }
+
+ protected:
+  // The list of saved controls; fill it while building.
+  SettingsBinding& binding() { return binding_; }
+  // Remember the window's placement in "<name>.尺寸".
+  void RememberPlacement(std::string name) { placement_name_ = std::move(name); }
+  // Into the main window's status bar, where the window's design says so.
+  void ShowStatus(const QString& text) const;
+
+  // Called after Restore() has applied the saved values (to apply enabling rules).
+  virtual void AfterRestore() {}
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  ProgramContext context_;
+  std::string section_;
+  SettingsBinding binding_;
+  std::string placement_name_;
+  BackgroundJob* job_ = nullptr;
+  bool saved_on_close_ = false;
+};
+
+}  // namespace brenvo::ui
+
+#endif  // BRENVO_UI_TOOL_WINDOW_H_

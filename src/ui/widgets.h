@@ -1,0 +1,44 @@
+#ifndef BRENVO_UI_WIDGETS_H_
+#define BRENVO_UI_WIDGETS_H_
+
+// Small builders every window uses: controls carry their given names as object names (tests
+// find them by those names), captions and texts cross from UTF-8.
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace brenvo::ui {
+
+// UTF-8 text of the core and the widgets' text.
+inline QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::string S(const QString& text) { return text.toStdString(); }
+
+template <typename T>
+T* Named(T* widget, std::string_view name) {
+  widget->setObjectName(Q(name));
+  return widget;
+}
+
+// A line edit with its initial text; a width above 0 fixes its width.
+QLineEdit* NamedEdit(std::string_view name, std::string_view text = {}, int width = 0);
+QPlainTextEdit* NamedTextBox(std::string_view name, std::string_view text = {});
+QCheckBox* NamedCheck(std::string_view name, std::string_view caption);
+QRadioButton* NamedRadio(std::string_view name, std::string_view caption);
+QPushButton* NamedButton(std::string_view name, std::string_view caption);
+QLabel* NamedLabel(std::string_view name, std::string_view caption);
+QGroupBox* NamedGroup(std::string_view name, std::string_view caption);
+
+}  // namespace brenvo::ui
+
+#endif  // BRENVO_UI_WIDGETS_H_
