@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/file_filter.h"
 #include "core/file_io.h"
 #include "core/stop_flag.h"
 #include "core/utf8.h"
@@ -24,38 +25,6 @@ std::string LowerAscii(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = LowerAscii(c);
   return lower;
-}
-
-std::u32string CodePoints(std::string_view text) {
-  std::u32string out;
-  std::size_t pos = 0;
-  while (pos < text.size()) out.push_back(DecodeUtf8At(text, pos));
-  return out;
-}
-
-char32_t FoldAscii(char32_t c) { return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c; }
-
-// * and ? over the whole name, letters compared without case, by backtracking to the last
-// star (linear for all but pathological filters).
-bool WholeNameMatches(std::u32string_view pattern, std::u32string_view name) {
-  std::size_t p = 0, n = 0, star = std::u32string_view::npos, star_n = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == U'*') {
-      star = p++;
-      star_n = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == U'?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::u32string_view::npos) {
-      p = star + 1;
-      n = ++star_n;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == U'*') ++p;
-  return p == pattern.size();
 }
 
 bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -75,39 +44,25 @@ std::filesystem::path BatchOutputFolder(const std::filesystem::path& first_input
 
 std::vector<std::filesystem::path> ListFolderFiles(const std::filesystem::path& folder,
                                                    std::string_view filter, bool whole_name) {
-  std::function<bool(const std::string&)> admits;
-  RegexObject name_regex;
-  std::u32string wildcard;
   const std::string f(filter);
+  if (f.empty() || f == "*.*" || f == "*") {
+    return ListFiles(folder, [](std::string_view) { return true; });
+  }
   if (whole_name) {
-    if (f.empty() || f == "*.*" || f == "*") {
-      admits = [](const std::string&) { return true; };
-    } else {
-      wildcard = CodePoints(f);
-      admits = [&wildcard](const std::string& name) { return WholeNameMatches(wildcard, CodePoints(name)); };
-    }
-  } else if (f.empty() || f == "*.*" || f == "*") {
-    admits = [](const std::string&) { return true; };
-  } else if (f.starts_with("*.") && f.find_first_of("*?", 1) == std::string::npos) {
+    return ListFiles(folder, [&f](std::string_view name) { return WildcardMatches(name, f); });
+  }
+  if (f.starts_with("*.") && f.find_first_of("*?", 1) == std::string::npos) {
     const std::string extension = LowerAscii(std::string_view(f).substr(1));
-    admits = [extension](const std::string& name) {
+    return ListFiles(folder, [&extension](std::string_view name) {
       return name.size() >= extension.size() &&
-             LowerAscii(std::string_view(name).substr(name.size() - extension.size())) == extension;
-    };
-  } else {
-    name_regex.Create(EscapeWildcard(f));
-    admits = [&name_regex](const std::string& name) { return name_regex.Execute(name) > 0; };
+             LowerAscii(name.substr(name.size() - extension.size())) == extension;
+    });
   }
-
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code type_ec;
-    if (!it->is_regular_file(type_ec)) continue;
-    if (admits(PathToUtf8(it->path().filename()))) files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  RegexObject name_regex;
+  name_regex.Create(EscapeWildcard(f));
+  return ListFiles(folder, [&name_regex](std::string_view name) {
+    return name_regex.Execute(name) > 0;
+  });
 }
 
 int DefaultBatchThreads() {

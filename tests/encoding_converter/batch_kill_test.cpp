@@ -8,7 +8,7 @@
 
 #include "encoding_converter/batch_conversion.h"
 #include "support/killed_writer.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace brenvo {
 namespace {

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/file_io.h"
-#include "encoding_converter/file_listing.h"
+#include "core/file_filter.h"
 #include "ui/dialogs.h"
 
 namespace brenvo {

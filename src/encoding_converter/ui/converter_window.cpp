@@ -23,7 +23,7 @@
 #include <algorithm>
 
 #include "core/file_io.h"
-#include "encoding_converter/file_listing.h"
+#include "core/file_filter.h"
 #include "settings/settings_store.h"
 #include "settings/ui/control_settings.h"
 #include "ui/dialogs.h"

@@ -1,10 +1,10 @@
-#include "encoding_converter/file_listing.h"
+#include "core/file_filter.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace brenvo {
 namespace {

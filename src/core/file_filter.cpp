@@ -1,4 +1,4 @@
-#include "encoding_converter/file_listing.h"
+#include "core/file_filter.h"
 
 #include <algorithm>
 #include <system_error>
@@ -44,6 +44,10 @@ bool MatchesPattern(const std::u32string& name, const std::u32string& pattern) {
 
 }  // namespace
 
+bool WildcardMatches(std::string_view name, std::string_view pattern) {
+  return MatchesPattern(Characters(name), Characters(pattern));
+}
+
 bool MatchesFileFilter(std::string_view file_name, std::string_view filter) {
   const std::u32string name = Characters(file_name);
   bool any_pattern = false;
@@ -58,8 +62,8 @@ bool MatchesFileFilter(std::string_view file_name, std::string_view filter) {
   return !any_pattern;
 }
 
-std::vector<std::filesystem::path> ListMatchingFiles(const std::filesystem::path& folder,
-                                                     std::string_view filter) {
+std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& folder,
+                                             const std::function<bool(std::string_view)>& admits) {
   std::vector<std::filesystem::path> files;
   std::error_code error;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
@@ -67,13 +71,19 @@ std::vector<std::filesystem::path> ListMatchingFiles(const std::filesystem::path
     std::error_code type_error;
     if (!it->is_regular_file(type_error)) continue;
     const std::u8string name = it->path().filename().u8string();
-    if (MatchesFileFilter(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()),
-                          filter)) {
+    if (admits(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()))) {
       files.push_back(it->path());
     }
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+std::vector<std::filesystem::path> ListMatchingFiles(const std::filesystem::path& folder,
+                                                     std::string_view filter) {
+  return ListFiles(folder, [filter](std::string_view name) {
+    return MatchesFileFilter(name, filter);
+  });
 }
 
 }  // namespace brenvo

@@ -1,5 +1,5 @@
-#ifndef BRENVO_TESTS_ENCODING_CONVERTER_TEMP_FOLDER_H_
-#define BRENVO_TESTS_ENCODING_CONVERTER_TEMP_FOLDER_H_
+#ifndef BRENVO_TESTS_SUPPORT_TEMP_FOLDER_H_
+#define BRENVO_TESTS_SUPPORT_TEMP_FOLDER_H_
 
 #include <unistd.h>
 
@@ -19,7 +19,7 @@ class TempFolder {
   // `base` defaults to the system's temporary folder.
   explicit TempFolder(std::filesystem::path base = std::filesystem::temp_directory_path()) {
     static int counter = 0;
-    path_ = base / ("brenvo_convert_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    path_ = base / ("brenvo_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -44,4 +44,4 @@ class TempFolder {
 
 }  // namespace brenvo
 
-#endif  // BRENVO_TESTS_ENCODING_CONVERTER_TEMP_FOLDER_H_
+#endif  // BRENVO_TESTS_SUPPORT_TEMP_FOLDER_H_
