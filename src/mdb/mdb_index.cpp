@@ -162,6 +162,7 @@ bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string
   for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
     if (!IndexRefusal(def, def.real_indexes[i]).empty()) continue;
     keyed[i] = true;
+    summary->index_entries[i].reserve(std::min<std::size_t>(def.row_count, 1u << 20));
     for (const auto& [number, ascending] : def.real_indexes[i].columns) {
       for (std::size_t k = 0; k < columns; ++k) {
         if (def.info.columns[k].number == number) wanted[k] = true;
@@ -177,6 +178,7 @@ bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string
     }
   }
   MdbRow values;
+  RowView view;
   error->clear();
   const bool ok = ForEachStoredRow(
       def,
@@ -189,7 +191,7 @@ bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string
             summary->highest_auto_number = static_cast<std::uint32_t>(n);
           }
         }
-        const RowView view = ViewOf(values);
+        view = ViewOf(values);
         for (std::size_t i = 0; i < keyed.size(); ++i) {
           if (!keyed[i]) continue;
           summary->index_entries[i].push_back(
@@ -199,7 +201,10 @@ bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string
       },
       error);
   if (!ok || !error->empty()) return false;
-  for (auto& entries : summary->index_entries) std::sort(entries.begin(), entries.end());
+  // Rows appended in key order (AutoNumbers) come out sorted already.
+  for (auto& entries : summary->index_entries) {
+    if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
+  }
   return true;
 }
 
