@@ -2,7 +2,9 @@
 // 80 characters) appended to a fresh built-in database in commits of 1,000 rows, then all
 // read back. The baseline does the same with SQLite on a table of the same shape, with the
 // same durability (rollback journal, synchronous writes); reading is also timed with
-// mdb-export on our file when mdbtools is installed.
+// mdb-export on our file when mdbtools is installed. Then each file is opened again and one
+// more commit of 1,000 rows appended: the first append to a table opened for writing checks
+// that its indexes and row count agree with its rows, once.
 
 #include <sqlite3.h>
 
@@ -66,6 +68,8 @@ void Die(const std::string& what) {
 struct Figures {
   double append_rows_per_s = 0;
   double read_rows_per_s = 0;
+  double reopen_append_s = 0;  // opening the full table again and appending one commit
+  double check_s = 0;          // of which checking the table before its first append
 };
 
 Figures RunOurs(const fs::path& path, const std::vector<Row>& rows) {
@@ -100,6 +104,22 @@ Figures RunOurs(const fs::path& path, const std::vector<Row>& rows) {
   }
   f.read_rows_per_s = static_cast<double>(count) / Seconds(start);
   if (count != kRows || bytes == 0) Die("read back " + std::to_string(count) + " rows");
+  db.reset();
+
+  start = Clock::now();
+  db = MdbDatabase::Open(path, true, &error);
+  if (db == nullptr) Die(error);
+  const auto check_start = Clock::now();
+  if (!db->CanAppend(*db->FindTable("Brenvo"), &error)) Die(error);
+  f.check_s = Seconds(check_start);
+  batch.clear();
+  for (int i = 0; i < kCommit; ++i) {
+    batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title), MdbValue::Text(rows[i].content),
+                     MdbValue::Text(rows[i].description)});
+  }
+  if (!db->AppendRows("Brenvo", batch, &error)) Die(error);
+  db.reset();
+  f.reopen_append_s = Seconds(start);
   return f;
 }
 
@@ -148,6 +168,23 @@ Figures RunSqlite(const fs::path& path, const std::vector<Row>& rows) {
   sqlite3_finalize(select);
   sqlite3_close(db);
   if (count != kRows || bytes == 0) Die("sqlite read back " + std::to_string(count) + " rows");
+
+  start = Clock::now();
+  Check(sqlite3_open(path.c_str(), &db), db, "open");
+  Check(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN", nullptr,
+                     nullptr, nullptr), db, "begin");
+  Check(sqlite3_prepare_v2(db, "INSERT INTO Brenvo(标题, 内容, 描述) VALUES (?, ?, ?)", -1, &insert, nullptr), db, "prepare");
+  for (int i = 0; i < kCommit; ++i) {
+    sqlite3_bind_text(insert, 1, rows[i].title.data(), static_cast<int>(rows[i].title.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, rows[i].content.data(), static_cast<int>(rows[i].content.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 3, rows[i].description.data(), static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
+    Check(sqlite3_step(insert), db, "insert");
+    sqlite3_reset(insert);
+  }
+  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  f.reopen_append_s = Seconds(start);
   return f;
 }
 
@@ -177,6 +214,9 @@ int main(int argc, char** argv) {
               ours.read_rows_per_s, sqlite.read_rows_per_s, export_rate);
   std::printf("append: mdb %.0f rows/s, sqlite %.0f rows/s\n", ours.append_rows_per_s,
               sqlite.append_rows_per_s);
+  std::printf("reopen the %d rows and append %d: mdb %.0f ms (checking the table %.0f ms), "
+              "sqlite %.0f ms\n", brenvo::kRows, brenvo::kCommit, ours.reopen_append_s * 1e3,
+              ours.check_s * 1e3, sqlite.reopen_append_s * 1e3);
   std::printf("mdb: %.0f rows/s vs sqlite: %.0f rows/s ratio %.2f\n", ours.append_rows_per_s,
               sqlite.append_rows_per_s, ours.append_rows_per_s / sqlite.append_rows_per_s);
   return 0;

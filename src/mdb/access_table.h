@@ -19,10 +19,12 @@ namespace brenvo {
 
 class AccessTable {
  public:
-  // Opens the table with exactly this name, for adding records.
+  // Opens the table with exactly this name, for adding records; fails with the reason when
+  // rows cannot be appended to it (see MdbDatabase::CanAppend).
   static std::unique_ptr<AccessTable> Open(const std::filesystem::path& path,
                                            std::string_view table, std::string* error);
-  // Opens the table for reading only.
+  // Opens the table for reading only; fails when its rows are not the number its definition
+  // records (damaged file).
   static std::unique_ptr<AccessTable> OpenForReading(const std::filesystem::path& path,
                                                      std::string_view table, std::string* error);
   // The number of columns of the user table with exactly this name, 0 when the file holds

@@ -229,7 +229,7 @@ bool MdbDatabase::ForEachRow(const MdbTable& table, const std::function<bool(con
   if (def == nullptr) return jet::Fail(error, "no table \"" + table.name + "\"");
   MdbRow values;
   error->clear();
-  bool ok = impl_->ForEachStoredRow(
+  bool ok = impl_->ForEachTableRow(
       *def,
       [&](std::uint32_t, int, const std::uint8_t* row, std::size_t size) {
         if (!impl_->DecodeRow(*def, row, size, &values, error)) return false;
@@ -256,7 +256,8 @@ bool MdbDatabase::ReadRowRange(const MdbTable& table, std::uint64_t first, std::
   std::uint64_t index = 0;
   MdbRow values;
   error->clear();
-  const bool ok = impl_->ForEachStoredRow(
+  if (count == 0) return true;
+  const bool ok = impl_->ForEachTableRow(
       *def,
       [&](std::uint32_t, int, const std::uint8_t* row, std::size_t size) {
         if (index++ < first) return true;
@@ -272,7 +273,7 @@ bool MdbDatabase::CountRows(const MdbTable& table, std::uint64_t* count, std::st
   const jet::TableDef* def = impl_->Find(table.name);
   if (def == nullptr) return jet::Fail(error, "no table \"" + table.name + "\"");
   *count = 0;
-  return impl_->ForEachStoredRow(*def, [&](std::uint32_t, int, const std::uint8_t*, std::size_t) {
+  return impl_->ForEachTableRow(*def, [&](std::uint32_t, int, const std::uint8_t*, std::size_t) {
     ++*count;
     return true;
   }, error);
@@ -282,36 +283,23 @@ bool MdbDatabase::VerifyIndexes(const MdbTable& table, int* checked, std::string
   *checked = 0;
   const jet::TableDef* def = impl_->Find(table.name);
   if (def == nullptr) return jet::Fail(error, "no table \"" + table.name + "\"");
+  std::vector<std::vector<jet::IndexEntry>> stored(def->real_indexes.size());
+  std::vector<std::size_t> keyed;
   for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
     const jet::RealIndex& index = def->real_indexes[i];
     if (!impl_->IndexRefusal(*def, index).empty()) continue;
-    std::vector<jet::IndexEntry> stored, expected;
     std::vector<std::uint32_t> pages;
-    if (!impl_->ReadIndexEntries(*def, index, &stored, &pages, error)) return false;
-    MdbRow values;
-    error->clear();
-    if (!impl_->ForEachStoredRow(*def, [&](std::uint32_t page, int row, const std::uint8_t* bytes, std::size_t size) {
-          if (!impl_->DecodeRow(*def, bytes, size, &values, error)) return false;
-          jet::IndexEntry e;
-          e.key = impl_->IndexKey(*def, index, jet::ViewOf(values));
-          e.page = page;
-          e.row = static_cast<std::uint8_t>(row);
-          expected.push_back(e);
-          return true;
-        }, error) || !error->empty()) {
-      return false;
-    }
-    std::sort(expected.begin(), expected.end());
-    if (stored.size() != expected.size()) {
-      return jet::Fail(error, "index " + std::to_string(i) + " of table \"" + table.name + "\" holds " +
-                                  std::to_string(stored.size()) + " entries for " +
-                                  std::to_string(expected.size()) + " rows");
-    }
-    for (std::size_t k = 0; k < stored.size(); ++k) {
-      if (stored[k].Bytes() != expected[k].Bytes()) {
-        return jet::Fail(error, "index " + std::to_string(i) + " of table \"" + table.name +
-                                    "\" differs from its rows at entry " + std::to_string(k));
-      }
+    if (!impl_->ReadIndexEntries(*def, index, &stored[i], &pages, error)) return false;
+    keyed.push_back(i);
+  }
+  if (keyed.empty()) return true;
+  jet::Engine::RowSummary rows;
+  if (!impl_->SummarizeRows(*def, &rows, error)) return false;
+  for (std::size_t i : keyed) {
+    const std::string difference = jet::Engine::IndexDifference(stored[i], rows.index_entries[i]);
+    if (!difference.empty()) {
+      return jet::Fail(error, "index \"" + jet::RealIndexName(*def, i) + "\" of table \"" +
+                                  table.name + "\" " + difference + " (damaged file)");
     }
     ++*checked;
   }
@@ -325,6 +313,7 @@ bool MdbDatabase::CanAppend(const MdbTable& table, std::string* why) const {
     return false;
   }
   *why = impl_->AppendRefusal(*def);
+  if (why->empty()) *why = impl_->CheckForAppend(*def).refusal;
   return why->empty();
 }
 

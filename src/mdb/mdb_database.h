@@ -8,8 +8,12 @@
 //
 // Every append is one crash-safe transaction (see page_file.h). A file that is not a Jet 4
 // database, or whose structures do not hold together, is refused with a message and left
-// untouched; a table or column type that cannot be written safely is refused before anything
-// is written.
+// untouched: the first append to a table checks that its rows number what its definition
+// records and that every index holds one entry per row (once per table while the file is
+// open). A table or column type that cannot be written safely is refused before anything is
+// written. A read that finds another number of rows than the definition records (a row it
+// cannot see, or a deleted one come back) fails with the reason after handing over the rows
+// it found.
 //
 // Read: every column type of Jet 4 (texts compressed or not, memos and OLE values inline, on
 // one page or in page chains, rows moved to overflow pages, deleted rows and columns).
@@ -149,27 +153,32 @@ class MdbDatabase {
   // The table with exactly this name, or null.
   const MdbTable* FindTable(std::string_view name) const;
 
-  // Reads the rows of a table in storage order; `visit` returns false to stop early.
+  // Reads the rows of a table in storage order; `visit` returns false to stop early. A scan
+  // that reaches the end fails when the rows found are not the number the definition
+  // records; a row that cannot be decoded stops it with the reason.
   bool ForEachRow(const MdbTable& table, const std::function<bool(const MdbRow&)>& visit,
                   std::string* error) const;
   bool ReadRows(const MdbTable& table, std::vector<MdbRow>* rows, std::string* error) const;
   // Rows `first` (from 0) to `first + count - 1` in storage order, or fewer at the end;
-  // only those rows are decoded.
+  // only those rows are decoded. A range that reaches the end checks the count as
+  // ForEachRow does.
   bool ReadRowRange(const MdbTable& table, std::uint64_t first, std::size_t count,
                     std::vector<MdbRow>* rows, std::string* error) const;
-  // Rows actually stored (deleted rows excluded).
+  // Rows actually stored (deleted rows excluded); false when they are not the number the
+  // definition records.
   bool CountRows(const MdbTable& table, std::uint64_t* count, std::string* error) const;
 
   // Checks that every index of the table whose keys we can form holds exactly one entry per
   // row, with the row's key, in order. The number of indexes checked goes to `checked`.
   bool VerifyIndexes(const MdbTable& table, int* checked, std::string* error) const;
 
-  // Whether rows can be appended to the table; the reason in `why` when not.
+  // Whether rows can be appended to the table; the reason in `why` when not. Checks the
+  // table's rows against its indexes and row count the first time it is asked for a table.
   bool CanAppend(const MdbTable& table, std::string* why) const;
 
   // Appends rows as one transaction: every row is written or none. A row holds a value per
-  // column (missing trailing values are null). AutoNumber columns take the next numbers
-  // (values given for them are ignored); texts are converted to the column's type and cut
+  // column (missing trailing values are null). AutoNumber columns take the next numbers,
+  // past the highest in use (values given for them are ignored); texts are converted to the column's type and cut
   // to its size. The AutoNumbers given are returned in `auto_numbers` when not null.
   bool AppendRows(const std::string& table_name, const std::vector<MdbRow>& rows,
                   std::string* error, std::vector<std::int64_t>* auto_numbers = nullptr);

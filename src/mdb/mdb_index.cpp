@@ -57,6 +57,13 @@ bool PageEntries(const MdbPage& page, std::vector<std::string>* entries, std::st
 
 }  // namespace
 
+std::string RealIndexName(const TableDef& def, std::size_t real_index) {
+  for (const auto& li : def.logical_indexes) {
+    if (li.real_index == real_index) return li.name;
+  }
+  return "#" + std::to_string(real_index);
+}
+
 std::string IndexEntry::Bytes() const {
   std::string out = key;
   AppendBigEndian(out, page, 3);
@@ -143,6 +150,77 @@ std::string Engine::IndexKey(const TableDef& def, const RealIndex& index, const 
     key += bytes;
   }
   return key;
+}
+
+bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string* error) const {
+  const std::size_t columns = def.info.columns.size();
+  summary->index_entries.assign(def.real_indexes.size(), {});
+  summary->rows = 0;
+  summary->highest_auto_number = 0;
+  std::vector<bool> wanted(columns, false);
+  std::vector<bool> keyed(def.real_indexes.size(), false);
+  for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
+    if (!IndexRefusal(def, def.real_indexes[i]).empty()) continue;
+    keyed[i] = true;
+    summary->index_entries[i].reserve(std::min<std::size_t>(def.row_count, 1u << 20));
+    for (const auto& [number, ascending] : def.real_indexes[i].columns) {
+      for (std::size_t k = 0; k < columns; ++k) {
+        if (def.info.columns[k].number == number) wanted[k] = true;
+      }
+    }
+  }
+  std::vector<std::size_t> autos;
+  for (std::size_t k = 0; k < columns; ++k) {
+    const MdbColumn& col = def.info.columns[k];
+    if (col.IsAutoNumber() && col.type == MdbType::kLong) {
+      wanted[k] = true;
+      autos.push_back(k);
+    }
+  }
+  MdbRow values;
+  RowView view;
+  error->clear();
+  const bool ok = ForEachStoredRow(
+      def,
+      [&](std::uint32_t page, int row, const std::uint8_t* bytes, std::size_t size) {
+        if (!DecodeRow(def, bytes, size, &values, error, &wanted)) return false;
+        ++summary->rows;
+        for (std::size_t k : autos) {
+          const std::int64_t n = values[k].integer;
+          if (!values[k].IsNull() && n > static_cast<std::int64_t>(summary->highest_auto_number)) {
+            summary->highest_auto_number = static_cast<std::uint32_t>(n);
+          }
+        }
+        view = ViewOf(values);
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+          if (!keyed[i]) continue;
+          summary->index_entries[i].push_back(
+              {IndexKey(def, def.real_indexes[i], view), page, static_cast<std::uint8_t>(row)});
+        }
+        return true;
+      },
+      error);
+  if (!ok || !error->empty()) return false;
+  // Rows appended in key order (AutoNumbers) come out sorted already.
+  for (auto& entries : summary->index_entries) {
+    if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
+  }
+  return true;
+}
+
+std::string Engine::IndexDifference(const std::vector<IndexEntry>& stored,
+                                    const std::vector<IndexEntry>& expected) {
+  if (stored.size() != expected.size()) {
+    return "holds " + std::to_string(stored.size()) + " entries for " +
+           std::to_string(expected.size()) + " rows";
+  }
+  for (std::size_t k = 0; k < stored.size(); ++k) {
+    if (stored[k].key != expected[k].key || stored[k].page != expected[k].page ||
+        stored[k].row != expected[k].row) {
+      return "differs from its rows at entry " + std::to_string(k);
+    }
+  }
+  return "";
 }
 
 bool Engine::ReadIndexEntries(const TableDef& def, const RealIndex& index,

@@ -76,6 +76,9 @@ struct TableDef {
   std::map<int, std::uint32_t> current_lval_page;  // by column number
 };
 
+// The name of a real index (of the logical index that uses it), or "#n" when none names it.
+std::string RealIndexName(const TableDef& def, std::size_t real_index);
+
 // An index entry: the key bytes as the tree orders them, and the row they point to.
 struct IndexEntry {
   std::string key;
@@ -102,8 +105,10 @@ class Engine {
                      std::string* error) const;
   bool DecodeFixed(const MdbColumn& col, const std::uint8_t* p, std::size_t avail, MdbValue* v,
                    std::string* error) const;
+  // `wanted` (by position among the table's columns), when given, limits the values decoded;
+  // the others are left null.
   bool DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t size, MdbRow* out,
-                 std::string* error) const;
+                 std::string* error, const std::vector<bool>* wanted = nullptr) const;
   bool ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pages,
                     std::string* error) const;
   // Visits every live row (page, row number on it, bytes) in storage order.
@@ -111,6 +116,15 @@ class Engine {
       const TableDef& def,
       const std::function<bool(std::uint32_t, int, const std::uint8_t*, std::size_t)>& visit,
       std::string* error) const;
+  // ForEachStoredRow for reading a table: once every row was visited, their number must be
+  // the one the definition records. Fewer means rows the scan cannot see (a page or a row
+  // flag damaged), more a deleted row come back; either is an error, after the visits.
+  bool ForEachTableRow(
+      const TableDef& def,
+      const std::function<bool(std::uint32_t, int, const std::uint8_t*, std::size_t)>& visit,
+      std::string* error) const;
+  // Why `rows` rows found disagree with the count the definition records, or empty.
+  static std::string RowCountDisagreement(const TableDef& def, std::uint64_t rows);
 
   // Index trees (mdb_index.cpp).
   bool ReadIndexEntries(const TableDef& def, const RealIndex& index,
@@ -120,6 +134,19 @@ class Engine {
   std::string IndexRefusal(const TableDef& def, const RealIndex& index) const;
   // The key of a row in an index.
   std::string IndexKey(const TableDef& def, const RealIndex& index, const RowView& row) const;
+  // What a table's rows call for, from one pass over them that decodes only key and
+  // AutoNumber values: for each real index whose keys we can form, one entry per row in
+  // order (none for the others); the number of rows; the highest AutoNumber in use.
+  struct RowSummary {
+    std::vector<std::vector<IndexEntry>> index_entries;
+    std::uint64_t rows = 0;
+    std::uint32_t highest_auto_number = 0;
+  };
+  bool SummarizeRows(const TableDef& def, RowSummary* summary, std::string* error) const;
+  // How an index as stored differs from the entries its rows call for ("holds 3 entries
+  // for 2 rows"), or empty when it holds exactly those.
+  static std::string IndexDifference(const std::vector<IndexEntry>& stored,
+                                     const std::vector<IndexEntry>& expected);
   // An index as we last read or wrote it.
   struct CachedIndex {
     std::vector<IndexEntry> entries;  // in order
@@ -138,7 +165,18 @@ class Engine {
   void ForgetIndexes(std::uint32_t table_page) { index_cache_.erase(table_page); }
 
   // Writing (mdb_writer.cpp). All changes stay in the open transaction.
+  // Why rows cannot be appended to the table at all (its column or index types, the file
+  // open for reading); cheap, from the definition alone.
   std::string AppendRefusal(const TableDef& def) const;
+  // What appending relies on, checked against the table as stored: its rows number what its
+  // definition records and every index holds one entry per row, with the row's key, in
+  // order. Checked once per table while the file is open (our appends keep it so, a failed
+  // one is rolled back); the index entries read are kept for the appends.
+  struct TableCheck {
+    std::string refusal;  // empty when the table holds together
+    std::uint32_t highest_auto_number = 0;
+  };
+  const TableCheck& CheckForAppend(const TableDef& def) const;
   bool AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
                   std::vector<std::int64_t>* auto_numbers, std::string* error);
   // A new page at the end of the file, kept out of the free list of the whole file.
@@ -162,7 +200,10 @@ class Engine {
 
  private:
   PageFile file_;
-  std::map<std::uint32_t, std::vector<CachedIndex>> index_cache_;
+  // By table definition page. Both only remember what the file holds, so a check (const)
+  // may fill them.
+  mutable std::map<std::uint32_t, std::vector<CachedIndex>> index_cache_;
+  mutable std::map<std::uint32_t, TableCheck> table_checks_;
 };
 
 }  // namespace brenvo::jet

@@ -329,7 +329,7 @@ bool Engine::DecodeFixed(const MdbColumn& col, const std::uint8_t* p, std::size_
 }
 
 bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t size,
-                       MdbRow* out, std::string* error) const {
+                       MdbRow* out, std::string* error, const std::vector<bool>* wanted) const {
   if (size < 2) return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
   const std::size_t columns_in_row = U16(row);
   const std::size_t mask_size = (columns_in_row + 7) / 8;
@@ -354,6 +354,7 @@ bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t
   for (std::size_t k = 0; k < def.info.columns.size(); ++k) {
     const MdbColumn& col = def.info.columns[k];
     MdbValue& v = (*out)[k];
+    if (wanted != nullptr && !(*wanted)[k]) continue;
     if (col.type == MdbType::kBoolean) {
       v = MdbValue::Boolean(present(col.number));
       continue;
@@ -475,6 +476,32 @@ bool Engine::ForEachStoredRow(const TableDef& def,
     }
   }
   return true;
+}
+
+bool Engine::ForEachTableRow(
+    const TableDef& def,
+    const std::function<bool(std::uint32_t, int, const std::uint8_t*, std::size_t)>& visit,
+    std::string* error) const {
+  std::uint64_t rows = 0;
+  bool stopped = false;
+  const bool ok = ForEachStoredRow(
+      def,
+      [&](std::uint32_t page, int row, const std::uint8_t* bytes, std::size_t size) {
+        ++rows;
+        stopped = !visit(page, row, bytes, size);
+        return !stopped;
+      },
+      error);
+  if (!ok || stopped) return ok;
+  const std::string disagreement = RowCountDisagreement(def, rows);
+  if (disagreement.empty()) return true;
+  return Fail(error, "table \"" + def.info.name + "\" " + disagreement);
+}
+
+std::string Engine::RowCountDisagreement(const TableDef& def, std::uint64_t rows) {
+  if (rows == def.row_count) return "";
+  return "has " + std::to_string(rows) + " readable rows where its definition records " +
+         std::to_string(def.row_count) + " (damaged file)";
 }
 
 }  // namespace brenvo::jet

@@ -74,14 +74,41 @@ std::string Engine::AppendRefusal(const TableDef& def) const {
   for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
     std::string why = IndexRefusal(def, def.real_indexes[i]);
     if (!why.empty()) {
-      std::string name;
-      for (const auto& li : def.logical_indexes) {
-        if (li.real_index == i) name = li.name;
-      }
-      return "index \"" + name + "\" cannot be kept up to date: " + why;
+      return "index \"" + RealIndexName(def, i) + "\" cannot be kept up to date: " + why;
     }
   }
   return "";
+}
+
+const Engine::TableCheck& Engine::CheckForAppend(const TableDef& def) const {
+  const auto known = table_checks_.find(def.page);
+  if (known != table_checks_.end()) return known->second;
+  TableCheck check;
+  std::vector<CachedIndex> indexes(def.real_indexes.size());
+  check.refusal = [&]() -> std::string {
+    std::string error;
+    for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
+      if (!ReadIndexEntries(def, def.real_indexes[i], &indexes[i].entries, &indexes[i].pages,
+                            &error)) {
+        return error;
+      }
+    }
+    RowSummary summary;
+    if (!SummarizeRows(def, &summary, &error)) return error;
+    check.highest_auto_number = summary.highest_auto_number;
+    const std::string count = RowCountDisagreement(def, summary.rows);
+    if (!count.empty()) return "the table " + count;
+    for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
+      const std::string difference =
+          IndexDifference(indexes[i].entries, summary.index_entries[i]);
+      if (!difference.empty()) {
+        return "index \"" + RealIndexName(def, i) + "\" " + difference + " (damaged file)";
+      }
+    }
+    return "";
+  }();
+  if (check.refusal.empty()) index_cache_[def.page] = std::move(indexes);
+  return table_checks_.emplace(def.page, std::move(check)).first->second;
 }
 
 // ---- Pages and usage maps -------------------------------------------------------------------
@@ -526,12 +553,15 @@ bool Engine::EncodeRow(TableDef* def, const RowView& values, std::vector<std::ui
 
 bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
                         std::vector<std::int64_t>* auto_numbers, std::string* error) {
-  const std::string refusal = AppendRefusal(*def);
+  std::string refusal = AppendRefusal(*def);
+  if (refusal.empty()) refusal = CheckForAppend(*def).refusal;
   if (!refusal.empty()) return Fail(error, "rows cannot be added to table \"" + def->info.name + "\": " + refusal);
   if (rows.empty()) return true;
   const std::uint32_t first_new_page = PageCount();
 
-  // Old index entries first: a damaged tree stops the append before anything changes.
+  // Old index entries first (checked against the rows when the table was first appended to,
+  // read again after an append failed): a damaged tree stops the append before anything
+  // changes.
   auto cached = index_cache_.find(def->page);
   if (cached == index_cache_.end() || cached->second.size() != def->real_indexes.size()) {
     std::vector<CachedIndex> read(def->real_indexes.size());
@@ -557,7 +587,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
     }
   }
 
-  std::uint32_t last_auto = def->next_auto_number;
+  // The last AutoNumber given, or the highest in use when the definition lags behind it.
+  std::uint32_t last_auto = std::max(def->next_auto_number, CheckForAppend(*def).highest_auto_number);
   std::vector<std::pair<std::size_t, IndexEntry>> new_entries;
   RowView values;
   std::vector<MdbValue> autos(def->info.columns.size());

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "mdb/access_table.h"
 #include "mdb/mdb_database.h"
 #include "mdb_test_util.h"
 
@@ -98,6 +100,139 @@ TEST(DamagedFileTest, RefusedWithAClearMessageAndLeftUntouched) {
     EXPECT_TRUE(FileBytes(path) == bytes) << "the file was changed";
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
   }
+}
+
+// Where the structures of the table of GoodDatabase lie in its bytes.
+struct GoodLayout {
+  std::size_t definition = 4 * kPage;
+  std::size_t data = 0;  // its first data page
+  std::size_t leaf = 0;  // the leaf of its primary key
+};
+
+GoodLayout FindLayout(const std::string& b) {
+  GoodLayout layout;
+  for (std::size_t at = 5 * kPage; at + kPage <= b.size(); at += kPage) {
+    const bool owned = b[at + 4] == 4 && b[at + 5] == 0 && b[at + 6] == 0 && b[at + 7] == 0;
+    if (b[at] == 0x01 && owned && layout.data == 0) layout.data = at;
+    if (b[at] == 0x04 && owned && layout.leaf == 0) layout.leaf = at;
+  }
+  return layout;
+}
+
+// One damaged byte that leaves every page readable, but the table no longer agrees with
+// itself: rows the scan cannot see, an index that lists other rows. Appending would build on
+// the damage (an index of 51 entries for 50 rows grows to 52 for 51), so it is refused and
+// the file left as it is; a read says what it found instead of handing over fewer rows.
+TEST(DamagedFileTest, TableThatDisagreesWithItselfIsRefusedAndReadsSaySo) {
+  TempDir dir;
+  const std::string good = GoodDatabase(dir.path() / "good.mdb");
+  const GoodLayout at = FindLayout(good);
+  ASSERT_NE(at.data, 0u);
+  ASSERT_NE(at.leaf, 0u);
+  struct Case {
+    const char* label;
+    std::function<void(std::string&)> damage;
+    const char* message;  // part of the reason, empty for the sound file
+    bool read_fails;      // whether reading the rows must fail too
+  };
+  const Case cases[] = {
+      {"sound file", [](std::string&) {}, "", false},
+      // Leaf entries end where the bitmask says; the one after the first ends at byte 14.
+      {"two index entries run together", [&](std::string& b) { b[at.leaf + 0x1B + 1] &= ~0x40; },
+       "index \"PrimaryKey\" holds 49 entries for 50 rows", false},
+      {"an index entry names another row", [&](std::string& b) { b[at.leaf + 0x1E0 + 8] ^= 0x01; },
+       "index \"PrimaryKey\" differs from its rows", false},
+      {"a row flagged deleted", [&](std::string& b) { b[at.data + 14 + 1] |= 0x80; },
+       "49 readable rows where its definition records 50", true},
+      {"a page of rows owned by another table", [&](std::string& b) { b[at.data + 4] = 9; },
+       "readable rows where its definition records 50", true},
+      {"fewer rows on a page", [&](std::string& b) { --b[at.data + 12]; },
+       "49 readable rows where its definition records 50", true},
+      {"the definition's row count", [&](std::string& b) { b[at.definition + 16] = 51; },
+       "50 readable rows where its definition records 51", true},
+  };
+  const auto path = dir.path() / "damaged.mdb";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string bytes = good;
+    c.damage(bytes);
+    const bool sound = *c.message == '\0';
+    WriteBytes(path, bytes);
+    {
+      std::string error, why;
+      auto db = MdbDatabase::Open(path, true, &error);
+      ASSERT_NE(db, nullptr) << error;
+      const MdbTable* table = db->FindTable("Brenvo");
+      ASSERT_NE(table, nullptr);
+      EXPECT_EQ(db->CanAppend(*table, &why), sound) << why;
+      EXPECT_NE(why.find(c.message), std::string::npos) << why;
+      const MdbRow row = {MdbValue::Null(), MdbValue::Text("new")};
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(db->AppendRows("Brenvo", {row}, &error), sound) << error;
+        if (!sound) {
+          EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        }
+      }
+    }
+    if (!sound) {
+      EXPECT_TRUE(FileBytes(path) == bytes) << "the file was changed";
+      EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
+      std::string error;
+      EXPECT_EQ(AccessTable::Open(path, "Brenvo", &error), nullptr);
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+
+    std::string error;
+    auto db = MdbDatabase::Open(path, false, &error);
+    ASSERT_NE(db, nullptr) << error;
+    const MdbTable& table = *db->FindTable("Brenvo");
+    const std::string read_message = c.read_fails ? c.message : "";
+    std::vector<MdbRow> rows;
+    EXPECT_EQ(db->ReadRows(table, &rows, &error), !c.read_fails) << error;
+    EXPECT_NE(error.find(read_message), std::string::npos) << error;
+    std::size_t visited = 0;
+    EXPECT_EQ(db->ForEachRow(table, [&](const MdbRow&) { return ++visited > 0; }, &error),
+              !c.read_fails);
+    EXPECT_EQ(visited, rows.size());
+    std::uint64_t count = 0;
+    EXPECT_EQ(db->CountRows(table, &count, &error), !c.read_fails) << error;
+    EXPECT_NE(error.find(read_message), std::string::npos) << error;
+    // A range that reaches the last row sees the whole table; one that stops short does not.
+    EXPECT_EQ(db->ReadRowRange(table, 40, 100, &rows, &error), !c.read_fails) << error;
+    EXPECT_NE(error.find(read_message), std::string::npos) << error;
+    const std::size_t readable = visited;
+    EXPECT_EQ(db->ReadRowRange(table, 0, 10, &rows, &error), readable >= 10 || !c.read_fails);
+    EXPECT_EQ(rows.size(), std::min<std::size_t>(readable, 10));
+    db.reset();
+    EXPECT_EQ(AccessTable::OpenForReading(path, "Brenvo", &error) != nullptr, !c.read_fails);
+    EXPECT_NE(error.find(read_message), std::string::npos) << error;
+  }
+}
+
+// The AutoNumber a table records is the last number it gave. When it lags behind the
+// numbers in use (a file written by a program that gave numbers itself), new rows take the
+// numbers after the highest one instead of repeating one.
+TEST(DamagedFileTest, AutoNumberBehindTheNumbersInUseContinuesAfterTheHighest) {
+  TempDir dir;
+  std::string bytes = GoodDatabase(dir.path() / "good.mdb");
+  bytes[4 * kPage + 20] = 7;  // last given: 7 of 50
+  const auto path = dir.path() / "lagging.mdb";
+  WriteBytes(path, bytes);
+  std::string error;
+  {
+    auto db = MdbDatabase::Open(path, true, &error);
+    ASSERT_NE(db, nullptr) << error;
+    std::vector<std::int64_t> autos;
+    ASSERT_TRUE(db->AppendRows("Brenvo", {{MdbValue::Null(), MdbValue::Text("a")},
+                                          {MdbValue::Null(), MdbValue::Text("b")}},
+                               &error, &autos)) << error;
+    EXPECT_EQ(autos, (std::vector<std::int64_t>{51, 52}));
+  }
+  auto db = MdbDatabase::Open(path, false, &error);
+  ASSERT_NE(db, nullptr) << error;
+  int checked = 0;
+  EXPECT_TRUE(db->VerifyIndexes(*db->FindTable("Brenvo"), &checked, &error)) << error;
+  EXPECT_EQ(checked, 1);
 }
 
 TEST(DamagedFileTest, MissingFileAndFolderAreErrors) {

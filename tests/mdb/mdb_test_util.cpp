@@ -15,8 +15,13 @@
 namespace brenvo::testing {
 
 std::filesystem::path FixtureDir() {
-  std::filesystem::path dir = std::filesystem::path(BRENVO_SOURCE_DIR) / ".." / "shared" /
-                              "fixtures" / "mdb";
+  // A tree checked out elsewhere (a second work tree, say) names the folder in
+  // BRENVO_MDB_FIXTURES.
+  const char* named = std::getenv("BRENVO_MDB_FIXTURES");
+  std::filesystem::path dir = named != nullptr && *named != '\0'
+                                  ? std::filesystem::path(named)
+                                  : std::filesystem::path(BRENVO_SOURCE_DIR) / ".." / "shared" /
+                                        "fixtures" / "mdb";
   std::error_code ec;
   return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
 }

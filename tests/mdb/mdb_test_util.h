@@ -11,7 +11,8 @@
 
 namespace brenvo::testing {
 
-// The folder of databases written by Access, or empty when it is missing.
+// The folder of databases written by Access (../shared/fixtures/mdb beside the tree, or the
+// one BRENVO_MDB_FIXTURES names), or empty when it is missing.
 std::filesystem::path FixtureDir();
 
 // Whether mdbtools' programs can be run.
