@@ -2,7 +2,7 @@
 // with 40 references to 40 elements of 10 blocks each), run end to end through the same
 // GenerationRun as the "生成" button:
 //   (a) 100,000 articles to the directory target, against the same number of files of the
-//       same size written by a minimal loop (the file-system floor);
+//       same size written by a minimal loop (the file-system floor), three rounds in turns;
 //   (b) 1,000,000 articles to the single-file target, against the expansion alone of the
 //       same articles and, for the disk's share, the same bytes written by a minimal loop;
 //       the run cannot be faster than the slower of the two.
@@ -161,99 +161,122 @@ int main(int argc, char** argv) {
   const std::int64_t kFiles = 100000;
   const std::int64_t kLines = 1000000;
 
-  // (b) single file against expansion alone. The three measurements take turns, three
-  // rounds, and the best of each counts: a neighbour's burst on a shared machine (or the
-  // page cache's state) then weighs on neither side alone. Each starts with no dirty pages.
-  const fs::path single = work / "single.txt";
+  // A second argument runs one part alone, for profiling: "single" (b), "directory" (a).
+  const std::string part = argc > 2 ? argv[2] : "";
   fs::create_directories(work);
-  double best_expand = 1e9;
-  double best_run = 1e9;
-  double best_write = 1e9;
-  std::size_t expand_bytes = 0;
-  std::uintmax_t single_bytes = 0;
-  std::int64_t single_count = 0;
-  for (int round = 1; round <= 3; ++round) {
-    ::sync();
-    double expand_seconds = 0;
-    {
-      NoGenerator generator;
-      Random random(7);
-      StopFlag stop;
-      ExpansionEngine engine({&w.library}, generator, random, stop);
-      engine.Prepare({w.template_text}, {});
-      expand_bytes = 0;
-      const auto start = Clock::now();
-      for (std::int64_t i = 0; i < kLines; ++i) expand_bytes += engine.ExpandArticle().size();
-      expand_seconds = Seconds(Clock::now() - start);
+  if (part != "directory") {
+    // (b) single file against expansion alone. The three measurements take turns, three
+    // rounds, and the best of each counts: a neighbour's burst on a shared machine (or the
+    // page cache's state) then weighs on neither side alone. Each starts with no dirty pages.
+    const fs::path single = work / "single.txt";
+    double best_expand = 1e9;
+    double best_run = 1e9;
+    double best_write = 1e9;
+    std::size_t expand_bytes = 0;
+    std::uintmax_t single_bytes = 0;
+    std::int64_t single_count = 0;
+    for (int round = 1; round <= 3; ++round) {
+      ::sync();
+      double expand_seconds = 0;
+      {
+        NoGenerator generator;
+        Random random(7);
+        StopFlag stop;
+        ExpansionEngine engine({&w.library}, generator, random, stop);
+        engine.Prepare({w.template_text}, {});
+        expand_bytes = 0;
+        const auto start = Clock::now();
+        for (std::int64_t i = 0; i < kLines; ++i) expand_bytes += engine.ExpandArticle().size();
+        expand_seconds = Seconds(Clock::now() - start);
+      }
+      ::sync();
+      const auto run_start = Clock::now();
+      const RunResult lines =
+          RunTo(w, OutputKind::kSingleFile, single.string(), kLines,
+                round == 1 ? "single file" : nullptr);
+      const double run_seconds = Seconds(Clock::now() - run_start);
+      single_count = lines.count;
+      single_bytes = fs::file_size(single);
+      fs::remove(single);
+      // The disk's share: the same number of bytes written by a minimal loop.
+      ::sync();
+      const double write_seconds = WriteBytes(single, single_bytes);
+      fs::remove(single);
+      std::printf("single file, round %d: expansion alone %.2f s, the run %.2f s, writing its "
+                  "bytes alone %.2f s\n",
+                  round, expand_seconds, run_seconds, write_seconds);
+      best_expand = std::min(best_expand, expand_seconds);
+      best_run = std::min(best_run, run_seconds);
+      best_write = std::min(best_write, write_seconds);
     }
-    ::sync();
-    const auto run_start = Clock::now();
-    const RunResult lines =
-        RunTo(w, OutputKind::kSingleFile, single.string(), kLines, round == 1 ? "single file" : nullptr);
-    const double run_seconds = Seconds(Clock::now() - run_start);
-    single_count = lines.count;
-    single_bytes = fs::file_size(single);
-    fs::remove(single);
-    // The disk's share: the same number of bytes written by a minimal loop.
-    ::sync();
-    const double write_seconds = WriteBytes(single, single_bytes);
-    fs::remove(single);
-    std::printf("single file, round %d: expansion alone %.2f s, the run %.2f s, writing its bytes "
-                "alone %.2f s\n",
-                round, expand_seconds, run_seconds, write_seconds);
-    best_expand = std::min(best_expand, expand_seconds);
-    best_run = std::min(best_run, run_seconds);
-    best_write = std::min(best_write, write_seconds);
+    const double run_rate = single_count / best_run;
+    const double expand_rate = kLines / best_expand;
+    const double bound = kLines / std::max(best_expand, best_write);
+    std::printf(
+        "single file: %lld articles, %.2f GB (GB18030) in %.2f s: %.0f articles/s; expansion "
+        "alone: %.0f articles/s (%.2f GB UTF-8); ratio %.2f\n",
+        static_cast<long long>(single_count), static_cast<double>(single_bytes) / 1e9, best_run,
+        run_rate, expand_rate, expand_bytes / 1e9, run_rate / expand_rate);
+    std::printf(
+        "single file: writing the same bytes alone takes %.2f s (%.0f MB/s); the slower of the "
+        "run's two parts allows at most %.0f articles/s; the run reaches %.2f of that\n",
+        best_write, static_cast<double>(single_bytes) / 1e6 / best_write, bound, run_rate / bound);
   }
-  const double run_rate = single_count / best_run;
-  const double expand_rate = kLines / best_expand;
-  const double bound = kLines / std::max(best_expand, best_write);
-  std::printf(
-      "single file: %lld articles, %.2f GB (GB18030) in %.2f s: %.0f articles/s; expansion "
-      "alone: %.0f articles/s (%.2f GB UTF-8); ratio %.2f\n",
-      static_cast<long long>(single_count), static_cast<double>(single_bytes) / 1e9, best_run,
-      run_rate, expand_rate, expand_bytes / 1e9, run_rate / expand_rate);
-  std::printf(
-      "single file: writing the same bytes alone takes %.2f s (%.0f MB/s); the slower of the "
-      "run's two parts allows at most %.0f articles/s; the run reaches %.2f of that\n",
-      best_write, static_cast<double>(single_bytes) / 1e6 / best_write, bound, run_rate / bound);
 
-  if (argc > 2 && std::string(argv[2]) == "single") return 0;  // part (b) alone, for profiling
+  if (part == "single") return 0;
 
-  // (a) directory against the file-system floor.
+  // (a) directory against the file-system floor, in turns as in (b): three rounds of the
+  // run and of the minimal loop, each after a sync, and the best of each counts. The floor
+  // writes files of the average size of the run's articles before it.
   const fs::path ours = work / "directory";
   const fs::path floor = work / "floor";
-  fs::remove_all(ours);
-  fs::remove_all(floor);
-  ::sync();
-  const auto dir_start = Clock::now();
   std::string ours_path = ours.string();
   ours_path += '/';
-  const RunResult files = RunTo(w, OutputKind::kDirectory, ours_path, kFiles, "directory");
-  const double dir_seconds = Seconds(Clock::now() - dir_start);
-  std::uintmax_t bytes = 0;
-  for (const auto& entry : fs::directory_iterator(ours)) bytes += entry.file_size();
-  const std::string article(
-      static_cast<std::size_t>(bytes / static_cast<std::uintmax_t>(files.count)), 'x');
-  fs::remove_all(ours);
+  double best_dir = 1e9;
+  double best_floor = 1e9;
+  std::int64_t dir_count = 0;
+  std::size_t article_size = 0;
+  for (int round = 1; round <= 3; ++round) {
+    fs::remove_all(ours);
+    fs::remove_all(floor);
+    ::sync();
+    const auto dir_start = Clock::now();
+    const RunResult files =
+        RunTo(w, OutputKind::kDirectory, ours_path, kFiles, round == 1 ? "directory" : nullptr);
+    const double dir_seconds = Seconds(Clock::now() - dir_start);
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(ours)) bytes += entry.file_size();
+    if (files.count <= 0) {
+      std::fprintf(stderr, "directory: the run wrote no article\n");
+      return 1;
+    }
+    dir_count = files.count;
+    article_size = static_cast<std::size_t>(bytes / static_cast<std::uintmax_t>(files.count));
+    const std::string article(article_size, 'x');
+    fs::remove_all(ours);
 
-  fs::create_directories(floor);
-  ::sync();
-  const auto floor_start = Clock::now();
-  for (std::int64_t i = 0; i < kFiles; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%lld.htm", static_cast<long long>(i));
-    std::FILE* f = std::fopen((floor / name).c_str(), "wb");
-    if (f == nullptr) return 1;
-    std::fwrite(article.data(), 1, article.size(), f);
-    std::fclose(f);
+    fs::create_directories(floor);
+    ::sync();
+    const auto floor_start = Clock::now();
+    for (std::int64_t i = 0; i < kFiles; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%lld.htm", static_cast<long long>(i));
+      std::FILE* f = std::fopen((floor / name).c_str(), "wb");
+      if (f == nullptr) return 1;
+      std::fwrite(article.data(), 1, article.size(), f);
+      std::fclose(f);
+    }
+    const double floor_seconds = Seconds(Clock::now() - floor_start);
+    fs::remove_all(floor);
+    std::printf("directory, round %d: the run %.2f s, the file-system floor %.2f s\n", round,
+                dir_seconds, floor_seconds);
+    best_dir = std::min(best_dir, dir_seconds);
+    best_floor = std::min(best_floor, floor_seconds);
   }
-  const double floor_seconds = Seconds(Clock::now() - floor_start);
-  fs::remove_all(floor);
-  std::printf("directory: %lld files of %zu bytes on average\n",
-              static_cast<long long>(files.count), article.size());
+  std::printf("directory: %lld files of %zu bytes on average; best of three rounds each\n",
+              static_cast<long long>(dir_count), article_size);
   std::printf("generate: %.0f articles/s vs file-system floor: %.0f files/s ratio %.2f\n",
-              files.count / dir_seconds, kFiles / floor_seconds,
-              (files.count / dir_seconds) / (kFiles / floor_seconds));
+              dir_count / best_dir, kFiles / best_floor,
+              (dir_count / best_dir) / (kFiles / best_floor));
   return 0;
 }

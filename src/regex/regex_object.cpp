@@ -202,6 +202,7 @@ struct RegexObject::Impl {
   std::vector<RegexMatch> replace_matches;  // Replace's own list: Execute's stays untouched
   bool limit_reached = false;
   const StopFlag* stop_flag = nullptr;
+  std::size_t offset_limit = PCRE2_UNSET;  // the match context's, set only when it changes
 
   Impl() {
     match_context.reset(pcre2_match_context_create(nullptr));
@@ -310,23 +311,31 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
   if (jit && !starts_with_known_unit && s.size() >= kValidUtf8CodeFrom && IsValidUtf8(s)) {
     if (pcre2_code* faster = ValidUtf8Code()) run_code = faster;
   }
-  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data.get());
+  // Text full of short matches calls PCRE2 once per match, and the call is most of what a
+  // match costs beyond PCRE2's own work: what the loop needs is held in locals (on_match may
+  // be opaque to the compiler, which would otherwise load it all again after every match),
+  // and the JIT entry point leaves out checks of arguments that never change here.
+  pcre2_match_data* const md = match_data.get();
+  pcre2_match_context* const context = match_context.get();
+  const bool use_jit = jit;
+  const StopFlag* const stop = stop_flag;
+  const PCRE2_SIZE* const ovector = pcre2_get_ovector_pointer(md);
   // An empty view may have no data at all; PCRE2 is given a real (empty) subject.
   const auto* data = reinterpret_cast<PCRE2_SPTR>(s.data() != nullptr ? s.data() : "");
+  const std::size_t size = s.size();
   std::size_t offset = 0;
-  while (offset <= s.size()) {
+  while (offset <= size) {
     std::size_t window_end = PCRE2_UNSET;
-    if (stop_flag != nullptr) {
-      if (stop_flag->IsSet()) break;
-      if (s.size() - offset > kScanWindow) window_end = offset + kScanWindow;
-      pcre2_set_offset_limit(match_context.get(), window_end);
+    if (stop != nullptr) {
+      if (stop->IsSet()) break;
+      if (size - offset > kScanWindow) window_end = offset + kScanWindow;
+      if (window_end != offset_limit) {
+        offset_limit = window_end;
+        pcre2_set_offset_limit(context, window_end);
+      }
     }
-    // Text full of short matches calls PCRE2 once per match; its JIT entry point leaves out
-    // checks of arguments that never change here.
-    const int rc = jit ? pcre2_jit_match(run_code, data, s.size(), offset, 0, match_data.get(),
-                                         match_context.get())
-                       : pcre2_match(run_code, data, s.size(), offset, 0, match_data.get(),
-                                     match_context.get());
+    const int rc = use_jit ? pcre2_jit_match(run_code, data, size, offset, 0, md, context)
+                           : pcre2_match(run_code, data, size, offset, 0, md, context);
     if (rc == PCRE2_ERROR_NOMATCH) {
       if (window_end == PCRE2_UNSET) break;
       offset = NextCharacter(s, window_end);
@@ -345,7 +354,7 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
     // character later.
     if (end > start) {
       offset = end;
-    } else if (end >= s.size()) {
+    } else if (end >= size) {
       break;
     } else {
       offset = NextCharacter(s, end);
@@ -410,17 +419,23 @@ int RegexObject::Execute(std::string_view subject) {
 
 int RegexObject::ForEachMatch(std::string_view subject,
                               const std::function<void(const MatchView&)>& on_match) {
+  if (!impl_->compiled) impl_->Compile();
   std::vector<std::string_view>& views = impl_->group_views;
+  const std::size_t group_count = impl_->group_count;
+  views.resize(group_count);
+  MatchView view;
+  view.groups = views;
   const std::size_t count = impl_->ScanMatches(
       subject, [&](std::size_t start, std::size_t end, const PCRE2_SIZE* ovector) {
-        views.resize(impl_->group_count);
-        for (std::size_t g = 1; g <= views.size(); ++g) {
+        for (std::size_t g = 1; g <= group_count; ++g) {
           const PCRE2_SIZE g_start = ovector[2 * g];
           views[g - 1] = g_start == PCRE2_UNSET
                              ? std::string_view()
                              : subject.substr(g_start, ovector[2 * g + 1] - g_start);
         }
-        on_match(MatchView{subject.substr(start, end - start), start, views});
+        view.text = subject.substr(start, end - start);
+        view.byte_offset = start;
+        on_match(view);
       });
   return static_cast<int>(count);
 }
@@ -530,6 +545,7 @@ bool RegexObject::LimitReached() const { return impl_->limit_reached; }
 void RegexObject::SetStopFlag(const StopFlag* flag) {
   impl_->stop_flag = flag;
   // Runs without a flag search the whole text in one go.
+  impl_->offset_limit = PCRE2_UNSET;
   pcre2_set_offset_limit(impl_->match_context.get(), PCRE2_UNSET);
 }
 

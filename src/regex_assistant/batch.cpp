@@ -1,13 +1,15 @@
 #include "regex_assistant/batch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
 
+#include "core/atomic_file.h"
 #include "core/file_filter.h"
 #include "core/file_io.h"
 #include "core/stop_flag.h"
@@ -27,12 +29,15 @@ std::string LowerAscii(std::string_view text) {
   return lower;
 }
 
-bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+// Writes one output. Whatever stands at its name (an earlier output, or a link) is removed
+// first, and the new content is written beside it and renamed into place: a stopped or
+// killed run never leaves a cut-off output, nothing is written through a link (one that
+// points at an input would otherwise change the input), and the file system is not made to
+// write the data out at once, as ext4 does when a file's content is replaced in place or a
+// file is renamed over another. A folder of that name stays, and the output fails.
+bool WriteOutputFile(const std::filesystem::path& path, std::string_view bytes) {
+  ::unlink(path.c_str());
+  return ReplaceFileAtomically(path, bytes, FlushToDisk::kNo);
 }
 
 }  // namespace
@@ -201,7 +206,7 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
         out = regex.Replace(decoded.text, options.replacement);
       }
       if (regex.LimitReached()) note(cut_off, i);
-      if (WriteWholeFile(summary.output_folder / input.filename(), ToAnsiBytes(out))) {
+      if (WriteOutputFile(summary.output_folder / input.filename(), ToAnsiBytes(out))) {
         written.fetch_add(1);
       } else {
         note(unwritable, i);

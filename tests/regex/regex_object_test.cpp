@@ -422,8 +422,13 @@ TEST(StopFlag, BigTextsAreSearchedAcrossScanWindows) {
   EXPECT_EQ(regex.Matches()[1].byte_offset, 2 * kMiB + 6);
   EXPECT_EQ(regex.Matches()[2].byte_offset, 3 * kMiB);
 
-  // A run that ends inside a window (one match wanted) leaves nothing behind for runs
-  // without the flag.
+  // A run that ends inside a window (one match wanted) leaves nothing behind for later runs,
+  // with the flag or without it.
+  regex.Create("abcde", true, true, false);
+  EXPECT_EQ(regex.Execute(subject), 1);
+  regex.Create("abcde");
+  EXPECT_EQ(regex.Execute(subject.substr(kMiB / 2)), 3);
+  EXPECT_EQ(regex.Matches()[0].byte_offset, kMiB / 2);
   regex.Create("abcde", true, true, false);
   EXPECT_EQ(regex.Execute(subject), 1);
   regex.SetStopFlag(nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -129,6 +130,29 @@ TEST_F(BatchTest, AnExistingOutputIsReplacedAndAnUnreadableInputIsReportedWithou
   EXPECT_EQ(summary.unreadable, std::vector<fs::path>{dir_ / "gone.txt"});
   EXPECT_EQ(summary.files_written, 2u);
   EXPECT_NE(BatchProblemReport(summary).find("gone.txt"), std::string::npos);
+}
+
+TEST_F(BatchTest, AnOutputTakesThePlaceOfALinkAndAFolderOfItsNameStays) {
+  // A link under an input's name in the output folder, pointing at that input: written
+  // through, it would replace the input with its own extraction (TearDown checks the inputs).
+  const fs::path out = dir_ / "批量提取结果";
+  fs::create_directory(out);
+  fs::create_symlink(dir_ / "utf8.txt", out / "utf8.txt");
+  fs::create_directory(out / "gbk.txt");
+  BatchOptions options;
+  options.pattern = "a\\.htm";
+  const BatchSummary summary =
+      RunBatch({dir_ / "utf8.txt", dir_ / "gbk.txt"}, options, nullptr, nullptr);
+  EXPECT_FALSE(fs::is_symlink(out / "utf8.txt"));
+  EXPECT_EQ(ReadBytes(out / "utf8.txt"), "a.htm\r\n");
+  EXPECT_TRUE(fs::is_directory(out / "gbk.txt"));
+  EXPECT_EQ(summary.files_written, 1u);
+  EXPECT_EQ(summary.unwritable, std::vector<fs::path>{dir_ / "gbk.txt"});
+  // Nothing else is left in the folder (no temporary file of a failed write).
+  std::vector<fs::path> names;
+  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<fs::path>{"gbk.txt", "utf8.txt"}));
 }
 
 TEST_F(BatchTest, InputsInsideAnEarlierOutputFolderGoToItsOwnSubfolder) {
