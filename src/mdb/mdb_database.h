@@ -178,8 +178,9 @@ class MdbDatabase {
 
   // Appends rows as one transaction: every row is written or none. A row holds a value per
   // column (missing trailing values are null). AutoNumber columns take the next numbers,
-  // past the highest in use (values given for them are ignored); texts are converted to the column's type and cut
-  // to its size. The AutoNumbers given are returned in `auto_numbers` when not null.
+  // past the highest in use (values given for them are ignored); texts are converted to the
+  // column's type and cut to its size. The AutoNumbers given are returned in `auto_numbers`
+  // when not null.
   bool AppendRows(const std::string& table_name, const std::vector<MdbRow>& rows,
                   std::string* error, std::vector<std::int64_t>* auto_numbers = nullptr);
 

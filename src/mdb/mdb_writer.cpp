@@ -588,7 +588,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
   }
 
   // The last AutoNumber given, or the highest in use when the definition lags behind it.
-  std::uint32_t last_auto = std::max(def->next_auto_number, CheckForAppend(*def).highest_auto_number);
+  std::uint32_t last_auto =
+      std::max(def->next_auto_number, CheckForAppend(*def).highest_auto_number);
   std::vector<std::pair<std::size_t, IndexEntry>> new_entries;
   RowView values;
   std::vector<MdbValue> autos(def->info.columns.size());
