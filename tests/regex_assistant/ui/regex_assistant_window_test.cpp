@@ -113,8 +113,9 @@ class RegexAssistantWindowTest : public QObject {
     Find<QPlainTextEdit>("表达式")->setPlainText("a(b");
     QTRY_COMPARE(Find<QLabel>("标签3")->text(), QStringLiteral("提取结果 - 完全没有匹配项目"));
     QVERIFY(Find<QLabel>("标签3")->styleSheet().contains("255, 0, 0"));
-    QVERIFY2(window_->statusBar()->currentMessage().contains(QStringLiteral("位置 3")),
-             qPrintable(window_->statusBar()->currentMessage()));
+    // Why, in Chinese, and where.
+    QCOMPARE(window_->statusBar()->currentMessage(),
+             QStringLiteral("表达式有误：缺少右括号 )（位置 3）"));
     // Fixing it clears the notice.
     Find<QPlainTextEdit>("表达式")->setPlainText("a(b)");
     QTRY_COMPARE(Results()->model()->rowCount(), 1);
