@@ -122,7 +122,7 @@ std::string GenerateCommandUsage() {
          "it)\n"
          "  --template-library NAME    templates are drawn from this library\n"
          "  --template NAME            only this template of that library\n"
-         "  --element-library NAME    an active element library (repeatable; default: every one)\n"
+         "  --element-library NAME     an active element library (repeatable; default: every one)\n"
          "  --settings saved|default   panel values not given here: as saved in Varimond.ini "
          "(default)\n"
          "                             or as the panel starts out\n"
@@ -315,8 +315,9 @@ int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& 
 
   LibraryStore template_store;
   LibraryStore element_store;
-  if (!template_store.SetDirectory(StoreDirectory(TemplateStoreDefinition(), *home)) ||
-      !element_store.SetDirectory(StoreDirectory(ElementStoreDefinition(), *home))) {
+  // A new home gets the same first libraries as the window gives it.
+  if (PrepareStore(template_store, TemplateStoreDefinition(), *home) ||
+      PrepareStore(element_store, ElementStoreDefinition(), *home)) {
     err << "varimond generate: the library directories cannot be opened\n";
     return 1;
   }

@@ -113,6 +113,37 @@ TEST_F(GenerateCommandTest, BadArgumentsAndMissingLibraries) {
   EXPECT_THAT(out_.str(), HasSubstr("usage: varimond generate"));
 }
 
+TEST_F(GenerateCommandTest, UsageDescriptionsStandInOneColumn) {
+  // An option's description starts where the others' do.
+  std::istringstream usage(GenerateCommandUsage());
+  std::size_t column = 0;
+  int options = 0;
+  for (std::string line; std::getline(usage, line);) {
+    if (line.rfind("  --", 0) != 0) continue;
+    const std::size_t gap = line.find("  ", 2);
+    if (gap == std::string::npos) continue;
+    const std::size_t start = line.find_first_not_of(' ', gap);
+    if (start > 32) continue;  // a row of several options
+    if (column == 0) column = start;
+    EXPECT_EQ(start, column) << line;
+    ++options;
+  }
+  EXPECT_GE(options, 6);
+}
+
+TEST_F(GenerateCommandTest, ANewHomeGetsTheSameFirstLibrariesAsTheWindowGives) {
+  const std::string home = Dir("new");
+  Run({"--home", home, "--template-library", "模板库1"});
+  EXPECT_THAT(err_.str(), ::testing::Not(HasSubstr("no template library")));
+  for (const StoreDefinition* definition :
+       {&TemplateStoreDefinition(), &ElementStoreDefinition()}) {
+    LibraryStore store;
+    ASSERT_TRUE(store.SetDirectory(StoreDirectory(*definition, PathFromUtf8(home))));
+    const std::string prefix(definition->prefix);
+    EXPECT_THAT(store.ListLibraries(), ::testing::ElementsAre(prefix + "1", prefix + "2"));
+  }
+}
+
 TEST_F(GenerateCommandTest, ARunThatFailsExitsNonZero) {
   std::ofstream(dir_ / "blocker") << "x";
   EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--settings", "default",
