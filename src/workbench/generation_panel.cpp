@@ -27,6 +27,7 @@
 #include "settings/settings_store.h"
 #include "settings/ui/control_settings.h"
 #include "ui/dialogs.h"
+#include "ui/window_position.h"
 #include "workbench/list_editor.h"
 #include "workbench/preview_window.h"
 
@@ -753,7 +754,10 @@ void GenerationPanel::FinishPreview(const PreviewResult& result) {
     emit PreviewFinished();
     return;
   }
-  if (!preview_window_) preview_window_ = new PreviewWindow(host_.home, window());
+  if (!preview_window_) {
+    preview_window_ = new PreviewWindow(host_.home, window());
+    ui::PlaceWindow(*preview_window_);
+  }
   preview_window_->SetArticle(result.article);
   preview_window_->showNormal();
   preview_window_->raise();
@@ -818,6 +822,11 @@ void GenerationPanel::ToggleTitleWindow() {
     title_window_->hide();
     SaveSettings();
   } else {
+    if (!title_window_placed_) {
+      // Placed when first shown, beside the main window as it stands then.
+      title_window_placed_ = true;
+      ui::PlaceWindow(*title_window_);
+    }
     title_window_->show();
     title_window_->raise();
   }

@@ -143,6 +143,7 @@ class GenerationPanel : public QWidget {
   QPushButton* database_list_ = nullptr;
 
   QWidget* title_window_ = nullptr;
+  bool title_window_placed_ = false;
   QGroupBox* source_group_ = nullptr;
   QGroupBox* length_group_ = nullptr;
   QRadioButton* first_line_ = nullptr;

@@ -42,6 +42,7 @@
 #include "library/library_stores.h"
 #include "settings/ui/control_settings.h"
 #include "ui/dialogs.h"
+#include "ui/window_position.h"
 #include "workbench/concept_help_window.h"
 #include "workbench/element_settings_tabs.h"
 #include "workbench/html_pane.h"
@@ -716,6 +717,7 @@ void Workbench::OpenConceptHelp() {
   if (!concept_help_) {
     concept_help_ = new ConceptHelpWindow(this);
     concept_help_->setAttribute(Qt::WA_DeleteOnClose);
+    ui::PlaceWindow(*concept_help_);
   }
   BringForward(concept_help_);
 }
@@ -756,6 +758,7 @@ void Workbench::OpenEncodingConverter() {
     auto* window = new BuiltinConverterWindow(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &BuiltinConverterWindow::StatusChanged, this, &Workbench::SetStatus);
+    ui::PlaceWindow(*window);
     encoding_converter_ = window;
   }
   BringForward(encoding_converter_);

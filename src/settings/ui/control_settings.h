@@ -32,7 +32,8 @@ bool SaveMenuCheck(SettingsStore& store, const QAction& item);
 bool RestoreMenuCheck(SettingsStore& store, QAction& item);
 
 // The window's state and outer rectangle in the section "<name>.尺寸" ("主界面.尺寸" for an
-// empty name), which stays selected afterwards.
+// empty name), which stays selected afterwards. A restored rectangle counts only on a screen
+// there is now; a window without one opens centred (see ui::PlaceWindow).
 void SaveWindowPlacement(SettingsStore& store, const QWidget& window, std::string_view name);
 void RestoreWindowPlacement(SettingsStore& store, QWidget& window, std::string_view name);
 
