@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace brenvo::ui {
@@ -39,6 +40,10 @@ std::vector<ScreenRect> AvailableScreens() {
 
 QMargins FrameMargins(const QWidget& window) {
   if (const QMargins own = KnownMargins(window); !own.isNull()) return own;
+  // Some window systems know the frame as soon as the window exists; others once it shows.
+  if (const QWindow* handle = window.windowHandle()) {
+    if (const QMargins frame = handle->frameMargins(); !frame.isNull()) return frame;
+  }
   if (const QWidget* owner = Owner(window); owner && owner->isVisible()) {
     if (const QMargins owners = KnownMargins(*owner); !owners.isNull()) return owners;
   }
@@ -47,17 +52,35 @@ QMargins FrameMargins(const QWidget& window) {
   return {0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 0, 0};
 }
 
-void PlaceWindow(QWidget& window, const std::optional<ScreenRect>& saved) {
+ScreenRect OuterRect(QWidget& window, const ScreenRect& client) {
+  window.winId();  // the window exists, so that its frame may be known
   const QMargins margins = FrameMargins(window);
-  const QSize client = window.testAttribute(Qt::WA_Resized)
-                           ? window.size()
-                           : window.sizeHint().expandedTo(window.minimumSize());
+  return {client.left - margins.left(), client.top - margins.top(),
+          client.width + margins.left() + margins.right(),
+          client.height + margins.top() + margins.bottom()};
+}
+
+void PlaceWindow(QWidget& window, const std::optional<ScreenRect>& saved) {
+  window.winId();  // the window exists, so that its frame may be known
+  const QMargins margins = FrameMargins(window);
+  // A window never becomes smaller than its minimum, whatever was saved.
+  // (Its layout sets that minimum when it first shows.)
+  const QSize least = window.minimumSize().expandedTo(window.minimumSizeHint());
+  const QSize client =
+      (window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint()).expandedTo(least);
+  std::optional<ScreenRect> wanted = saved;
+  if (wanted) {
+    wanted->width = std::max<std::int64_t>(wanted->width,
+                                           least.width() + margins.left() + margins.right());
+    wanted->height = std::max<std::int64_t>(wanted->height,
+                                            least.height() + margins.top() + margins.bottom());
+  }
   std::optional<ScreenRect> owner;
   if (const QWidget* owner_window = Owner(window); owner_window && owner_window->isVisible()) {
     owner = Rect(owner_window->frameGeometry());
   }
   const ScreenRect outer = ChooseWindowRect(
-      saved, client.width() + margins.left() + margins.right(),
+      wanted, client.width() + margins.left() + margins.right(),
       client.height() + margins.top() + margins.bottom(), AvailableScreens(), owner);
   // A window's position is that of its frame; its size that of its client area.
   window.move(static_cast<int>(outer.left), static_cast<int>(outer.top));

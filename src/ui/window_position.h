@@ -17,10 +17,13 @@ namespace brenvo::ui {
 // The screens' areas free of panels, the primary screen first.
 std::vector<ScreenRect> AvailableScreens();
 
-// What the frame adds around the window's client area: the window's own once it has a
-// frame; before that its owner's; else an estimate (a title bar above, nothing on the
-// platforms that draw no frames).
+// What the frame adds around the window's client area: the window's own once it is known;
+// before that its owner's; else an estimate (a title bar above, nothing on the platforms
+// that draw no frames).
 QMargins FrameMargins(const QWidget& window);
+
+// The outer rectangle of a window whose client area is `client`.
+ScreenRect OuterRect(QWidget& window, const ScreenRect& client);
 
 // Places a top-level window before it shows: at `saved` (its outer rectangle) when that lies
 // on a screen there is now, else centred on its owner (the window of its parent) or on the

@@ -8,10 +8,12 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -216,6 +218,11 @@ class GenerationPanelTest : public QObject {
     Get<QPushButton>("按钮2")->click();
     QVERIFY(group->isVisible());
     QCOMPARE(Caption("按钮2"), QStringLiteral("↓关闭设置面板并保存"));
+    // Wholly on the screen, never partly below its edge.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.contains(group->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(group->x()).arg(group->y())
+                            .arg(group->width()).arg(group->height())));
     Tick("选择框清除符号");
     Get<QPushButton>("按钮2")->click();
     QVERIFY(!group->isVisible());
@@ -366,6 +373,7 @@ class GenerationPanelTest : public QObject {
     SetText("编辑框保存路径", QString::fromStdString(PathToUtf8(out) + "/"));
     copy_preview_ = true;
     QSignalSpy finished(panel_.get(), &GenerationPanel::PreviewFinished);
+    panel_->setGeometry(40, 30, 700, 500);
     Get<QPushButton>("按钮预览")->click();
     QCOMPARE(Caption("按钮预览"), QStringLiteral("停止"));
     QVERIFY(finished.wait(20000));
@@ -373,6 +381,11 @@ class GenerationPanelTest : public QObject {
     QCOMPARE(status_, QStringLiteral("预览完成！"));
     PreviewWindow* window = panel_->Preview();
     QVERIFY(window && window->isVisible());
+    // Centred on the panel's window as far as the screen allows (the panel is wider than
+    // the test's screen), wholly on the screen.
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
+        window->frameGeometry()));
+    QCOMPARE(window->frameGeometry().center().y(), panel_->frameGeometry().center().y());
     const QString text = window->Text();
     const QRegularExpression article(QStringLiteral("^[甲乙丙]\r?\n正文[一二三]$"));
     QVERIFY2(article.match(text).hasMatch(), qPrintable(text));

@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -153,6 +155,29 @@ class WorkbenchWindowTest : public QObject {
     Start();
     help = W().findChild<QWidget*>(QStringLiteral("软件概念帮助列表"));
     QVERIFY(!help || !help->isVisible());
+  }
+
+  void WindowsOpenWhollyOnTheScreen() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The help list of the first start opens centred on the main window.
+    auto* help = W().findChild<QWidget*>(QStringLiteral("软件概念帮助列表"));
+    QVERIFY(help && help->isVisible());
+    QVERIFY(screen.contains(help->frameGeometry()));
+    QVERIFY(screen.contains(W().frameGeometry()));
+    QCOMPARE(help->frameGeometry().center(), W().frameGeometry().center());
+    // A main window saved on a screen that is gone opens on this one.
+    Stop();
+    {
+      SettingsStore settings;
+      settings.Open(home_ / PathFromUtf8(kVarimondSettingsFile));
+      settings.SelectSection("主界面.尺寸");
+      settings.WriteNumber("位置", 0);
+      settings.WriteNumber("左边", screen.right() + 2000);
+      settings.WriteNumber("顶边", 100);
+    }
+    Start();
+    QVERIFY2(screen.contains(W().frameGeometry()), qPrintable(QStringLiteral("%1,%2").arg(
+                                                        W().x()).arg(W().y())));
   }
 
   void CancelKeepsTheEditedTemplateAndAsksOnce() {

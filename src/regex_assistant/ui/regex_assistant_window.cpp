@@ -48,8 +48,9 @@ namespace {
 
 constexpr int kDefaultWidth = 1019;
 constexpr int kDefaultHeight = 689;
-// The left edge a window has before it was ever placed.
-constexpr std::int64_t kNeverPlaced = std::numeric_limits<std::int64_t>::min();
+// The left edge a window has before it was ever placed: far beyond any screen, and a
+// number the settings store reads back as it is.
+constexpr std::int64_t kNeverPlaced = std::numeric_limits<std::int32_t>::min();
 constexpr int kHeaderHeight = 88;
 // Highlighting every match of a huge result would slow down every repaint of the text.
 constexpr std::size_t kMaxHighlights = 20000;
@@ -510,10 +511,7 @@ void RegexAssistantWindow::RestoreSettings() {
   std::optional<ScreenRect> saved;
   if (WindowRestoreFor(s.window_state) == WindowRestore::kRectangle &&
       s.window_left != kNeverPlaced && s.window_width >= 300 && s.window_height >= 200) {
-    const QMargins frame = ui::FrameMargins(*this);
-    saved = ScreenRect{s.window_left - frame.left(), s.window_top - frame.top(),
-                       s.window_width + frame.left() + frame.right(),
-                       s.window_height + frame.top() + frame.bottom()};
+    saved = ui::OuterRect(*this, {s.window_left, s.window_top, s.window_width, s.window_height});
   }
   ui::PlaceWindow(*this, saved);
   if (WindowRestoreFor(s.window_state) == WindowRestore::kMaximise) {

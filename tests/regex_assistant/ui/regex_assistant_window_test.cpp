@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -105,6 +106,24 @@ class RegexAssistantWindowTest : public QObject {
     QCOMPARE(Results()->model()->rowCount(), 0);
     QTest::mouseClick(Find<QLabel>("提取"), Qt::LeftButton);
     QTRY_COMPARE(Results()->model()->rowCount(), 2);
+  }
+
+  void WindowOpensWhollyOnTheScreen() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Never placed: centred. Saved running off the bottom: moved up, whole.
+    Open();
+    QVERIFY(screen.contains(window_->frameGeometry()));
+    QCOMPARE(window_->frameGeometry().center(), screen.center());
+    window_.reset();
+    store_->SelectSection("Rexolo");
+    store_->WriteNumber("窗口左边", 30);
+    store_->WriteNumber("窗口顶边", screen.bottom() - 100);
+    store_->WriteNumber("窗口宽度", 500);  // below the window's minimum size
+    store_->WriteNumber("窗口高度", 400);
+    Open();
+    QVERIFY(screen.contains(window_->frameGeometry()));
+    QCOMPARE(window_->frameGeometry().bottom(), screen.bottom());
+    QCOMPARE(window_->geometry().left(), 30);
   }
 
   void InvalidPatternShowsNoMatchAndWhere() {
