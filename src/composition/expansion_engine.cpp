@@ -128,8 +128,13 @@ LoadResult ExpansionEngine::LoadElements(std::string_view text) {
     if (stop_.IsSet()) return LoadResult::kStopped;
     const std::string name(reference->name);
     if (index_.count(name) != 0) continue;
+    if (not_found_.count(name) != 0) continue;
     std::optional<Element> found = FindElement(libraries_, name);
-    if (!found) continue;  // the reference stays literal in every article
+    if (!found) {  // the reference stays literal in every article
+      not_found_.insert(name);
+      unresolved_.push_back(name);
+      continue;
+    }
 
     LoadedElement loaded;
     loaded.name = found->name;
@@ -538,6 +543,8 @@ ExpansionEngine::Value ExpansionEngine::FileBlockValue(LoadedElement& e, std::si
 void ExpansionEngine::EndRun() {
   elements_.clear();
   index_.clear();
+  unresolved_.clear();
+  not_found_.clear();
   templates_.clear();
   template_plans_.clear();
   template_bag_.Reset();

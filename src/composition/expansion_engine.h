@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "composition/element.h"
@@ -131,6 +132,9 @@ class ExpansionEngine {
   void EndRun();
 
   const std::vector<LoadedElement>& elements() const { return elements_; }
+  // The referenced names that loading found in no active library, in order of first
+  // reference, each once: their references stay as they stand in every article.
+  const std::vector<std::string>& unresolved() const { return unresolved_; }
   std::optional<std::size_t> FindLoaded(std::string_view name) const;
   const RunSwitches& switches() const { return switches_; }
 
@@ -166,6 +170,8 @@ class ExpansionEngine {
   RunSwitches switches_;
   std::vector<LoadedElement> elements_;
   std::unordered_map<std::string, std::size_t> index_;
+  std::vector<std::string> unresolved_;
+  std::unordered_set<std::string> not_found_;  // the same names, for lookup
   std::vector<std::string> templates_;
   std::vector<std::unique_ptr<TextPlan>> template_plans_;
   ShuffleBag template_bag_;
