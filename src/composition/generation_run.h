@@ -125,10 +125,12 @@ inline constexpr std::string_view kNoTemplatesMessage =
     "当前模板库还没有模板！至少要有一个模板，然后选中它，或它所在的模板库，才能继续！";
 std::string FinalStatusText(std::int64_t count, std::int64_t elapsed_ms);
 // What went wrong in a run that ended, for its final status, each part led by "；":
-// "；写入失败 N 篇，第一篇 <file>：<reason>" and "；元素【F】引用了自己，N 篇文章已截断"
-// (or "；N 篇文章超过 8 MB 已截断" when no element is to blame). Empty when all went well.
+// "；写入失败 N 篇，第一篇 <file>：<reason>" and "；元素【F】引用了自己，N 篇文章的展开已截断"
+// (RunawayText). Empty when all went well.
 std::string RunEndNotes(const RunResult& result);
-// The same for the elements that reached themselves alone (a preview has no writes).
+// "元素【F】【G】引用了自己，N 篇文章的展开已截断", or where no element is to blame
+// "N 篇文章的展开已截断（文章最多 8 MB，元素最多套用 16 层）"; empty when nothing was cut.
+// A preview shows it for its one article.
 std::string RunawayText(const ExpansionEngine::RunawayReport& runaway);
 
 }  // namespace brenvo
