@@ -68,6 +68,33 @@ std::optional<std::string> DecodeFileText(const std::filesystem::path& path) {
   return std::move(decoded.text);
 }
 
+// `text` cut to at most `bytes` bytes without splitting a UTF-8 sequence.
+void CutAtCharacter(std::string& text, std::size_t bytes) {
+  if (text.size() <= bytes) return;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+}
+
+// Every `tag` in `text` replaced by `value`, the result cut at `limit` bytes. False when
+// the result had to be cut.
+bool ReplaceAllWithin(std::string& text, std::string_view tag, std::string_view value,
+                      std::size_t limit) {
+  std::string result;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, from)) {
+    result.append(text, from, at - from);
+    result.append(value);
+    from = at + tag.size();
+    if (result.size() > limit) break;
+  }
+  if (result.size() <= limit) result.append(text, from, std::string::npos);
+  const bool whole = result.size() <= limit;
+  CutAtCharacter(result, limit);
+  text = std::move(result);
+  return whole;
+}
+
 std::vector<std::string> SplitBlocks(std::string_view text, const std::string& separator,
                                      bool separator_is_set) {
   std::vector<std::string> blocks =
@@ -128,8 +155,13 @@ LoadResult ExpansionEngine::LoadElements(std::string_view text) {
     if (stop_.IsSet()) return LoadResult::kStopped;
     const std::string name(reference->name);
     if (index_.count(name) != 0) continue;
+    if (not_found_.count(name) != 0) continue;
     std::optional<Element> found = FindElement(libraries_, name);
-    if (!found) continue;  // the reference stays literal in every article
+    if (!found) {  // the reference stays literal in every article
+      not_found_.insert(name);
+      unresolved_.push_back(name);
+      continue;
+    }
 
     LoadedElement loaded;
     loaded.name = found->name;
@@ -181,20 +213,54 @@ void ExpansionEngine::ExpandArticleAs(bool ansi, std::string& out) {
   if (switches_.global_same_block) {
     std::fill(article_cache_.begin(), article_cache_.end(), std::nullopt);
   }
-  nested_expansions_ = 0;
+  StartArticle();
   ansi_values_ = ansi;
   ExpandWithPlan(templates_[chosen], PlanOf(template_plans_[chosen], templates_[chosen]), ansi,
                  out);
   ansi_values_ = false;
+  EndArticle();
 }
 
 std::string ExpansionEngine::ExpandText(std::string_view text) {
   EnsureRunTables();
-  if (nesting_depth_ == 0) nested_expansions_ = 0;
+  const bool outermost = nesting_depth_ == 0;
+  if (outermost) StartArticle();
   const std::unique_ptr<TextPlan> plan = BuildPlan(text);
   std::string result;
   ExpandWithPlan(text, *plan, false, result);
+  if (outermost) EndArticle();
   return result;
+}
+
+void ExpansionEngine::StartArticle() {
+  nested_expansions_ = 0;
+  expanding_.clear();
+  article_cycles_.clear();
+  article_cut_ = false;
+  article_full_ = false;
+}
+
+void ExpansionEngine::EndArticle() {
+  if (article_cut_) {
+    ++runaway_.articles;
+    for (const std::size_t element : article_cycles_) {
+      const std::string& name = elements_[element].name;
+      auto& names = runaway_.elements;
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
+  article_full_ = false;
+}
+
+void ExpansionEngine::NoteCut(bool full) {
+  article_cut_ = true;
+  if (full) article_full_ = true;
+}
+
+void ExpansionEngine::NoteReachesItself(std::size_t element) {
+  if (std::find(article_cycles_.begin(), article_cycles_.end(), element) == article_cycles_.end()) {
+    article_cycles_.push_back(element);
+  }
 }
 
 void ExpansionEngine::EnsureRunTables() {
@@ -247,8 +313,9 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
       out += utf8;
     }
   };
+  const std::size_t limit = std::max(kMaxArticleBytes, text.size());
   if (plan.literal_only || plain_replacement_only_) {
-    finish(ExpandLiteral(std::string(text), 0));
+    finish(ExpandLiteral(std::string(text), 0, limit));
     return;
   }
 
@@ -264,6 +331,9 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
   set.filled.assign(n, 0);
   std::vector<Value>& slots = set.values;
   std::vector<char>& filled = set.filled;
+  // The size of the result with the values so far (a reference without one yet counts as
+  // its tag).
+  std::size_t grown = text.size();
 
   auto assemble = [&](std::string& dest) {
     std::size_t size = 0;
@@ -321,16 +391,41 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
       assemble(out);
     }
   };
+  // The article reached its bound: the references without a value stay empty and the
+  // text ends at the bound.
+  auto cut_at_limit = [&]() {
+    std::string so_far;
+    for (std::size_t i = 0; i < n && so_far.size() <= limit; ++i) {
+      if (filled[i]) {
+        so_far.append(slots[i].text());
+      } else if (plan.pieces[i].element == TextPlan::kLiteral) {
+        so_far.append(text.substr(plan.pieces[i].offset, plan.pieces[i].length));
+      }
+    }
+    CutAtCharacter(so_far, limit);
+    finish(so_far);
+    // Values this large are not kept in the slots for the next article.
+    for (std::size_t i = 0; i < n; ++i) slots[i] = Value{};
+  };
+  // Counts `copies` references of one element that now hold `value`; false when the result
+  // would pass the bound.
+  auto grow = [&](std::size_t tag_length, std::size_t copies, const Value& value) {
+    grown = grown - copies * tag_length + copies * value.text().size();
+    if (grown <= limit && !article_full_) return true;
+    NoteCut(true);
+    return false;
+  };
   // A value brought a bracket: plain search and replace goes on from exactly this state.
   auto go_on_literally = [&](std::size_t first_element) {
     std::string so_far;
     assemble(so_far);
-    finish(ExpandLiteral(std::move(so_far), first_element));
+    finish(ExpandLiteral(std::move(so_far), first_element, limit));
   };
 
   for (const auto& [element, pieces] : plan.by_element) {
     if (stop_.IsSet()) break;
     const LoadedElement& e = elements_[element];
+    const std::size_t tag_length = e.tag.size();
     const bool one_value_for_all =
         !IsGenerated(e.kind) && !e.blocks_settings().different_block_per_reference;
     if (one_value_for_all) {
@@ -340,12 +435,14 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
       const std::string* shared_ansi = slots[pieces.front()].ansi;
       for (std::size_t k = 1; k < pieces.size(); ++k) slots[pieces[k]] = Value::Of(shared, shared_ansi);
       for (std::size_t piece : pieces) filled[piece] = 1;
+      if (!grow(tag_length, pieces.size(), slots[pieces.front()])) return cut_at_limit();
       if (slots[pieces.front()].HasBracket()) return go_on_literally(element + 1);
       continue;
     }
     for (std::size_t piece : pieces) {
       slots[piece] = ElementValue(element);
       filled[piece] = 1;
+      if (!grow(tag_length, 1, slots[piece])) return cut_at_limit();
       if (slots[piece].HasBracket()) return go_on_literally(element);
       if (stop_.IsSet()) return result();
     }
@@ -353,9 +450,10 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
   result();
 }
 
-std::string ExpansionEngine::ExpandLiteral(std::string text, std::size_t first_element) {
-  for (std::size_t element = first_element; element < elements_.size() && !stop_.IsSet();
-       ++element) {
+std::string ExpansionEngine::ExpandLiteral(std::string text, std::size_t first_element,
+                                           std::size_t limit) {
+  for (std::size_t element = first_element;
+       element < elements_.size() && !stop_.IsSet() && !article_full_; ++element) {
     const std::string& tag = elements_[element].tag;
     std::size_t pos = text.find(tag);
     if (pos == std::string::npos) continue;
@@ -363,7 +461,10 @@ std::string ExpansionEngine::ExpandLiteral(std::string text, std::size_t first_e
                                elements_[element].blocks_settings().different_block_per_reference;
     if (!per_reference) {
       const Value value = ElementValue(element);
-      text = ReplaceAll(text, tag, value.text());
+      if (!ReplaceAllWithin(text, tag, value.text(), limit) || article_full_) {
+        NoteCut(true);
+        return text;
+      }
       continue;
     }
     // One value per reference. A value holding the element's own tag would feed the loop
@@ -374,7 +475,14 @@ std::string ExpansionEngine::ExpandLiteral(std::string text, std::size_t first_e
       const std::string_view v = value.text();
       text.replace(pos, tag.size(), v);
       if (stop_.IsSet()) return text;
+      if (text.size() > limit || article_full_) {
+        NoteCut(true);
+        CutAtCharacter(text, limit);
+        return text;
+      }
       if (v.find(tag) != std::string_view::npos && ++self_feeding > kMaxSelfFeedingReplacements) {
+        NoteReachesItself(element);
+        NoteCut(false);
         text = ReplaceAll(text, tag, "");
         break;
       }
@@ -419,9 +527,13 @@ ExpansionEngine::Value ExpansionEngine::MultiBlockValue(std::size_t element) {
   const ContentBlocksSettings& s = elements_[element].blocks_settings();
   const std::int64_t count = random_.Uniform(s.min_blocks, s.max_blocks);
   std::string result;
-  for (std::int64_t i = 0; i < count; ++i) {
+  for (std::int64_t i = 0; i < count && !article_full_; ++i) {
     if (!result.empty()) result += s.joiner;
     result += NextBlockValue(element).text();
+    if (result.size() > kMaxArticleBytes) {
+      NoteCut(true);
+      CutAtCharacter(result, kMaxArticleBytes);
+    }
   }
   return Value::Own(std::move(result));
 }
@@ -479,9 +591,18 @@ ExpansionEngine::Value ExpansionEngine::BlockValue(LoadedElement& e, std::size_t
   if (!switches_.nest_elements) {
     return Value::Of(e.blocks[block], AnsiBlock(e, block), e.block_has_bracket[block] ? 1 : 0);
   }
-  auto& plans = block_plans_[static_cast<std::size_t>(&e - elements_.data())];
+  const auto element = static_cast<std::size_t>(&e - elements_.data());
+  auto& plans = block_plans_[element];
   if (plans.empty()) plans.resize(e.blocks.size());
-  return Value::Own(NestedExpansion(e.blocks[block], PlanOf(plans[block], e.blocks[block])));
+  // An element met again inside its own expansion reaches itself; the guards name it when
+  // they cut in.
+  if (std::find(expanding_.begin(), expanding_.end(), element) != expanding_.end()) {
+    NoteReachesItself(element);
+  }
+  expanding_.push_back(element);
+  Value value = Value::Own(NestedExpansion(e.blocks[block], PlanOf(plans[block], e.blocks[block])));
+  expanding_.pop_back();
+  return value;
 }
 
 const std::string* ExpansionEngine::AnsiBlock(const LoadedElement& e, std::size_t block) {
@@ -496,7 +617,9 @@ const std::string* ExpansionEngine::AnsiBlock(const LoadedElement& e, std::size_
 std::string ExpansionEngine::NestedExpansion(std::string_view block_text, const TextPlan& plan) {
   // An element that reaches itself would nest without end: past the depth bound, or past
   // the article's budget of nested expansions, a nested value is the empty text.
+  if (article_full_) return {};
   if (nesting_depth_ >= kMaxNestingDepth || nested_expansions_ >= kMaxNestedExpansionsPerArticle) {
+    NoteCut(false);
     return {};
   }
   ++nesting_depth_;
@@ -538,6 +661,8 @@ ExpansionEngine::Value ExpansionEngine::FileBlockValue(LoadedElement& e, std::si
 void ExpansionEngine::EndRun() {
   elements_.clear();
   index_.clear();
+  unresolved_.clear();
+  not_found_.clear();
   templates_.clear();
   template_plans_.clear();
   template_bag_.Reset();
@@ -548,6 +673,11 @@ void ExpansionEngine::EndRun() {
   slot_sets_.clear();
   nesting_depth_ = 0;
   nested_expansions_ = 0;
+  expanding_.clear();
+  article_cycles_.clear();
+  article_cut_ = false;
+  article_full_ = false;
+  runaway_ = {};
 }
 
 }  // namespace brenvo

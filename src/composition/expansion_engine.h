@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "composition/element.h"
@@ -87,6 +88,22 @@ class ExpansionEngine {
   static constexpr int kMaxNestingDepth = 16;
   static constexpr std::int64_t kMaxNestedExpansionsPerArticle = 100000;
   static constexpr std::int64_t kMaxSelfFeedingReplacements = 1000;
+  // What one article can become, in bytes of text. Every tag of a text shares one value, so
+  // an element whose content holds its own tag several times multiplies the article at
+  // every level of nesting (eight tags and sixteen levels: 8^16 copies) long before the
+  // depth and expansion bounds end it. An article stops growing here: the values still to
+  // come are left out and the text is cut at a character boundary. Real articles stay
+  // far below (tens of KB); a template or block text that is itself longer keeps its
+  // length as its bound.
+  static constexpr std::size_t kMaxArticleBytes = std::size_t{8} << 20;
+
+  // What the guards above cut in a run.
+  struct RunawayReport {
+    // The elements that reached themselves (directly or through others) in an article where
+    // a guard cut in, each once; a cut in an article without such an element names none.
+    std::vector<std::string> elements;
+    std::int64_t articles = 0;  // articles in which a guard cut in
+  };
 
   ExpansionEngine(ActiveElementLibraries libraries, const ValueGenerator& generator,
                   Random& random, StopFlag& stop);
@@ -131,6 +148,10 @@ class ExpansionEngine {
   void EndRun();
 
   const std::vector<LoadedElement>& elements() const { return elements_; }
+  const RunawayReport& runaway() const { return runaway_; }
+  // The referenced names that loading found in no active library, in order of first
+  // reference, each once: their references stay as they stand in every article.
+  const std::vector<std::string>& unresolved() const { return unresolved_; }
   std::optional<std::size_t> FindLoaded(std::string_view name) const;
   const RunSwitches& switches() const { return switches_; }
 
@@ -143,7 +164,13 @@ class ExpansionEngine {
   // Appends the expansion of `text` (in the system code page with `ansi`) to `out`.
   void ExpandWithPlan(std::string_view text, const TextPlan& plan, bool ansi, std::string& out);
   const std::string* AnsiBlock(const LoadedElement& e, std::size_t block);
-  std::string ExpandLiteral(std::string text, std::size_t first_element);
+  std::string ExpandLiteral(std::string text, std::size_t first_element, std::size_t limit);
+  void StartArticle();
+  void EndArticle();
+  // A guard cut the expansion of this article; `full`: the article reached its size bound
+  // and stops growing. The elements this article saw reaching themselves are named for it.
+  void NoteCut(bool full);
+  void NoteReachesItself(std::size_t element);
   Value NextBlockValue(std::size_t element);
   Value MultiBlockValue(std::size_t element);
   Value ElementValue(std::size_t element);
@@ -166,6 +193,8 @@ class ExpansionEngine {
   RunSwitches switches_;
   std::vector<LoadedElement> elements_;
   std::unordered_map<std::string, std::size_t> index_;
+  std::vector<std::string> unresolved_;
+  std::unordered_set<std::string> not_found_;  // the same names, for lookup
   std::vector<std::string> templates_;
   std::vector<std::unique_ptr<TextPlan>> template_plans_;
   ShuffleBag template_bag_;
@@ -185,6 +214,13 @@ class ExpansionEngine {
   std::size_t slot_sets_in_use_ = 0;
   int nesting_depth_ = 0;
   std::int64_t nested_expansions_ = 0;
+  // Elements whose blocks are being expanded, outermost first (a nested expansion inside
+  // another's), and those this article met again inside their own expansion.
+  std::vector<std::size_t> expanding_;
+  std::vector<std::size_t> article_cycles_;
+  bool article_cut_ = false;
+  bool article_full_ = false;  // at its size bound: every value still to come is empty
+  RunawayReport runaway_;
 };
 
 }  // namespace brenvo

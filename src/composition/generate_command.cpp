@@ -12,6 +12,7 @@
 
 #include "composition/element.h"
 #include "composition/generation_run.h"
+#include "composition/unresolved_references.h"
 #include "core/file_io.h"
 #include "library/library_record_list.h"
 #include "library/library_store.h"
@@ -36,6 +37,9 @@ class StreamObserver : public RunObserver {
     printed_ = true;
     last_ = now;
     err_ << progress.loop_text << "  " << progress.count_text << "\n";
+  }
+  void Unresolved(const std::vector<std::string>& names) override {
+    err_ << UnresolvedReferencesText(names) << "\n";
   }
 
  private:
@@ -122,7 +126,7 @@ std::string GenerateCommandUsage() {
          "it)\n"
          "  --template-library NAME    templates are drawn from this library\n"
          "  --template NAME            only this template of that library\n"
-         "  --element-library NAME    an active element library (repeatable; default: every one)\n"
+         "  --element-library NAME     an active element library (repeatable; default: every one)\n"
          "  --settings saved|default   panel values not given here: as saved in Varimond.ini "
          "(default)\n"
          "                             or as the panel starts out\n"
@@ -329,8 +333,9 @@ int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& 
 
   LibraryStore template_store;
   LibraryStore element_store;
-  if (!template_store.SetDirectory(StoreDirectory(TemplateStoreDefinition(), *home)) ||
-      !element_store.SetDirectory(StoreDirectory(ElementStoreDefinition(), *home))) {
+  // A new home gets the same first libraries as the window gives it.
+  if (PrepareStore(template_store, TemplateStoreDefinition(), *home) ||
+      PrepareStore(element_store, ElementStoreDefinition(), *home)) {
     err << "varimond generate: the library directories cannot be opened\n";
     return 1;
   }
@@ -378,7 +383,11 @@ int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& 
 
   out << result.status_text << "\n";
   if (result.skipped > 0) err << "跳过 " << result.skipped << " 篇\n";
-  if (result.failed_writes > 0) err << "写入失败 " << result.failed_writes << " 篇\n";
+  if (result.failed_writes > 0) {
+    err << "写入失败 " << result.failed_writes << " 篇";
+    if (!result.first_failure.empty()) err << "，第一篇 " << result.first_failure;
+    err << "\n";
+  }
   switch (result.end) {
     case RunEnd::kError:
       return 1;

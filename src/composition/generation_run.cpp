@@ -30,6 +30,31 @@ std::string FinalStatusText(std::int64_t count, std::int64_t elapsed_ms) {
   return "成功生成 " + std::to_string(count) + " 条。耗费 " + FormatElapsed(elapsed_ms);
 }
 
+std::string RunawayText(const ExpansionEngine::RunawayReport& runaway) {
+  if (runaway.articles == 0) return {};
+  const std::string articles = std::to_string(runaway.articles) + " 篇文章的展开已截断";
+  if (runaway.elements.empty()) {
+    return articles + "（文章最多 " +
+           std::to_string(ExpansionEngine::kMaxArticleBytes >> 20) + " MB，元素最多套用 " +
+           std::to_string(ExpansionEngine::kMaxNestingDepth) + " 层）";
+  }
+  std::string text = "元素";
+  for (const std::string& name : runaway.elements) text += ElementTag(name);
+  return text + "引用了自己，" + articles;
+}
+
+std::string RunEndNotes(const RunResult& result) {
+  std::string notes;
+  if (result.failed_writes > 0) {
+    notes += "；写入失败 " + std::to_string(result.failed_writes) + " 篇";
+    if (!result.first_failure.empty()) notes += "，第一篇 " + result.first_failure;
+  }
+  if (const std::string runaway = RunawayText(result.runaway); !runaway.empty()) {
+    notes += "；" + runaway;
+  }
+  return notes;
+}
+
 RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& observer) {
   const auto start = Clock::now();
   stop_requested_.store(false, std::memory_order_relaxed);
@@ -64,6 +89,8 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
     return fail();
   }
   observer.Status("开始生成..");
+  result.unresolved = engine.unresolved();
+  if (!result.unresolved.empty()) observer.Unresolved(result.unresolved);
 
   TitleDeriver titles(settings.title, random);
   std::int64_t count = 0;
@@ -128,11 +155,13 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
     report(true);
   }
 
+  result.runaway = engine.runaway();
   engine.EndRun();
   const std::int64_t lost = target->Close();
   count -= lost;
   result.total_written -= lost;
   result.failed_writes = target->failed_writes();
+  result.first_failure = target->first_failure();
   result.count = count;
   if (stop_requested_.load(std::memory_order_relaxed)) {
     result.end = RunEnd::kStopped;
@@ -142,7 +171,7 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
     result.end = RunEnd::kCompleted;
   }
   result.elapsed_ms = MillisecondsSince(start);
-  result.status_text = FinalStatusText(count, result.elapsed_ms);
+  result.status_text = FinalStatusText(count, result.elapsed_ms) + RunEndNotes(result);
   observer.Status(result.status_text);
   return result;
 }
@@ -162,8 +191,10 @@ PreviewResult GeneratePreview(const std::vector<std::string>& templates,
     return result;
   }
   result.prepared = true;
+  result.unresolved = engine.unresolved();
   result.article = engine.ExpandArticle();
   result.stopped = stop.IsSet();
+  result.runaway = engine.runaway();
   engine.EndRun();
   return result;
 }

@@ -40,6 +40,9 @@ class RunObserver : public TargetMessages {
   // The second part of the status bar at the steps of the run: "正在初始化...", "开始生成..",
   // and the final text.
   virtual void Status(std::string_view text) { (void)text; }
+  // Once the templates and elements are ready, when some references name no element of the
+  // active libraries (UnresolvedReferencesText words them); the run goes ahead.
+  virtual void Unresolved(const std::vector<std::string>& names) { (void)names; }
 };
 
 struct GenerationRequest {
@@ -68,8 +71,16 @@ struct RunResult {
   std::int64_t attempts = 0;
   std::int64_t skipped = 0;  // by the title rules or an existing file
   std::int64_t failed_writes = 0;
+  // Why the first failed write failed: the file (or database) and the reason,
+  // "/out/标题.htm：没有写入权限". Empty when every write succeeded.
+  std::string first_failure;
+  // The referenced names that no active library holds (their references stayed as written).
+  std::vector<std::string> unresolved;
+  // The elements that reached themselves and the articles the expansion guards cut.
+  ExpansionEngine::RunawayReport runaway;
   std::int64_t elapsed_ms = 0;
-  std::string status_text;  // "成功生成 N 条。耗费 …" or "错误"
+  // "成功生成 N 条。耗费 …" with what went wrong after it (RunEndNotes), or "错误".
+  std::string status_text;
 };
 
 inline constexpr std::int64_t kProgressIntervalMs = 100;
@@ -101,6 +112,8 @@ struct PreviewResult {
   bool prepared = false;  // false: preparation failed or was stopped; nothing to show
   bool stopped = false;   // "预览被停止": the article may be partly expanded
   std::string article;
+  std::vector<std::string> unresolved;  // as RunResult's
+  ExpansionEngine::RunawayReport runaway;
 };
 PreviewResult GeneratePreview(const std::vector<std::string>& templates,
                               const ActiveElementLibraries& libraries, const RunSwitches& switches,
@@ -111,6 +124,14 @@ PreviewResult GeneratePreview(const std::vector<std::string>& templates,
 inline constexpr std::string_view kNoTemplatesMessage =
     "当前模板库还没有模板！至少要有一个模板，然后选中它，或它所在的模板库，才能继续！";
 std::string FinalStatusText(std::int64_t count, std::int64_t elapsed_ms);
+// What went wrong in a run that ended, for its final status, each part led by "；":
+// "；写入失败 N 篇，第一篇 <file>：<reason>" and "；元素【F】引用了自己，N 篇文章的展开已截断"
+// (RunawayText). Empty when all went well.
+std::string RunEndNotes(const RunResult& result);
+// "元素【F】【G】引用了自己，N 篇文章的展开已截断", or where no element is to blame
+// "N 篇文章的展开已截断（文章最多 8 MB，元素最多套用 16 层）"; empty when nothing was cut.
+// A preview shows it for its one article.
+std::string RunawayText(const ExpansionEngine::RunawayReport& runaway);
 
 }  // namespace brenvo
 

@@ -1,10 +1,13 @@
 #include "composition/output_targets.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "composition/generated_values.h"
+#include "core/atomic_file.h"
 #include "core/file_io.h"
 #include "core/shuffle_bag.h"
 #include "core/split_text.h"
@@ -60,6 +64,14 @@ bool OnlyDots(std::string_view text) {
 std::string WithTrailingSeparator(std::string path) {
   if (!EndsWithSeparator(path)) path += '/';
   return path;
+}
+
+// What a failed write reports: the file and the reason.
+std::string FailureText(std::string_view file, int error) {
+  std::string text(file);
+  text += "：";
+  text += WriteErrorText(error);
+  return text;
 }
 
 // --- Directory of article files ---
@@ -109,18 +121,24 @@ class DirectoryTarget : public OutputTarget {
         break;
     }
     if (result != FileWriteResult::kWritten) {
-      ++failed_writes_;
+      NoteFailedWrites(1, FailureText(tried_, error_));
       return {};
     }
     return {.written = true};
   }
 
  private:
+  // Sets tried_ and, on failure, error_.
   FileWriteResult WriteNamed(std::string_view title, std::string_view suffix,
                              const std::string& bytes, bool create_new) {
     const auto name = ArticleFileName(title, suffix, settings_.extension);
-    if (!name) return FileWriteResult::kFailed;
-    return WriteWholeFile(PathFromUtf8(directory_ + *name), bytes, create_new);
+    if (!name) {
+      tried_ = directory_ + std::string(title);
+      error_ = ENAMETOOLONG;
+      return FileWriteResult::kFailed;
+    }
+    tried_ = directory_ + *name;
+    return WriteWholeFile(PathFromUtf8(tried_), bytes, create_new, &error_);
   }
 
   // The title, else the title followed by 1, 2, 3, ...: the first name that is free. The
@@ -148,6 +166,8 @@ class DirectoryTarget : public OutputTarget {
   std::string directory_;
   bool subdirectories_ = false;
   std::unordered_map<std::string, std::int64_t> next_number_;
+  std::string tried_;  // the file the last write went to
+  int error_ = 0;
 };
 
 // --- One accumulating file ---
@@ -266,11 +286,14 @@ class SingleFileTarget : public OutputTarget {
       if (ok) {
         good_size_ += bytes.size();
       } else {
+        const int error = errno;
         std::clearerr(file_);
         std::error_code ec;
         fs::resize_file(path_, good_size_, ec);
         std::fseek(file_, static_cast<long>(good_size_), SEEK_SET);
         lost_.fetch_add(chunk.articles);
+        std::lock_guard failure_lock(failure_mutex_);
+        if (writer_failure_.empty()) writer_failure_ = FailureText(PathToUtf8(path_), error);
       }
       bytes.clear();
       lock.lock();
@@ -282,7 +305,10 @@ class SingleFileTarget : public OutputTarget {
 
   std::int64_t TakeLost() {
     const std::int64_t lost = lost_.exchange(0);
-    failed_writes_ += lost;
+    if (lost > 0) {
+      std::lock_guard lock(failure_mutex_);
+      NoteFailedWrites(lost, writer_failure_);
+    }
     return lost;
   }
 
@@ -301,6 +327,8 @@ class SingleFileTarget : public OutputTarget {
   bool closing_ = false;
   std::uintmax_t good_size_ = 0;  // written by the writer only
   std::atomic<std::int64_t> lost_{0};
+  std::mutex failure_mutex_;
+  std::string writer_failure_;  // why the writer's first chunk that failed did
 };
 
 // --- Access databases ---
@@ -428,6 +456,7 @@ class AccessTarget : public OutputTarget {
     }
     column_count_ = table->columns.size();
     database_ = std::move(database);
+    database_path_ = native;
     return true;
   }
 
@@ -466,12 +495,15 @@ class AccessTarget : public OutputTarget {
     }
     std::string error;
     std::int64_t lost = 0;
+    std::string first_error;
     if (!database_->AppendRows(table_, pending_, &error)) {
       for (const MdbRow& row : pending_) {
-        if (!database_->AppendRows(table_, {row}, &error)) ++lost;
+        if (!database_->AppendRows(table_, {row}, &error)) {
+          if (lost++ == 0) first_error = error;
+        }
       }
     }
-    failed_writes_ += lost;
+    NoteFailedWrites(lost, database_path_ + "：" + first_error);
     pending_.clear();
     return lost;
   }
@@ -491,6 +523,7 @@ class AccessTarget : public OutputTarget {
   std::vector<std::string> databases_;
   std::string label_;
   std::unique_ptr<MdbDatabase> database_;
+  std::string database_path_;
   std::string table_;
   std::size_t column_count_ = 0;
   std::vector<MdbRow> pending_;
@@ -518,12 +551,13 @@ class SiteGroupTarget : public OutputTarget {
       messages.Message(
           "创建递进文件路径失败！原因是目录不能被创建！请确认文件路径中插入了‘*"
           "’，并确保文件名合法！");
-      ++failed_writes_;
+      NoteFailedWrites(1, native + "：目录不能被创建");
       return {};
     }
-    if (WriteWholeFile(PathFromUtf8(native), article, false) !=
+    int error = 0;
+    if (WriteWholeFile(PathFromUtf8(native), article, false, &error) !=
         FileWriteResult::kWritten) {
-      ++failed_writes_;
+      NoteFailedWrites(1, FailureText(native, error));
       return {};
     }
     return {.written = true};
@@ -587,18 +621,66 @@ std::optional<std::string> ArticleFileName(std::string_view title, std::string_v
   return name;
 }
 
-FileWriteResult WriteWholeFile(const fs::path& path, std::string_view bytes, bool create_new) {
-  std::FILE* file = std::fopen(path.c_str(), create_new ? "wbx" : "wb");
+FileWriteResult WriteWholeFile(const fs::path& path, std::string_view bytes, bool create_new,
+                               int* error) {
+  int ignored = 0;
+  int& why = error != nullptr ? *error : ignored;
+  // A new name is written in place: nothing is lost when that fails.
+  std::FILE* file = std::fopen(path.c_str(), "wbx");
   if (file == nullptr) {
-    return create_new && errno == EEXIST ? FileWriteResult::kExists : FileWriteResult::kFailed;
+    why = errno;
+    if (why != EEXIST) return FileWriteResult::kFailed;
+    if (create_new) return FileWriteResult::kExists;
+    // An existing file: replaced whole, or kept as it was.
+    if (::access(path.c_str(), W_OK) != 0) {
+      why = errno;
+      return FileWriteResult::kFailed;
+    }
+    if (!ReplaceFileAtomically(path, bytes, FlushToDisk::kNo)) {
+      why = errno;
+      return FileWriteResult::kFailed;
+    }
+    return FileWriteResult::kWritten;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) {
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (!written) why = errno;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    why = errno;
+  }
+  if (!written) {
     std::error_code ec;
     fs::remove(path, ec);
     return FileWriteResult::kFailed;
   }
   return FileWriteResult::kWritten;
+}
+
+std::string WriteErrorText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "没有写入权限";
+    case EROFS:
+      return "磁盘或目录只读";
+    case ENOSPC:
+      return "磁盘空间不足";
+    case EDQUOT:
+      return "超出磁盘配额";
+    case EFBIG:
+      return "文件超过大小上限";
+    case ENAMETOOLONG:
+      return "文件名太长";
+    case EISDIR:
+      return "已有同名的目录";
+    case ENOENT:
+    case ENOTDIR:
+      return "目录不存在";
+    case EIO:
+      return "读写出错";
+    default:
+      return "错误 " + std::to_string(error) + "（" + std::strerror(error) + "）";
+  }
 }
 
 std::string SiteGroupCounter(std::int64_t n, bool letters) {

@@ -54,10 +54,16 @@ std::optional<std::string> ArticleFileName(std::string_view title, std::string_v
                                            std::string_view extension);
 
 enum class FileWriteResult { kWritten, kExists, kFailed };
-// Writes the whole file: `create_new` refuses an existing name (kExists) atomically, else an
-// existing file is replaced. On any failure the file is removed rather than left partial.
+// Writes the whole file. `create_new` refuses an existing name (kExists) atomically. Else a
+// new name is created, and an existing file is replaced whole: the bytes go to a temporary
+// file beside it that is renamed over it once complete, so a write that fails or is killed
+// leaves the old content (and a file that may not be written is not replaced). A failure
+// leaves nothing partial behind; `*error`, when given, is then its errno.
 FileWriteResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
-                               bool create_new);
+                               bool create_new, int* error = nullptr);
+
+// Why a write failed, for the user: "没有写入权限", "磁盘空间不足", … from an errno.
+std::string WriteErrorText(int error);
 
 // The site group counter: decimal, or bijective base 26 in capitals (1 = "A", 27 = "AA").
 std::string SiteGroupCounter(std::int64_t n, bool letters);
@@ -108,11 +114,21 @@ class OutputTarget {
   virtual std::int64_t EndPass() { return 0; }
   virtual std::int64_t Close() { return 0; }
 
-  // Writes that failed (not counted), for the summary.
+  // Writes that failed (not counted), for the summary, and why the first of them failed:
+  // the file or database and the reason ("/out/标题.htm：没有写入权限").
   std::int64_t failed_writes() const { return failed_writes_; }
+  const std::string& first_failure() const { return first_failure_; }
 
  protected:
+  void NoteFailedWrites(std::int64_t count, std::string_view reason) {
+    if (count <= 0) return;
+    failed_writes_ += count;
+    if (first_failure_.empty()) first_failure_ = reason;
+  }
+
+ private:
   std::int64_t failed_writes_ = 0;
+  std::string first_failure_;
 };
 
 // The target the settings choose. `user_home` stands in for a drive or "~" in the paths.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <limits>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -34,8 +35,21 @@ std::filesystem::path ResolveTarget(const std::filesystem::path& path) {
   return error ? path : target;
 }
 
+// The start of a temporary file's name: the target's name, cut where it is so long that
+// the whole name (with ".~", the process and a counter) would pass the 255 bytes a file
+// system allows in one name.
 std::string TemporaryPrefix(const std::filesystem::path& target) {
-  return target.filename().string() + ".~";
+  constexpr std::size_t kMaxNameBytes = 255;
+  constexpr std::size_t kNumbersBytes = std::numeric_limits<pid_t>::digits10 + 2 +
+                                        std::numeric_limits<unsigned>::digits10 + 1;
+  constexpr std::size_t kRoom = kMaxNameBytes - 2 - kNumbersBytes;
+  std::string name = target.filename().string();
+  if (name.size() > kRoom) {
+    std::size_t end = kRoom;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    name.resize(end);
+  }
+  return name + ".~";
 }
 
 }  // namespace

@@ -145,6 +145,39 @@ bool IsValidLibraryName(std::string_view name) {
   return true;
 }
 
+bool LibraryNameLess(std::string_view a, std::string_view b) {
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (!is_digit(a[i]) || !is_digit(b[j])) {
+      if (a[i] != b[j]) {
+        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+      }
+      ++i;
+      ++j;
+      continue;
+    }
+    // Two runs of digits: the shorter value (without leading zeros) is the smaller; equal
+    // values with fewer leading zeros come first.
+    const std::size_t a_start = i;
+    const std::size_t b_start = j;
+    while (i < a.size() && is_digit(a[i])) ++i;
+    while (j < b.size() && is_digit(b[j])) ++j;
+    const std::string_view a_run = a.substr(a_start, i - a_start);
+    const std::string_view b_run = b.substr(b_start, j - b_start);
+    const auto value = [](std::string_view run) {
+      return run.substr(std::min(run.find_first_not_of('0'), run.size()));
+    };
+    const std::string_view a_value = value(a_run);
+    const std::string_view b_value = value(b_run);
+    if (a_value.size() != b_value.size()) return a_value.size() < b_value.size();
+    if (a_value != b_value) return a_value < b_value;
+    if (a_run.size() != b_run.size()) return a_run.size() < b_run.size();
+  }
+  return a.size() - i < b.size() - j;
+}
+
 // One open library: its connection (the companion file attached as "edt") and the record
 // order, deletion marks and names, kept in memory so that listing, positioning and lookup
 // by name cost no query.
@@ -356,12 +389,22 @@ const std::vector<std::string>& LibraryStore::ListLibraries() {
     const std::string name = file.substr(0, file.size() - kDatabaseExtension.size());
     if (IsValidLibraryName(name)) names_.push_back(name);
   }
-  // Listings on Linux come in no useful order; users expect the libraries by name.
-  std::sort(names_.begin(), names_.end());
+  // Listings on Linux come in no useful order; users expect the libraries by name, and in
+  // the same order as the store keeps them while the program runs.
+  std::sort(names_.begin(), names_.end(),
+            [](const std::string& a, const std::string& b) { return LibraryNameLess(a, b); });
   return names_;
 }
 
 void LibraryStore::EnsureListed() { ListLibraries(); }
+
+void LibraryStore::InsertListed(std::string_view name) {
+  const auto at = std::lower_bound(names_.begin(), names_.end(), name,
+                                   [](const std::string& listed, std::string_view wanted) {
+                                     return LibraryNameLess(listed, wanted);
+                                   });
+  names_.emplace(at, name);
+}
 
 bool LibraryStore::LibraryExists(std::string_view name) const {
   return IsValidLibraryName(name) && !directory_.empty() &&
@@ -467,7 +510,7 @@ bool LibraryStore::CreateLibrary(std::string_view name, std::string_view declara
     cleanup();
     return Fail("cannot place the database file");
   }
-  names_.emplace_back(name);
+  InsertListed(name);
   return true;
 }
 
@@ -580,12 +623,8 @@ bool LibraryStore::RenameLibrary(std::string_view old_name, std::string_view new
     RenameNoReplace(new_database, old_database);
     return Fail("cannot rename the library's companion file");
   }
-  const auto it = std::find(names_.begin(), names_.end(), old_name);
-  if (it != names_.end()) {
-    *it = std::string(new_name);
-  } else {
-    names_.emplace_back(new_name);
-  }
+  names_.erase(std::remove(names_.begin(), names_.end(), old_name), names_.end());
+  InsertListed(new_name);
   return true;
 }
 

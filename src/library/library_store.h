@@ -38,6 +38,11 @@ std::string FieldText(const FieldValue& value);
 // directory.
 bool IsValidLibraryName(std::string_view name);
 
+// The order in which a store lists its libraries, the same within a session and after a
+// restart: by name, with runs of digits compared by their value ("元素库2" before
+// "元素库10"), everything else byte by byte.
+bool LibraryNameLess(std::string_view a, std::string_view b);
+
 class LibraryStore {
  public:
   LibraryStore();
@@ -52,21 +57,21 @@ class LibraryStore {
   bool SetDirectory(const std::filesystem::path& directory);
   const std::filesystem::path& Directory() const { return directory_; }
 
-  // The names of the libraries, read from the directory once (sorted by name) and then
-  // following creations, renames and deletions.
+  // The names of the libraries in LibraryNameLess order, read from the directory once and
+  // then following creations, renames and deletions.
   const std::vector<std::string>& ListLibraries();
   std::size_t CountLibraries() { return ListLibraries().size(); }
   bool LibraryExists(std::string_view name) const;
 
-  // Creates both files of a new library with the declared table and lists it last. False for
-  // an invalid name, an empty declaration, or when either file already exists.
+  // Creates both files of a new library with the declared table and lists it in its place.
+  // False for an invalid name, an empty declaration, or when either file already exists.
   bool CreateLibrary(std::string_view name, std::string_view declaration);
   // Opens the library when it is not open yet and makes it current. False when its files
   // are missing or are not a library's; other libraries are not affected.
   bool OpenLibrary(std::string_view name);
   void CloseLibrary(std::string_view name);
-  // Renames both files. False when the new name is invalid or taken; the library then
-  // keeps its old name.
+  // Renames both files; the library moves to the place of its new name. False when the new
+  // name is invalid or taken; the library then keeps its old name.
   bool RenameLibrary(std::string_view old_name, std::string_view new_name);
   // Deletes both files. False when the database file cannot be deleted.
   bool DeleteLibrary(std::string_view name);
@@ -128,6 +133,7 @@ class LibraryStore {
   std::filesystem::path FileOf(std::string_view name, std::string_view extension) const;
   bool Fail(std::string message) const;
   void EnsureListed();
+  void InsertListed(std::string_view name);
 
   std::filesystem::path directory_;
   std::vector<std::string> names_;

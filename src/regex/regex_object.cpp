@@ -11,6 +11,7 @@
 #include "core/utf8.h"
 #include "regex/ecmascript_pattern.h"
 #include "regex/escape.h"
+#include "regex/pattern_errors.h"
 
 namespace brenvo {
 namespace {
@@ -249,7 +250,7 @@ void RegexObject::Impl::Compile() {
   if (new_code == nullptr) {
     PCRE2_UCHAR buffer[256];
     if (pcre2_get_error_message(error_code, buffer, sizeof buffer) < 0) buffer[0] = 0;
-    error_message = reinterpret_cast<const char*>(buffer);
+    error_message = PatternErrorText(error_code, reinterpret_cast<const char*>(buffer));
     const std::size_t byte =
         std::min<std::size_t>(valid ? translated.OriginalOffset(offset) : offset, pattern.size());
     error_offset = CodePointCount(std::string_view(pattern).substr(0, byte));

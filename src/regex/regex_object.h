@@ -88,7 +88,9 @@ class RegexObject {
 
   // Beyond the classic operations, for windows that explain a failure:
   bool PatternValid() const;
-  std::string ErrorMessage() const;      // PCRE2's message for an invalid pattern, else empty
+  // Why the pattern is invalid (in Chinese where PCRE2's message has a common Chinese form,
+  // else PCRE2's own), empty for a valid one.
+  std::string ErrorMessage() const;
   std::size_t ErrorOffset() const;       // character offset in the pattern of the error
   // Whether the last Execute or Replace stopped at the backtracking bound (a pattern that
   // backtracks without end is cut off there; the matches found before it stand).

@@ -20,6 +20,15 @@ TestAnswers& Answers() {
 
 QString TitleOr(const QString& title) { return title.isEmpty() ? Dialogs::kDefaultTitle : title; }
 
+// Message texts are shown as they are: a text that holds "<head>" or "<b>" is no markup.
+QMessageBox::StandardButton Exec(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                 QMessageBox::StandardButtons buttons, QWidget* parent) {
+  QMessageBox box(icon, TitleOr(title), QString(), buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 QStringList NextPaths() {
   TestAnswers& t = Answers();
   return t.paths.isEmpty() ? QStringList() : t.paths.dequeue();
@@ -36,8 +45,7 @@ void Dialogs::Show(QWidget* parent, const QString& text, const QString& title, Q
     Answers().shown << TitleOr(title) + "|" + text;
     return;
   }
-  QMessageBox box(icon, TitleOr(title), text, QMessageBox::Ok, parent);
-  box.exec();
+  Exec(icon, title, text, QMessageBox::Ok, parent);
 }
 
 QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& text, const QString& title,
@@ -47,9 +55,7 @@ QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& text, c
     t.shown << TitleOr(title) + "|" + text;
     return t.answers.isEmpty() ? QMessageBox::Cancel : t.answers.dequeue();
   }
-  QMessageBox box(icon, TitleOr(title), text, buttons, parent);
-  const int chosen = box.exec();
-  return static_cast<QMessageBox::StandardButton>(chosen);
+  return Exec(icon, title, text, buttons, parent);
 }
 
 QString Dialogs::OpenFile(QWidget* parent, const QString& title, const QString& dir, const QString& filters) {

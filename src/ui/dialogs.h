@@ -18,6 +18,8 @@ class Dialogs {
   static inline const QString kProgramTitle = QStringLiteral("Brenvo：");
   static inline const QString kDefaultTitle = QStringLiteral("信息：");
 
+  // Every text is shown as plain text, never taken for markup.
+
   // An information message with the programs' title.
   static void Inform(QWidget* parent, const QString& text);
   // A message with the given title (kDefaultTitle when empty) and icon.

@@ -8,7 +8,7 @@
 #include <QSpinBox>
 #include <QVariant>
 
-#include "settings/ui/control_settings.h"
+#include "ui/control_settings.h"
 #include "ui/widgets.h"
 
 namespace brenvo::ui {

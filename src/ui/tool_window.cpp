@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 
 #include "settings/settings_store.h"
-#include "settings/ui/control_settings.h"
+#include "ui/control_settings.h"
 
 namespace brenvo::ui {
 

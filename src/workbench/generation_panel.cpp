@@ -23,10 +23,12 @@
 
 #include "composition/generate_command.h"
 #include "composition/output_targets.h"
+#include "composition/unresolved_references.h"
 #include "core/file_io.h"
 #include "settings/settings_store.h"
-#include "settings/ui/control_settings.h"
+#include "ui/control_settings.h"
 #include "ui/dialogs.h"
+#include "ui/window_position.h"
 #include "workbench/list_editor.h"
 #include "workbench/preview_window.h"
 
@@ -109,12 +111,18 @@ class GenerationPanel::Observer : public RunObserver {
   void Progress(const RunProgress& progress) override {
     Post([panel = panel_, loop = Q(progress.loop_text), count = Q(progress.count_text)] {
       panel->host_.set_counter(loop);
-      if (!count.isEmpty()) panel->host_.set_status(count);
+      if (!count.isEmpty()) panel->SetStatus(count);
+    });
+  }
+  void Unresolved(const std::vector<std::string>& names) override {
+    Post([panel = panel_, notice = Q(UnresolvedReferencesText(names))] {
+      panel->run_notice_ = notice;
+      panel->SetStatus(panel->last_status_);
     });
   }
   void Status(std::string_view text) override {
     Post([panel = panel_, text = Q(text)] {
-      panel->host_.set_status(text);
+      panel->SetStatus(text);
       if (text == QStringLiteral("开始生成..") && panel->libraries_locked_) {
         panel->libraries_locked_ = false;
         panel->host_.set_libraries_locked(false);
@@ -662,6 +670,7 @@ void GenerationPanel::OnGenerateClicked() {
   GenerationRequest request;
   request.settings = Snapshot();
   request.user_home = S(QDir::homePath());
+  run_notice_.clear();
   generate_->setText(QStringLiteral("停止"));
   std::optional<RunSources> sources = host_.sources ? host_.sources() : std::nullopt;
   if (!sources) {
@@ -700,7 +709,11 @@ void GenerationPanel::Finish(const RunResult& result) {
   generate_->setText(QStringLiteral("生成"));
   preview_->setText(QStringLiteral("预览"));
   QApplication::beep();
-  if (host_.set_status) host_.set_status(Q(result.status_text));
+  // The counts the command line reports too: what was written, what failed and why (in
+  // the status text), what was skipped.
+  QString status = Q(result.status_text);
+  if (result.skipped > 0) status += QStringLiteral("；跳过 %1 篇").arg(result.skipped);
+  SetStatus(status);
   emit RunFinished(result);
 }
 
@@ -716,12 +729,13 @@ void GenerationPanel::OnPreviewClicked() {
   }
   preview_->setText(QStringLiteral("停止"));
   stop_.Clear();
+  run_notice_.clear();
   std::optional<RunSources> sources = host_.sources ? host_.sources() : std::nullopt;
   if (!sources) {
     preview_->setText(QStringLiteral("预览"));
     return;
   }
-  if (host_.set_status) host_.set_status(QStringLiteral("正在初始化..."));
+  SetStatus(QStringLiteral("正在初始化..."));
   libraries_locked_ = true;
   if (host_.set_libraries_locked) host_.set_libraries_locked(true);
   auto shared = std::make_shared<RunSources>(std::move(*sources));
@@ -746,22 +760,26 @@ void GenerationPanel::FinishPreview(const PreviewResult& result) {
   }
   generate_->setText(QStringLiteral("生成"));
   preview_->setText(QStringLiteral("预览"));
+  run_notice_ = Q(UnresolvedReferencesText(result.unresolved));
   if (!result.prepared) {
-    if (host_.set_status) {
-      host_.set_status(stop_.IsSet() ? QStringLiteral("预览被停止") : QString());
-    }
+    SetStatus(stop_.IsSet() ? QStringLiteral("预览被停止") : QString());
     emit PreviewFinished();
     return;
   }
-  if (!preview_window_) preview_window_ = new PreviewWindow(host_.home, window());
+  if (!preview_window_) {
+    preview_window_ = new PreviewWindow(host_.home, window());
+    ui::PlaceWindow(*preview_window_);
+  }
   preview_window_->SetArticle(result.article);
   preview_window_->showNormal();
   preview_window_->raise();
   preview_window_->activateWindow();
   // A stopped preview still shows its partial article, and says that it was stopped.
-  if (host_.set_status) {
-    host_.set_status(result.stopped ? QStringLiteral("预览被停止") : QStringLiteral("预览完成！"));
+  QString status = result.stopped ? QStringLiteral("预览被停止") : QStringLiteral("预览完成！");
+  if (const std::string runaway = RunawayText(result.runaway); !runaway.empty()) {
+    status += QStringLiteral("；") + Q(runaway);
   }
+  SetStatus(status);
   if (host_.copy_preview && host_.copy_preview()) {
     QApplication::clipboard()->setText(preview_window_->Text());
   }
@@ -785,14 +803,28 @@ void GenerationPanel::OnChoosePath() {
   if (!file.isEmpty()) path_->setText(QDir::toNativeSeparators(file));
 }
 
+void GenerationPanel::SetStatus(const QString& text) {
+  last_status_ = text;
+  if (!host_.set_status) return;
+  // The references no active library holds stay in sight for the whole run.
+  if (run_notice_.isEmpty()) {
+    host_.set_status(text);
+  } else {
+    host_.set_status(text.isEmpty() ? run_notice_ : text + QStringLiteral("；") + run_notice_);
+  }
+}
+
 void GenerationPanel::OnClearDirectory() {
-  if (ui::Dialogs::Ask(this, QStringLiteral("您确定要删除当前目录下的全部文件和子目录吗？"), {},
-                       QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+  const std::filesystem::path directory =
+      PathFromUtf8(NativePathText(S(path_->text()), S(QDir::homePath())));
+  // The folder is named: the box may hold a path other than the one the user has in mind.
+  if (ui::Dialogs::Ask(this,
+                       QStringLiteral("您确定要删除当前目录下的全部文件和子目录吗？\n\n") +
+                           Q(PathToUtf8(directory)),
+                       {}, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
     return;
   }
   host_.set_status(QStringLiteral("正在删除目录下的文件和子目录.."));
-  const std::filesystem::path directory =
-      PathFromUtf8(NativePathText(S(path_->text()), S(QDir::homePath())));
   std::error_code error;
   // Only an existing directory is emptied: a path naming a file, or nothing, is refused.
   // The home folder, its ancestors and the roots are never emptied: "C:\\" stands for the
@@ -818,6 +850,11 @@ void GenerationPanel::ToggleTitleWindow() {
     title_window_->hide();
     SaveSettings();
   } else {
+    if (!title_window_placed_) {
+      // Placed when first shown, beside the main window as it stands then.
+      title_window_placed_ = true;
+      ui::PlaceWindow(*title_window_);
+    }
     title_window_->show();
     title_window_->raise();
   }

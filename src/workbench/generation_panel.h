@@ -99,6 +99,8 @@ class GenerationPanel : public QWidget {
   void UpdateTitleButton();
   void EditPhrases(QPushButton* button, const QString& prompt);
   void Finish(const RunResult& result);
+  // The second part of the status bar, with the notice of the run (or preview) after it.
+  void SetStatus(const QString& text);
   void OnPreviewClicked();
   void FinishPreview(const PreviewResult& result);
   QString HintText() const;
@@ -111,6 +113,10 @@ class GenerationPanel : public QWidget {
   QThread* worker_ = nullptr;
   QPointer<PreviewWindow> preview_window_;
   bool libraries_locked_ = false;
+  // The references no active library holds, as the status bar names them during and after
+  // a run or preview; empty when every reference was found.
+  QString run_notice_;
+  QString last_status_;
 
   QLabel* path_label_ = nullptr;
   QLineEdit* path_ = nullptr;
@@ -143,6 +149,7 @@ class GenerationPanel : public QWidget {
   QPushButton* database_list_ = nullptr;
 
   QWidget* title_window_ = nullptr;
+  bool title_window_placed_ = false;
   QGroupBox* source_group_ = nullptr;
   QGroupBox* length_group_ = nullptr;
   QRadioButton* first_line_ = nullptr;

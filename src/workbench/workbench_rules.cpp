@@ -11,22 +11,6 @@
 namespace brenvo {
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         StartsWithNoCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
 std::size_t CountOf(std::string_view text, std::string_view part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string_view::npos;
@@ -203,15 +187,43 @@ std::vector<int> ParseNodeIndices(std::string_view text) {
   return indices;
 }
 
-std::string WrapForHtmlEditor(std::string_view text) {
-  return "<pre>" + std::string(text) + "</pre>";
+std::string FormatLibraryNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += '/';
+    out += names[i];
+  }
+  return out;
 }
 
-std::string UnwrapFromHtmlEditor(std::string_view html) {
-  if (StartsWithNoCase(html, "<pre>")) html.remove_prefix(5);
-  if (EndsWithNoCase(html, "</pre>")) html.remove_suffix(6);
-  return std::string(html);
+std::vector<std::string> ParseLibraryNames(std::string_view text) {
+  std::vector<std::string> names;
+  for (std::string_view part : SplitTextViews(text, "/")) {
+    if (!part.empty()) names.emplace_back(part);
+  }
+  return names;
 }
+
+std::size_t NodeToRestore(const std::vector<NodeKey>& nodes, const NodeKey& saved,
+                          std::int64_t saved_index) {
+  if (nodes.empty()) return 0;
+  if (saved.library.empty()) {
+    return saved_index >= 0 && static_cast<std::size_t>(saved_index) < nodes.size()
+               ? static_cast<std::size_t>(saved_index)
+               : 0;
+  }
+  std::optional<std::size_t> library;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].library != saved.library) continue;
+    if (nodes[i].bookmark == saved.bookmark) return i;
+    if (nodes[i].bookmark == kNoBookmark && !library) library = i;
+  }
+  return library.value_or(0);
+}
+
+std::string ToHtmlEditor(std::string_view text) { return WithLf(text); }
+
+std::string FromHtmlEditor(std::string_view html) { return WithCrLf(html); }
 
 std::optional<std::filesystem::path> InstalledCompanion(const std::filesystem::path& folder,
                                                         std::string_view program) {

@@ -5,6 +5,7 @@
 // the order in which find visits nodes, the undo list, and how the split states divide the
 // upper area between the two panels.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -123,9 +124,29 @@ std::string UnsavedQuestion(bool element_tree, std::string_view library, std::st
 std::string FormatNodeIndices(const std::vector<int>& indices);
 std::vector<int> ParseNodeIndices(std::string_view text);
 
-// HTML editor hand-over: the text goes in wrapped in <pre>, and comes back without it.
-std::string WrapForHtmlEditor(std::string_view text);
-std::string UnwrapFromHtmlEditor(std::string_view html);
+// The checked element libraries as stored by name: joined by "/", which no library name
+// holds. Names stand when the libraries move in the tree; indices do not.
+std::string FormatLibraryNames(const std::vector<std::string>& names);
+std::vector<std::string> ParseLibraryNames(std::string_view text);
+
+// A tree node as the settings remember it: its library and, for an item node, the
+// bookmark of its record (kNoBookmark for a library node).
+struct NodeKey {
+  std::string library;
+  Bookmark bookmark = kNoBookmark;
+};
+// The node, of the tree's nodes in display order, to select at start: the saved one found
+// by library name and bookmark, or its library when the record is gone; by the saved
+// position only when no name was saved (a settings file from before the names were kept);
+// else the first node.
+std::size_t NodeToRestore(const std::vector<NodeKey>& nodes, const NodeKey& saved,
+                          std::int64_t saved_index);
+
+// HTML editor hand-over. The editor page edits the HTML source in a TEXTAREA, so the
+// template goes in as it is (LF line ends, as the page keeps them) and comes back as it is
+// (CR LF): nothing is wrapped around it, and tags of its own stay.
+std::string ToHtmlEditor(std::string_view text);
+std::string FromHtmlEditor(std::string_view html);
 
 // The companion programs live in the folder "辅助工具" beside the main program. A tool-menu
 // item starts the companion when it is installed there (a regular, executable file) and

@@ -40,8 +40,9 @@
 #include "core/utf8.h"
 #include "library/library_record_list.h"
 #include "library/library_stores.h"
-#include "settings/ui/control_settings.h"
+#include "ui/control_settings.h"
 #include "ui/dialogs.h"
+#include "ui/window_position.h"
 #include "workbench/concept_help_window.h"
 #include "workbench/element_settings_tabs.h"
 #include "workbench/html_pane.h"
@@ -99,6 +100,20 @@ QFont EditorFont() {
 }
 
 QString TimeOfDay() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
+
+// The selected node of each tree in section "主界面": its position among the tree's nodes,
+// and, found again after libraries moved, its library's name and its record's bookmark.
+constexpr const char* kElementSelectionKeys[] = {"元素树选中项", "元素树选中库", "元素树选中记录"};
+constexpr const char* kTemplateSelectionKeys[] = {"模板树选中项", "模板树选中库", "模板树选中记录"};
+// The ticked element libraries, in section "主界面.尺寸": by position and by name.
+constexpr const char* kCheckedIndicesKey = "被选中元素库";
+constexpr const char* kCheckedNamesKey = "被选中元素库名";
+
+NodeKey KeyOf(const QTreeWidgetItem* item) {
+  if (!item) return {};
+  if (IsLibraryNode(item)) return {S(item->text(0)), kNoBookmark};
+  return {S(item->parent()->text(0)), item->data(0, kBookmarkRole).toLongLong()};
+}
 
 }  // namespace
 
@@ -624,25 +639,40 @@ void Workbench::RestoreSettings() {
   RestoreCheckBox(settings, *element_tabs_->HideContentBox());
   for (int i : {1, 0, 2, 3, 4, 5}) RestoreMenuCheck(settings, *enhancement_items_[i]);
   sleeping_only_->setEnabled(global_stop_->isChecked());
-  const auto element_index = settings.ReadNumber("元素树选中项", 0);
-  const auto template_index = settings.ReadNumber("模板树选中项", 0);
-  for (auto [panel, index] : {std::pair{templates_.get(), template_index},
-                              std::pair{elements_.get(), element_index}}) {
+  // The selections and the ticks are found again by library name: positions change when
+  // libraries come, go or are renamed. The positions are still read from a settings file
+  // that has no names yet.
+  for (Panel* panel : {templates_.get(), elements_.get()}) {
+    const char* const* keys = panel->element ? kElementSelectionKeys : kTemplateSelectionKeys;
+    const std::int64_t index = settings.ReadNumber(keys[0], 0);
+    const NodeKey saved{settings.ReadText(keys[1], ""), settings.ReadNumber(keys[2], 0)};
     const auto nodes = Nodes(*panel);
     if (nodes.empty()) continue;
-    const std::size_t at =
-        index >= 0 && static_cast<std::size_t>(index) < nodes.size() ? index : 0;
-    SelectNode(*panel, nodes[at]);
+    std::vector<NodeKey> keyed;
+    keyed.reserve(nodes.size());
+    for (QTreeWidgetItem* node : nodes) keyed.push_back(KeyOf(node));
+    SelectNode(*panel, nodes[NodeToRestore(keyed, saved, index)]);
   }
   RestoreWindowPlacement(settings, *this, "");
-  const std::string checked = settings.ReadText("被选中元素库", "");
-  if (!checked.empty()) {
+  const std::vector<std::string> checked_names =
+      ParseLibraryNames(settings.ReadText(kCheckedNamesKey, ""));
+  const std::vector<int> checked_indices =
+      checked_names.empty() ? ParseNodeIndices(settings.ReadText(kCheckedIndicesKey, ""))
+                            : std::vector<int>{};
+  if (!checked_names.empty() || !checked_indices.empty()) {
     const auto nodes = Nodes(*elements_);
     ++elements_->updating;
     for (QTreeWidgetItem* node : nodes) {
       if (IsLibraryNode(node)) node->setCheckState(0, Qt::Unchecked);
     }
-    for (int index : ParseNodeIndices(checked)) {
+    for (QTreeWidgetItem* node : nodes) {
+      if (IsLibraryNode(node) &&
+          std::find(checked_names.begin(), checked_names.end(), S(node->text(0))) !=
+              checked_names.end()) {
+        node->setCheckState(0, Qt::Checked);
+      }
+    }
+    for (int index : checked_indices) {
       if (index >= 0 && static_cast<std::size_t>(index) < nodes.size() &&
           IsLibraryNode(nodes[index])) {
         nodes[index]->setCheckState(0, Qt::Checked);
@@ -660,19 +690,26 @@ void Workbench::SaveSettings() {
   settings.SelectSection("主界面");
   SaveCheckBox(settings, *element_tabs_->HideContentBox());
   for (int i : {1, 0, 2, 3, 4, 5}) SaveMenuCheck(settings, *enhancement_items_[i]);
-  settings.WriteNumber("元素树选中项",
-                       std::max(0, NodeIndex(*elements_, elements_->tree->currentItem())));
-  settings.WriteNumber("模板树选中项",
-                       std::max(0, NodeIndex(*templates_, templates_->tree->currentItem())));
+  for (Panel* panel : {elements_.get(), templates_.get()}) {
+    const char* const* keys = panel->element ? kElementSelectionKeys : kTemplateSelectionKeys;
+    QTreeWidgetItem* current = panel->tree->currentItem();
+    const NodeKey key = KeyOf(current);
+    settings.WriteNumber(keys[0], std::max(0, NodeIndex(*panel, current)));
+    settings.WriteText(keys[1], key.library);
+    settings.WriteNumber(keys[2], key.bookmark);
+  }
   SaveWindowPlacement(settings, *this, "");
   std::vector<int> checked;
+  std::vector<std::string> checked_names;
   const auto nodes = Nodes(*elements_);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (IsLibraryNode(nodes[i]) && nodes[i]->checkState(0) == Qt::Checked) {
       checked.push_back(static_cast<int>(i));
+      checked_names.push_back(S(nodes[i]->text(0)));
     }
   }
-  settings.WriteText("被选中元素库", FormatNodeIndices(checked));
+  settings.WriteText(kCheckedIndicesKey, FormatNodeIndices(checked));
+  settings.WriteText(kCheckedNamesKey, FormatLibraryNames(checked_names));
   ShowSettingsFailures(settings, this);
 }
 
@@ -680,6 +717,7 @@ void Workbench::OpenConceptHelp() {
   if (!concept_help_) {
     concept_help_ = new ConceptHelpWindow(this);
     concept_help_->setAttribute(Qt::WA_DeleteOnClose);
+    ui::PlaceWindow(*concept_help_);
   }
   BringForward(concept_help_);
 }
@@ -720,6 +758,7 @@ void Workbench::OpenEncodingConverter() {
     auto* window = new BuiltinConverterWindow(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &BuiltinConverterWindow::StatusChanged, this, &Workbench::SetStatus);
+    ui::PlaceWindow(*window);
     encoding_converter_ = window;
   }
   BringForward(encoding_converter_);
@@ -929,7 +968,7 @@ void Workbench::LoadSelection(Panel& panel) {
 void Workbench::SetTemplateText(const std::string& text) {
   switch (template_tabs_->currentIndex()) {
     case 1:
-      html_pane_->SetEditorText(WrapForHtmlEditor(text));
+      html_pane_->SetEditorText(ToHtmlEditor(text));
       break;
     case 2:
       template_editor_->setPlainText(Shown(text));
@@ -943,7 +982,7 @@ void Workbench::SetTemplateText(const std::string& text) {
 std::string Workbench::TemplateText() const {
   const int tab = template_tabs_->currentIndex() == 2 ? template_tab_left_
                                                       : template_tabs_->currentIndex();
-  if (tab == 1) return WithCrLf(UnwrapFromHtmlEditor(html_pane_->EditorText()));
+  if (tab == 1) return FromHtmlEditor(html_pane_->EditorText());
   return WithCrLf(S(template_editor_->toPlainText()));
 }
 
@@ -1208,9 +1247,31 @@ void Workbench::NewLibrary(Panel& panel) {
   library->setData(0, kNameRole, Q(*name));
   library->setFlags(library->flags() | Qt::ItemIsEditable);
   if (panel.element) library->setCheckState(0, Qt::Unchecked);
-  panel.tree->addTopLevelItem(library);
+  panel.tree->insertTopLevelItem(LibraryPosition(panel, *name), library);
   --panel.updating;
   SelectNode(panel, library);
+}
+
+int Workbench::LibraryPosition(Panel& panel, const std::string& name) const {
+  const std::vector<std::string>& names = panel.store->ListLibraries();
+  const auto at = std::find(names.begin(), names.end(), name);
+  return at == names.end() ? panel.tree->topLevelItemCount()
+                           : static_cast<int>(at - names.begin());
+}
+
+void Workbench::MoveLibraryNode(Panel& panel, QTreeWidgetItem* library) {
+  const int from = panel.tree->indexOfTopLevelItem(library);
+  const int to = LibraryPosition(panel, S(library->text(0)));
+  if (from < 0 || from == to || to >= panel.tree->topLevelItemCount()) return;
+  QTreeWidgetItem* current = panel.tree->currentItem();
+  const bool expanded = library->isExpanded();
+  ++panel.updating;
+  panel.tree->takeTopLevelItem(from);
+  panel.tree->insertTopLevelItem(to, library);
+  library->setExpanded(expanded);
+  if (current) panel.tree->setCurrentItem(current);
+  --panel.updating;
+  if (current) panel.tree->scrollToItem(current);
 }
 
 void Workbench::Delete(Panel& panel) {
@@ -1430,6 +1491,19 @@ void Workbench::RenameItem(Panel& panel, QTreeWidgetItem* item) {
   }
   if (panel.selection.item == item) panel.selection.text = S(new_name);
   if (panel.selection.library_item == item) panel.selection.library = S(new_name);
+  if (library) {
+    // The library takes the place of its new name, as it will after a restart; its info
+    // text names it anew. Afterwards: the label's editor is still handing over its text.
+    QTimer::singleShot(0, this, [this, &panel, new_name] {
+      for (int i = 0; i < panel.tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = panel.tree->topLevelItem(i);
+        if (node->data(0, kNameRole).toString() != new_name) continue;
+        MoveLibraryNode(panel, node);
+        if (panel.selection.item == node) LoadSelection(panel);
+        break;
+      }
+    });
+  }
   SetStatus(QStringLiteral("已保存新名称！"));
 }
 
@@ -1589,14 +1663,14 @@ void Workbench::OnTemplateTabChanged(int index) {
   const int left = template_tab_left_;
   std::string text;
   if (left == 1) {
-    text = WithCrLf(UnwrapFromHtmlEditor(html_pane_->EditorText()));
+    text = FromHtmlEditor(html_pane_->EditorText());
   } else {
     text = WithCrLf(S(template_editor_->toPlainText()));
   }
   if (index == 0) {
     if (WithCrLf(S(template_editor_->toPlainText())) != text) template_editor_->setPlainText(Shown(text));
   } else if (index == 1) {
-    html_pane_->SetEditorText(WrapForHtmlEditor(text));
+    html_pane_->SetEditorText(ToHtmlEditor(text));
   } else {
     // The plain editor keeps the text the preview shows, so that it is read from there.
     if (left == 1) template_editor_->setPlainText(Shown(text));

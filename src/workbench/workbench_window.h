@@ -123,6 +123,9 @@ class Workbench : public QMainWindow {
   void ShowTreeMenu(Panel& panel, const QPoint& position);
   void ShowEditorMenu(QPlainTextEdit* editor, const QPoint& position);
   void SelectNode(Panel& panel, QTreeWidgetItem* item);
+  // The place of a library node: the place of its name in the store's list.
+  int LibraryPosition(Panel& panel, const std::string& name) const;
+  void MoveLibraryNode(Panel& panel, QTreeWidgetItem* library);
   void ResetElementChecks(QTreeWidgetItem* library_item);
   QRect CheckIndicatorRect(QTreeWidgetItem* item) const;
   std::vector<QTreeWidgetItem*> Nodes(const Panel& panel) const;

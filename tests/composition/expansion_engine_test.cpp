@@ -233,6 +233,53 @@ TEST_F(EngineTest, AValueHoldingItsOwnTagTerminates) {
   EXPECT_EQ(articles[0].substr(0, 3), "aaa");
 }
 
+TEST_F(EngineTest, RunawaySelfReferencesStopAtTheArticleBoundAndAreNamed) {
+  std::string eight, eight_lines;
+  for (int i = 0; i < 8; ++i) {
+    eight += "【F】";
+    eight_lines += "甲【G】\r\n";
+  }
+  library.Add(Blocks("F", eight));        // grows nothing: the depth bound ends it
+  library.Add(Blocks("G", eight_lines));  // eight times longer at every level
+  library.Add(Blocks("P", "p【Q】【Q】【Q】【Q】"));
+  library.Add(Blocks("Q", "q【P】【P】【P】【P】"));
+  library.Add(Blocks("W", "w【W】【W】【W】【W】【W】【W】【W】【W】", {{1, "|"}, {2, "真"}}));
+  library.Add(Blocks("A", "a【B】"));
+  library.Add(Blocks("B", "b"));
+  struct Case {
+    std::string template_text;
+    std::vector<std::string> named;
+    std::string starts_with;
+  };
+  const Case cases[] = {
+      {"【F】", {"F"}, ""},
+      {"【G】", {"G"}, "甲甲甲甲"},
+      {"】【G】", {"G"}, "】甲甲甲"},  // a stray bracket: plain search and replace
+      {"x【P】", {"P", "Q"}, "xpqpq"},
+      {"【W】", {"W"}, "www"},
+      {"【A】", {}, "ab"},
+  };
+  for (const Case& c : cases) {
+    ExpansionEngine fresh({&library}, generator, random, stop);
+    ASSERT_EQ(fresh.Prepare({c.template_text}, {.nest_elements = true}), LoadResult::kCompleted);
+    for (int article = 0; article < 2; ++article) {
+      const std::string text = fresh.ExpandArticle();
+      EXPECT_LE(text.size(), ExpansionEngine::kMaxArticleBytes) << c.template_text;
+      EXPECT_EQ(text.rfind(c.starts_with, 0), 0u) << c.template_text;
+      EXPECT_FALSE(stop.IsSet());
+    }
+    EXPECT_EQ(fresh.runaway().elements, c.named) << c.template_text;
+    EXPECT_EQ(fresh.runaway().articles, c.named.empty() ? 0 : 2) << c.template_text;
+  }
+  // The article in the system code page stops at the same bound.
+  ExpansionEngine ansi({&library}, generator, random, stop);
+  ASSERT_EQ(ansi.Prepare({"【G】"}, {.nest_elements = true}), LoadResult::kCompleted);
+  const std::string bytes = ansi.ExpandArticleInAnsi();
+  EXPECT_GT(bytes.size(), ExpansionEngine::kMaxArticleBytes / 2);
+  EXPECT_LE(bytes.size(), ExpansionEngine::kMaxArticleBytes);
+  EXPECT_EQ(ansi.runaway().elements, std::vector<std::string>{"G"});
+}
+
 class FileBlockTest : public EngineTest {
  protected:
   void SetUp() override {

@@ -134,6 +134,37 @@ TEST_F(GenerateCommandTest, BadArgumentsAndMissingLibraries) {
   EXPECT_THAT(out_.str(), HasSubstr("usage: varimond generate"));
 }
 
+TEST_F(GenerateCommandTest, UsageDescriptionsStandInOneColumn) {
+  // An option's description starts where the others' do.
+  std::istringstream usage(GenerateCommandUsage());
+  std::size_t column = 0;
+  int options = 0;
+  for (std::string line; std::getline(usage, line);) {
+    if (line.rfind("  --", 0) != 0) continue;
+    const std::size_t gap = line.find("  ", 2);
+    if (gap == std::string::npos) continue;
+    const std::size_t start = line.find_first_not_of(' ', gap);
+    if (start > 32) continue;  // a row of several options
+    if (column == 0) column = start;
+    EXPECT_EQ(start, column) << line;
+    ++options;
+  }
+  EXPECT_GE(options, 6);
+}
+
+TEST_F(GenerateCommandTest, ANewHomeGetsTheSameFirstLibrariesAsTheWindowGives) {
+  const std::string home = Dir("new");
+  Run({"--home", home, "--template-library", "模板库1"});
+  EXPECT_THAT(err_.str(), ::testing::Not(HasSubstr("no template library")));
+  for (const StoreDefinition* definition :
+       {&TemplateStoreDefinition(), &ElementStoreDefinition()}) {
+    LibraryStore store;
+    ASSERT_TRUE(store.SetDirectory(StoreDirectory(*definition, PathFromUtf8(home))));
+    const std::string prefix(definition->prefix);
+    EXPECT_THAT(store.ListLibraries(), ::testing::ElementsAre(prefix + "1", prefix + "2"));
+  }
+}
+
 TEST_F(GenerateCommandTest, ARunThatFailsExitsNonZero) {
   std::ofstream(dir_ / "blocker") << "x";
   EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--settings", "default",
@@ -141,6 +172,50 @@ TEST_F(GenerateCommandTest, ARunThatFailsExitsNonZero) {
             1);
   EXPECT_EQ(out_.str(), "错误\n");
   EXPECT_THAT(err_.str(), HasSubstr("创建目录失败！"));
+}
+
+TEST_F(GenerateCommandTest, TellsWhatARunCouldNotDo) {
+  {
+    LibraryStore templates, elements;
+    ASSERT_FALSE(
+        PrepareStore(templates, TemplateStoreDefinition(), PathFromUtf8(home_)).has_value());
+    ASSERT_FALSE(PrepareStore(elements, ElementStoreDefinition(), PathFromUtf8(home_)).has_value());
+    ASSERT_TRUE(AddTemplateRecord(templates, "模板库2", "自身", "【F】"));
+    ASSERT_TRUE(AddTemplateRecord(templates, "模板库2", "互相", "【P】"));
+    ASSERT_TRUE(AddTemplateRecord(templates, "模板库2", "未知", "中【A】【无此元素】"));
+    ASSERT_TRUE(AddElementRecord(elements, "元素库1",
+                                 testing_support::Blocks("F", "【F】【F】【F】【F】【F】【F】【F】【F】")));
+    ASSERT_TRUE(AddElementRecord(elements, "元素库1", testing_support::Blocks("P", "【Q】【Q】【Q】【Q】")));
+    ASSERT_TRUE(AddElementRecord(elements, "元素库1", testing_support::Blocks("Q", "【P】【P】【P】【P】")));
+    templates.PurgeAndCloseAll();
+    elements.PurgeAndCloseAll();
+  }
+  auto run = [&](const std::string& template_name, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--home", home_, "--template-library", "模板库2", "--template",
+                                     template_name, "--settings", "default", "--count", "1"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  };
+  // An element that references itself: the run ends, and its final status names it.
+  EXPECT_EQ(run("自身", {"--nest", "--target", "file", "--path", Dir("f.txt")}), 0);
+  EXPECT_THAT(out_.str(), HasSubstr("成功生成 1 条。"));
+  EXPECT_THAT(out_.str(), HasSubstr("；元素【F】引用了自己，1 篇文章的展开已截断\n"));
+  EXPECT_EQ(run("互相", {"--nest", "--target", "file", "--path", Dir("p.txt")}), 0);
+  EXPECT_THAT(out_.str(), HasSubstr("；元素【P】【Q】引用了自己，"));
+
+  // References that no element library holds are named before the run, which goes ahead.
+  EXPECT_EQ(run("未知", {"--target", "file", "--path", Dir("u.txt")}), 0);
+  EXPECT_THAT(err_.str(), HasSubstr("未找到的元素（原样保留）：【无此元素】\n"));
+  EXPECT_THAT(out_.str(), HasSubstr("成功生成 1 条。"));
+
+  // A write that fails says why.
+  std::filesystem::create_directories(dir_ / "d/中文.htm");
+  EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--template", "甲",
+                 "--settings", "default", "--count", "1", "--path", Dir("d"), "--duplicates",
+                 "overwrite"}),
+            1);
+  EXPECT_THAT(err_.str(),
+              HasSubstr("写入失败 1 篇，第一篇 " + Dir("d/中文.htm") + "：已有同名的目录\n"));
 }
 
 }  // namespace

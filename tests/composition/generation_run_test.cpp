@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "core/file_io.h"
 #include "engine_fixture.h"
@@ -129,13 +130,91 @@ TEST_F(GenerationRunTest, DirectoryThatCannotBeCreatedEndsWithError) {
   }
 }
 
-TEST_F(GenerationRunTest, FailedWritesAreNotCounted) {
+TEST_F(GenerationRunTest, FailedWritesAreNotCountedAndTheFirstReasonIsReported) {
   fs::create_directories(dir_ / "out/标题.htm");  // a directory where the file would go
   GenerationRequest request = Request(OutputKind::kDirectory, 4);
   request.settings.duplicates = DuplicateRule::kOverwrite;
   const RunResult result = Run(request);
   EXPECT_EQ(result.count, 0);
   EXPECT_EQ(result.failed_writes, 4);
+  EXPECT_EQ(result.first_failure, Dir("out/标题.htm") + "：已有同名的目录");
+  EXPECT_THAT(result.status_text, ::testing::StartsWith("成功生成 0 条。耗费 "));
+  EXPECT_THAT(result.status_text,
+              ::testing::EndsWith("；写入失败 4 篇，第一篇 " + Dir("out/标题.htm") + "：已有同名的目录"));
+  EXPECT_EQ(observer_.statuses.back(), result.status_text);
+  EXPECT_EQ(FileNames(dir_ / "out"), std::set<std::string>{});  // no temporary file left
+}
+
+TEST_F(GenerationRunTest, OverwriteThatFailsKeepsTheOldArticle) {
+  fs::create_directories(dir_ / "out");
+  std::ofstream(dir_ / "out/标题.htm") << "old";
+  GenerationRequest request = Request(OutputKind::kDirectory, 3);
+  request.settings.duplicates = DuplicateRule::kOverwrite;
+  RunResult result;
+  {
+    testing_support::FileSizeLimit limit(5);  // every article is longer
+    result = Run(request);
+  }
+  EXPECT_EQ(result.count, 0);
+  EXPECT_EQ(result.failed_writes, 3);
+  EXPECT_EQ(FileBytes(dir_ / "out/标题.htm"), "old");
+  EXPECT_EQ(FileNames(dir_ / "out"), std::set<std::string>{"标题.htm"});
+  EXPECT_EQ(result.first_failure, Dir("out/标题.htm") + "：文件超过大小上限");
+  // Without the limit the same run replaces it.
+  EXPECT_EQ(Run(request).count, 3);
+  EXPECT_THAT(FileBytes(dir_ / "out/标题.htm"), ::testing::StartsWith("\xB1\xEA\xCC\xE2\r\n"));
+}
+
+TEST_F(GenerationRunTest, SingleFileAndSiteGroupReportWhyWritesFailed) {
+  for (const auto& [target, path, file] :
+       {std::tuple{OutputKind::kSingleFile, Dir("all.txt"), Dir("all.txt")},
+        std::tuple{OutputKind::kSiteGroup, Dir("s*.htm"), Dir("s1.htm")}}) {
+    GenerationRequest request = Request(target, 2);
+    request.settings.path = path;
+    RunResult result;
+    {
+      testing_support::FileSizeLimit limit(5);
+      result = Run(request);
+    }
+    EXPECT_EQ(result.failed_writes, 2) << path;
+    EXPECT_EQ(result.first_failure, file + "：文件超过大小上限") << path;
+  }
+}
+
+TEST_F(GenerationRunTest, RunawaySelfReferenceEndsTheRunWithTheElementNamed) {
+  std::string eight;
+  for (int i = 0; i < 8; ++i) eight += "甲【F】\r\n";
+  library_.Add(Blocks("F", eight));
+  library_.Add(Blocks("P", "p【Q】【Q】【Q】【Q】"));
+  library_.Add(Blocks("Q", "q【P】【P】【P】【P】"));
+  for (const auto& [text, named] : {std::pair{std::string("【F】"), std::string("【F】")},
+                                    std::pair{std::string("【P】"), std::string("【P】【Q】")}}) {
+    GenerationRequest request = Request(OutputKind::kSingleFile, 2);
+    request.settings.path = Dir("all.txt");
+    request.templates = {text};
+    request.switches.nest_elements = true;
+    const RunResult result = Run(request);
+    EXPECT_EQ(result.end, RunEnd::kCompleted);
+    EXPECT_EQ(result.count, 2);
+    EXPECT_THAT(result.status_text,
+                ::testing::EndsWith("；元素" + named + "引用了自己，2 篇文章的展开已截断"));
+    EXPECT_LE(FileBytes(dir_ / "all.txt").size(), 2 * (ExpansionEngine::kMaxArticleBytes + 2));
+  }
+}
+
+TEST_F(GenerationRunTest, ReferencesNoLibraryHoldsAreReportedAndTheRunGoesAhead) {
+  GenerationRequest request = Request(OutputKind::kDirectory, 2);
+  request.templates = {"【T】\r\n【无此元素】【B】【也没有】"};
+  const RunResult result = Run(request);
+  EXPECT_EQ(result.count, 2);
+  EXPECT_THAT(result.unresolved, ElementsAre("无此元素", "也没有"));
+  ASSERT_EQ(observer_.unresolved.size(), 1u);
+  EXPECT_THAT(observer_.unresolved[0], ElementsAre("无此元素", "也没有"));
+
+  observer_.unresolved.clear();
+  request.templates = {"【T】\r\n【B】"};
+  EXPECT_TRUE(Run(request).unresolved.empty());
+  EXPECT_TRUE(observer_.unresolved.empty());
 }
 
 TEST_F(GenerationRunTest, StopTakesEffectWithinOneArticle) {
@@ -408,6 +487,12 @@ TEST(GeneratePreviewTest, EveryPreviewStartsAfresh) {
     EXPECT_FALSE(preview.stopped);
     EXPECT_EQ(preview.article, "x");
   }
+  // A preview names what it could not expand.
+  library.Add(Blocks("R", "r【R】【R】"));
+  const PreviewResult preview =
+      GeneratePreview({"【A】【R】【无】"}, {&library}, {.nest_elements = true}, generator, stop);
+  EXPECT_THAT(preview.unresolved, ElementsAre("无"));
+  EXPECT_THAT(preview.runaway.elements, ElementsAre("R"));
 }
 
 }  // namespace

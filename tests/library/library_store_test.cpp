@@ -239,6 +239,41 @@ TEST_F(LibraryStoreTest, EachLibraryKeepsItsOwnCurrentRecord) {
   EXPECT_EQ(store_.ReadText(1), "a2");
 }
 
+TEST_F(LibraryStoreTest, ListsLibrariesInOneOrderWithinASessionAndAfterARestart) {
+  // Created in this order; "shop" last, as a user adds a library and names it.
+  for (const char* name : {"元素库2", "元素库10", "元素库1", "b", "元素库3"}) {
+    ASSERT_TRUE(store_.CreateLibrary(name, kElementDeclaration)) << name;
+  }
+  ASSERT_TRUE(store_.RenameLibrary("元素库3", "shop"));
+  ASSERT_TRUE(store_.RenameLibrary("b", "元素库02"));
+  const std::vector<std::string> expected = {"shop", "元素库1", "元素库2", "元素库02", "元素库10"};
+  EXPECT_EQ(store_.ListLibraries(), expected);
+  LibraryStore restarted;
+  ASSERT_TRUE(restarted.SetDirectory(dir_));
+  EXPECT_EQ(restarted.ListLibraries(), expected);
+  ASSERT_TRUE(restarted.DeleteLibrary("元素库2"));
+  ASSERT_TRUE(restarted.CreateLibrary("元素库9", kElementDeclaration));
+  EXPECT_THAT(restarted.ListLibraries(),
+              ElementsAre("shop", "元素库1", "元素库02", "元素库9", "元素库10"));
+}
+
+TEST(LibraryNameOrder, ComparesRunsOfDigitsByValue) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool less;
+  };
+  const Case cases[] = {
+      {"元素库2", "元素库10", true}, {"元素库10", "元素库2", false}, {"库1", "库01", true},
+      {"库01", "库1", false},         {"a9b", "a10a", true},           {"a", "a1", true},
+      {"a1", "a", false},             {"a", "a", false},               {"A", "a", true},
+      {"x2y", "x2z", true},           {"0", "", false},                {"", "0", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LibraryNameLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+  }
+}
+
 TEST_F(LibraryStoreTest, RenameMovesBothFilesOrNothing) {
   ASSERT_TRUE(store_.CreateLibrary("元素库1", kElementDeclaration));
   ASSERT_TRUE(store_.CreateLibrary("元素库2", kElementDeclaration));
@@ -259,7 +294,8 @@ TEST_F(LibraryStoreTest, RenameMovesBothFilesOrNothing) {
   fs::remove(File("新.EDT"));
 
   ASSERT_TRUE(store_.RenameLibrary("元素库1", "新"));
-  EXPECT_THAT(store_.ListLibraries(), ElementsAre("新", "元素库2", "元素库3"));
+  // The renamed library moves to the place of its new name.
+  EXPECT_THAT(store_.ListLibraries(), ElementsAre("元素库2", "元素库3", "新"));
   EXPECT_FALSE(fs::exists(File("元素库1.EDB")));
   EXPECT_FALSE(fs::exists(File("元素库1.EDT")));
   ASSERT_TRUE(store_.OpenLibrary("新"));

@@ -1,5 +1,8 @@
 #include "regex/regex_object.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 
 #include "core/stop_flag.h"
 #include "core/utf8.h"
+#include "regex/pattern_errors.h"
 
 namespace brenvo {
 namespace {
@@ -332,29 +336,43 @@ TEST(Create, SubmatchCountIsZeroWithoutMatch) {
   EXPECT_EQ(regex.SubmatchCount(), 0);
 }
 
+TEST(InvalidPattern, RareErrorsKeepPcre2sText) {
+  EXPECT_EQ(ChinesePatternError(PCRE2_ERROR_MISSING_SQUARE_BRACKET), "缺少右方括号 ]");
+  EXPECT_EQ(ChinesePatternError(PCRE2_ERROR_VERB_UNKNOWN), std::nullopt);
+  EXPECT_EQ(PatternErrorText(PCRE2_ERROR_VERB_UNKNOWN, "(*VERB) not recognized"),
+            "(*VERB) not recognized");
+  RegexObject regex;
+  regex.Create("(*NOSUCHVERB)a");
+  EXPECT_FALSE(regex.PatternValid());
+  EXPECT_NE(regex.ErrorMessage().find("not recognized"), std::string::npos) << regex.ErrorMessage();
+}
+
 TEST(InvalidPattern, FindsNothingAndTellsWhere) {
   struct Case {
     std::string_view pattern;
     std::size_t offset;  // in characters
+    std::string_view message;
   };
+  // Users read why in Chinese; rare errors keep PCRE2's own text.
   const Case cases[] = {
-      {"(abc", 4},
-      {"中文(", 3},
-      {"*a", 0},
-      {"[a", 2},
-      {"a)", 1},
-      {R"(。.\s[)", 5},         // the translation of . and \s does not shift the offset
-      {"[z-a]", 1},             // the range that is out of order
-      {"a{3,1}", 5},
-      {"\\", 1},
-      {"(?<n>a)(?<n>b)", 12},
+      {"(abc", 4, "缺少右括号 )"},
+      {"中文(", 3, "缺少右括号 )"},
+      {"*a", 0, "限定符前面没有可重复的内容"},
+      {"[a", 2, "缺少右方括号 ]"},
+      {"a)", 1, "多余的右括号 )，前面没有与之对应的左括号"},
+      {R"(。.\s[)", 5, "缺少右方括号 ]"},  // the translation of . and \s does not shift it
+      {"[z-a]", 1, "方括号中的范围顺序颠倒，起始字符大于结束字符"},
+      {"a{3,1}", 5, "{} 中的次数顺序颠倒，最少次数大于最多次数"},
+      {"\\", 1, "表达式以单独的反斜杠 \\ 结尾"},
+      {"(?<n>a)(?<n>b)", 12, "分组名重复"},
+      {"(?<=a+)b", 0, "后行断言中的内容长度不固定"},
   };
   for (const Case& c : cases) {
     RegexObject regex;
     regex.Create("b");
     EXPECT_TRUE(regex.Create(c.pattern));
     EXPECT_FALSE(regex.PatternValid()) << c.pattern;
-    EXPECT_FALSE(regex.ErrorMessage().empty()) << c.pattern;
+    EXPECT_EQ(regex.ErrorMessage(), c.message) << c.pattern;
     EXPECT_EQ(regex.ErrorOffset(), c.offset) << c.pattern << ": " << regex.ErrorMessage();
     EXPECT_EQ(regex.Execute("ab(abc)"), 0) << c.pattern;   // not the earlier pattern either
     EXPECT_EQ(regex.SubmatchCount(), 0);

@@ -80,8 +80,7 @@ TEST(ExtractionPreviewTest, InvalidPatternShowsNoMatchAndWhereItIsWrong) {
   EXPECT_EQ(p.HeaderCaption(), "提取结果 - 完全没有匹配项目");
   EXPECT_FALSE(p.Problem().valid);
   EXPECT_EQ(p.Problem().offset, 4u);
-  EXPECT_NE(p.ProblemText().find("missing closing parenthesis"), std::string::npos) << p.ProblemText();
-  EXPECT_NE(p.ProblemText().find("位置 4"), std::string::npos) << p.ProblemText();
+  EXPECT_EQ(p.ProblemText(), "表达式有误：缺少右括号 )（位置 4）");
 }
 
 TEST(ExtractionPreviewTest, RunawayBacktrackingIsCutOffWithANotice) {

@@ -8,10 +8,12 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -60,7 +62,7 @@ class GenerationPanelTest : public QObject {
       ++sources_asked_;
       if (refuse_sources_) return std::nullopt;
       RunSources sources;
-      sources.templates = {"【T】\r\n正文【B】"};
+      sources.templates = templates_;
       sources.libraries = {&library_};
       return sources;
     };
@@ -97,6 +99,7 @@ class GenerationPanelTest : public QObject {
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<GenerationPanel> panel_;
   MemoryRecordList library_{{Blocks("T", "甲|乙|丙"), Blocks("B", "一|二|三")}};
+  std::vector<std::string> templates_;
   bool refuse_sources_ = false;
   bool copy_preview_ = false;
   int sources_asked_ = 0;
@@ -113,6 +116,7 @@ class GenerationPanelTest : public QObject {
     dir_ = fs::temp_directory_path() / ("brenvo-genpanel-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    templates_ = {"【T】\r\n正文【B】"};
     refuse_sources_ = false;
     copy_preview_ = false;
     sources_asked_ = 0;
@@ -216,6 +220,11 @@ class GenerationPanelTest : public QObject {
     Get<QPushButton>("按钮2")->click();
     QVERIFY(group->isVisible());
     QCOMPARE(Caption("按钮2"), QStringLiteral("↓关闭设置面板并保存"));
+    // Wholly on the screen, never partly below its edge.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.contains(group->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(group->x()).arg(group->y())
+                            .arg(group->width()).arg(group->height())));
     Tick("选择框清除符号");
     Get<QPushButton>("按钮2")->click();
     QVERIFY(!group->isVisible());
@@ -311,6 +320,12 @@ class GenerationPanelTest : public QObject {
       SetText("编辑框保存路径", c.path);
       Dialogs::SetNextAnswer(QMessageBox::Ok);
       Get<QPushButton>("按钮选择1")->click();
+      // The question names the folder it will empty.
+      if (c.emptied) {
+        QVERIFY2(Dialogs::ShownMessages().last().endsWith(
+                     QString::fromStdString("\n\n" + PathToUtf8(articles) + "/")),
+                 qPrintable(Dialogs::ShownMessages().last()));
+      }
       QCOMPARE(status_, c.emptied ? QStringLiteral("已删除完毕！") : QStringLiteral("删除目录失败！"));
     }
     qputenv("HOME", saved_home);
@@ -350,6 +365,41 @@ class GenerationPanelTest : public QObject {
     QCOMPARE(lock_changes_.last(), false);
   }
 
+  // The window tells what the command line tells: the counts, why the first write failed,
+  // and the references no active library holds, from the start of the run to its end.
+  void RunShowsWhyWritesFailedAndWhatWasNotFound() {
+    const fs::path out = dir_ / "out";
+    for (const char* title : {"甲", "乙", "丙"}) {
+      fs::create_directories(out / PathFromUtf8(std::string(title) + ".htm"));
+    }
+    templates_ = {"【T】\r\n正文【B】【未知】"};
+    SetText("编辑框保存路径", QString::fromStdString(PathToUtf8(out) + "/"));
+    SetText("编辑框上限", QStringLiteral("3"));
+    Tick("单选框覆盖旧文件");
+    QSignalSpy finished(panel_.get(), &GenerationPanel::RunFinished);
+    Get<QPushButton>("按钮生成")->click();
+    QVERIFY(finished.wait(20000));
+    const QString not_found = QStringLiteral("未找到的元素（原样保留）：【未知】");
+    QVERIFY2(statuses_.contains(QStringLiteral("开始生成..；") + not_found),
+             qPrintable(statuses_.join('|')));
+    QVERIFY2(status_.startsWith(QStringLiteral("成功生成 0 条。")), qPrintable(status_));
+    QVERIFY2(status_.contains(QStringLiteral("；写入失败 3 篇，第一篇 ")), qPrintable(status_));
+    QVERIFY2(status_.contains(QStringLiteral(".htm：已有同名的目录")), qPrintable(status_));
+    QVERIFY2(status_.endsWith(not_found), qPrintable(status_));
+
+    // A preview names them too; the next run without them does not.
+    QSignalSpy previewed(panel_.get(), &GenerationPanel::PreviewFinished);
+    Get<QPushButton>("按钮预览")->click();
+    QVERIFY(previewed.wait(20000));
+    QCOMPARE(status_, QStringLiteral("预览完成！；") + not_found);
+    templates_ = {"【T】"};
+    Tick("单选框自动递进改名");
+    finished.clear();
+    Get<QPushButton>("按钮生成")->click();
+    QVERIFY(finished.wait(20000));
+    QVERIFY2(!status_.contains(not_found), qPrintable(status_));
+  }
+
   void RunThatCannotStartEndsWithError() {
     refuse_sources_ = true;
     QSignalSpy finished(panel_.get(), &GenerationPanel::RunFinished);
@@ -366,6 +416,7 @@ class GenerationPanelTest : public QObject {
     SetText("编辑框保存路径", QString::fromStdString(PathToUtf8(out) + "/"));
     copy_preview_ = true;
     QSignalSpy finished(panel_.get(), &GenerationPanel::PreviewFinished);
+    panel_->setGeometry(40, 30, 700, 500);
     Get<QPushButton>("按钮预览")->click();
     QCOMPARE(Caption("按钮预览"), QStringLiteral("停止"));
     QVERIFY(finished.wait(20000));
@@ -373,6 +424,11 @@ class GenerationPanelTest : public QObject {
     QCOMPARE(status_, QStringLiteral("预览完成！"));
     PreviewWindow* window = panel_->Preview();
     QVERIFY(window && window->isVisible());
+    // Centred on the panel's window as far as the screen allows (the panel is wider than
+    // the test's screen), wholly on the screen.
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
+        window->frameGeometry()));
+    QCOMPARE(window->frameGeometry().center().y(), panel_->frameGeometry().center().y());
     const QString text = window->Text();
     const QRegularExpression article(QStringLiteral("^[甲乙丙]\r?\n正文[一二三]$"));
     QVERIFY2(article.match(text).hasMatch(), qPrintable(text));

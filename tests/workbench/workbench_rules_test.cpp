@@ -178,11 +178,47 @@ TEST(CheckedLibrariesTest, IndicesRoundTripAndJunkIsSkipped) {
   EXPECT_EQ(ParseNodeIndices("3,,x,-1,99999999999,4"), (std::vector<int>{3, 4}));
 }
 
-TEST(HtmlEditorTest, PreIsAddedAndStrippedWithoutRegardToCase) {
-  EXPECT_EQ(WrapForHtmlEditor("a"), "<pre>a</pre>");
-  EXPECT_EQ(UnwrapFromHtmlEditor("<PRE>a</Pre>"), "a");
-  EXPECT_EQ(UnwrapFromHtmlEditor("<pre>a"), "a");
-  EXPECT_EQ(UnwrapFromHtmlEditor("a</pre>b"), "a</pre>b");
+TEST(CheckedLibrariesTest, NamesRoundTripWhateverTheyHold) {
+  const std::vector<std::string> names = {"shop", "元素库,1", "a b|c"};
+  EXPECT_EQ(FormatLibraryNames(names), "shop/元素库,1/a b|c");
+  EXPECT_EQ(ParseLibraryNames(FormatLibraryNames(names)), names);
+  EXPECT_EQ(ParseLibraryNames(""), std::vector<std::string>{});
+  EXPECT_EQ(ParseLibraryNames("/x//y/"), (std::vector<std::string>{"x", "y"}));
+}
+
+TEST(RestoreSelectionTest, FindsTheNodeByNameWhereverItMoved) {
+  // shop (with records 7 and 9), 元素库1 (with record 3), 元素库2.
+  const std::vector<NodeKey> nodes = {{"shop", kNoBookmark}, {"shop", 7}, {"shop", 9},
+                                      {"元素库1", kNoBookmark}, {"元素库1", 3},
+                                      {"元素库2", kNoBookmark}};
+  struct Case {
+    const char* what;
+    NodeKey saved;
+    std::int64_t index;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"library by name, not by its old index", {"shop", kNoBookmark}, 4, 0},
+      {"record by bookmark", {"shop", 9}, 0, 2},
+      {"record gone: its library", {"元素库1", 8}, 1, 3},
+      {"library gone: the first node", {"旧库", kNoBookmark}, 5, 0},
+      {"no name saved: the index", {"", kNoBookmark}, 4, 4},
+      {"no name, index out of range", {"", kNoBookmark}, 6, 0},
+      {"no name, negative index", {"", kNoBookmark}, -1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NodeToRestore(nodes, c.saved, c.index), c.expected) << c.what;
+  }
+  EXPECT_EQ(NodeToRestore({}, {"shop", kNoBookmark}, 0), 0u);
+}
+
+TEST(HtmlEditorTest, TemplatesGoInAndComeBackAsTheyAre) {
+  // The editor edits the source: a plain template shows no tags around it.
+  EXPECT_EQ(ToHtmlEditor("甲\r\n【乙】"), "甲\n【乙】");
+  for (const char* text : {"", "a", "甲\r\n【乙】\r\n", "<pre>a</pre>", "<PRE>a\r\nb</Pre>",
+                           "a</pre>b"}) {
+    EXPECT_EQ(FromHtmlEditor(ToHtmlEditor(text)), text) << text;
+  }
 }
 
 TEST(InfoTextTest, LibraryInfoCarriesTheCount) {

@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -153,6 +155,29 @@ class WorkbenchWindowTest : public QObject {
     Start();
     help = W().findChild<QWidget*>(QStringLiteral("软件概念帮助列表"));
     QVERIFY(!help || !help->isVisible());
+  }
+
+  void WindowsOpenWhollyOnTheScreen() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The help list of the first start opens centred on the main window.
+    auto* help = W().findChild<QWidget*>(QStringLiteral("软件概念帮助列表"));
+    QVERIFY(help && help->isVisible());
+    QVERIFY(screen.contains(help->frameGeometry()));
+    QVERIFY(screen.contains(W().frameGeometry()));
+    QCOMPARE(help->frameGeometry().center(), W().frameGeometry().center());
+    // A main window saved on a screen that is gone opens on this one.
+    Stop();
+    {
+      SettingsStore settings;
+      settings.Open(home_ / PathFromUtf8(kVarimondSettingsFile));
+      settings.SelectSection("主界面.尺寸");
+      settings.WriteNumber("位置", 0);
+      settings.WriteNumber("左边", screen.right() + 2000);
+      settings.WriteNumber("顶边", 100);
+    }
+    Start();
+    QVERIFY2(screen.contains(W().frameGeometry()), qPrintable(QStringLiteral("%1,%2").arg(
+                                                        W().x()).arg(W().y())));
   }
 
   void CancelKeepsTheEditedTemplateAndAsksOnce() {
@@ -406,6 +431,12 @@ class WorkbenchWindowTest : public QObject {
     library->setText(0, QStringLiteral("词库"));
     QCOMPARE(W().StatusText(), QStringLiteral("已保存新名称！"));
     QVERIFY(run_->elements.LibraryExists("词库"));
+    // The selected library's info text names it anew.
+    QCoreApplication::processEvents();
+    QCOMPARE(tree->currentItem(), library);
+    QVERIFY(Get<QPlainTextEdit>("编辑框元素内容")
+                ->toPlainText()
+                .startsWith(QStringLiteral("您当前选中了元素库《词库》")));
 
     Select(tree, library);
     QTreeWidgetItem* first = AddItem(tree, "图形元素");
@@ -546,6 +577,46 @@ class WorkbenchWindowTest : public QObject {
     std::string arguments;
     std::getline(started, arguments);
     QCOMPARE(arguments, std::string("0"));  // started without arguments
+  }
+
+  void LibrariesKeepTheirOrderTicksAndSelectionAcrossARestart() {
+    QTreeWidget* tree = ElementTree();
+    auto names = [](QTreeWidget* t) {
+      QStringList list;
+      for (int i = 0; i < t->topLevelItemCount(); ++i) list << t->topLevelItem(i)->text(0);
+      return list;
+    };
+    // A new library, named by the user: it takes the place of its name at once.
+    Click("图形元素库");
+    QTreeWidgetItem* shop = tree->currentItem();
+    QCOMPARE(shop->text(0), QStringLiteral("元素库3"));
+    shop->setText(0, QStringLiteral("shop"));
+    QCoreApplication::processEvents();
+    const QStringList order = names(tree);
+    QCOMPARE(order, (QStringList{QStringLiteral("shop"), QStringLiteral("元素库1"),
+                                 QStringLiteral("元素库2")}));
+    QCOMPARE(tree->currentItem(), shop);
+    AddItem(tree, "图形元素");
+    QTreeWidgetItem* product = AddItem(tree, "图形元素");
+    Select(tree, product);
+    tree->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    QCOMPARE(W().CheckedElementLibraries(), (std::vector<std::string>{"shop", "元素库2"}));
+    Click("图形模板库");
+    QTreeWidgetItem* templates = TemplateTree()->currentItem();
+    templates->setText(0, QStringLiteral("a"));
+    QCoreApplication::processEvents();
+    QCOMPARE(TemplateTree()->topLevelItem(0), templates);
+
+    Stop();
+    Start();
+    tree = ElementTree();
+    QCOMPARE(names(tree), order);
+    QVERIFY(tree->currentItem());
+    QCOMPARE(tree->currentItem()->parent(), tree->topLevelItem(0));
+    QCOMPARE(tree->currentItem()->text(0), QStringLiteral("元素2"));
+    QCOMPARE(W().CheckedElementLibraries(), (std::vector<std::string>{"shop", "元素库2"}));
+    QCOMPARE(TemplateTree()->currentItem(), TemplateTree()->topLevelItem(0));
+    QCOMPARE(TemplateTree()->currentItem()->text(0), QStringLiteral("a"));
   }
 
   void SettingsSurviveARestart() {

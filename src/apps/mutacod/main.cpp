@@ -7,12 +7,14 @@
 #include "core/file_io.h"
 #include "settings/program_home.h"
 #include "settings/settings_store.h"
-#include "settings/ui/control_settings.h"
+#include "ui/control_settings.h"
+#include "ui/qt_translations.h"
 #include "ui/screenshot.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Mutacod"));
+  brenvo::ui::InstallChineseQtTranslations(app);
 
   brenvo::KeepFileBuffersForReuse();
 

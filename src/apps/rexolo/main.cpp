@@ -8,11 +8,13 @@
 #include "settings/program_home.h"
 #include "settings/settings_store.h"
 #include "ui/dialogs.h"
+#include "ui/qt_translations.h"
 #include "ui/screenshot.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rexolo"));
+  brenvo::ui::InstallChineseQtTranslations(app);
 
   const std::optional<std::filesystem::path> home =
       brenvo::ResolveProgramHome("Rexolo", brenvo::HomeSourcesOfProcess("Rexolo", argc, argv));

@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "composition/generate_command.h"
@@ -13,6 +14,7 @@
 #include "library/library_store.h"
 #include "settings/program_home.h"
 #include "settings/settings_store.h"
+#include "ui/qt_translations.h"
 #include "ui/screenshot.h"
 #include "workbench/workbench_window.h"
 
@@ -45,9 +47,30 @@ void ApplyView(brenvo::Workbench& window, const QString& argument) {
   }
 }
 
+std::string ProgramUsage() {
+  return "usage: varimond [--home DIR]\n"
+         "  opens the main window\n"
+         "  --home DIR                 program home (else VARIMOND_HOME, else beside the program,\n"
+         "                             else ~/.local/share/Varimond)\n"
+         "  --screenshot FILE          saves the windows as PNG files and quits\n"
+         "  --show VIEW                what the screenshot shows: split=N, kind=N, tab=N,\n"
+         "                             element=NAME, template=NAME (repeatable)\n"
+         "  --help                     prints this text\n"
+         "\n" +
+         brenvo::GenerateCommandUsage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (argument == "generate") break;  // the command's own options follow
+    if (argument == "--help" || argument == "-h") {
+      std::cout << ProgramUsage();
+      return 0;
+    }
+  }
   // "varimond generate ...": the generation run from the command line, without a window.
   if (argc > 1 && std::string_view(argv[1]) == "generate") {
     brenvo::ElementValueGenerator generator;
@@ -55,6 +78,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Varimond"));
+  brenvo::ui::InstallChineseQtTranslations(app);
   const auto home =
       brenvo::ResolveProgramHome("Varimond", brenvo::HomeSourcesOfProcess("Varimond", argc, argv));
   if (!home) {

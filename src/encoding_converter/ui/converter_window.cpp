@@ -25,8 +25,9 @@
 #include "core/file_io.h"
 #include "core/file_filter.h"
 #include "settings/settings_store.h"
-#include "settings/ui/control_settings.h"
+#include "ui/control_settings.h"
 #include "ui/dialogs.h"
+#include "ui/window_position.h"
 
 namespace brenvo {
 namespace {
@@ -110,6 +111,8 @@ ConverterWindow::ConverterWindow(SettingsStore& store, QWidget* parent)
   setWindowTitle(kTitle);
   BuildControls();
   RestoreSettings();
+  // It keeps no placement: it opens centred, wholly on the screen.
+  ui::PlaceWindow(*this);
   progress_timer_ = new QTimer(this);
   progress_timer_->setInterval(100);
   connect(progress_timer_, &QTimer::timeout, this, &ConverterWindow::ShowProgress);

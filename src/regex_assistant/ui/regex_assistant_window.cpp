@@ -28,6 +28,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "core/file_io.h"
@@ -38,14 +39,18 @@
 #include "regex_assistant/ui/extraction_model.h"
 #include "regex_assistant/ui/input_dialog.h"
 #include "settings/settings_store.h"
-#include "settings/ui/control_settings.h"
+#include "ui/control_settings.h"
 #include "ui/dialogs.h"
+#include "ui/window_position.h"
 
 namespace brenvo::ui {
 namespace {
 
 constexpr int kDefaultWidth = 1019;
 constexpr int kDefaultHeight = 689;
+// The left edge a window has before it was ever placed: far beyond any screen, and a
+// number the settings store reads back as it is.
+constexpr std::int64_t kNeverPlaced = std::numeric_limits<std::int32_t>::min();
 constexpr int kHeaderHeight = 88;
 // Highlighting every match of a huge result would slow down every repaint of the text.
 constexpr std::size_t kMaxHighlights = 20000;
@@ -483,6 +488,8 @@ void RegexAssistantWindow::RestoreSettings() {
   defaults.file_encoding = encoding_->currentIndex();
   defaults.window_width = width();
   defaults.window_height = height();
+  // Tells a window that has never been placed from one placed at 0, 0.
+  defaults.window_left = kNeverPlaced;
   restored_ = LoadAssistantSettings(*store_, defaults);
   const AssistantSettings& s = restored_;
   extract_pattern_->setPlainText(Q(s.extract_pattern));
@@ -499,20 +506,16 @@ void RegexAssistantWindow::RestoreSettings() {
   encoding_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(s.file_encoding, 0, 3)));
   filter_->setText(Q(s.file_filter));
 
-  switch (WindowRestoreFor(s.window_state)) {
-    case WindowRestore::kKeep:
-      break;
-    case WindowRestore::kMaximise:
-      setWindowState(windowState() | Qt::WindowMaximized);
-      break;
-    case WindowRestore::kRectangle: {
-      const QRect rect(static_cast<int>(s.window_left), static_cast<int>(s.window_top),
-                       static_cast<int>(s.window_width), static_cast<int>(s.window_height));
-      // A rectangle from another screen layout must not put the window out of reach.
-      const bool on_screen = QGuiApplication::screenAt(rect.center()) != nullptr;
-      if (rect.width() >= 300 && rect.height() >= 200 && on_screen) setGeometry(rect);
-      break;
-    }
+  // The settings keep the client area; the placement rule works on the outer rectangle, so
+  // that a window whose title bar would lie above the screen opens centred instead.
+  std::optional<ScreenRect> saved;
+  if (WindowRestoreFor(s.window_state) == WindowRestore::kRectangle &&
+      s.window_left != kNeverPlaced && s.window_width >= 300 && s.window_height >= 200) {
+    saved = ui::OuterRect(*this, {s.window_left, s.window_top, s.window_width, s.window_height});
+  }
+  ui::PlaceWindow(*this, saved);
+  if (WindowRestoreFor(s.window_state) == WindowRestore::kMaximise) {
+    setWindowState(windowState() | Qt::WindowMaximized);
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -52,6 +54,10 @@ class ConverterWindowTest : public QObject {
 
   void ControlsAndScriptSwitch() {
     ConverterWindow window(store_);
+    // Centred, wholly on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.contains(window.frameGeometry()));
+    QCOMPARE(window.frameGeometry().center(), screen.center());
     QCOMPARE(window.windowTitle(), QStringLiteral("Mutacod v1.1 - 批量转换文件编码和繁简体的免费工具"));
     QCOMPARE(window.size(), QSize(669, 490));
     QVERIFY(Find<QRadioButton>(window, "自动识别")->isChecked());

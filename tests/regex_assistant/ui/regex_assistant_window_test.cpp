@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -107,14 +108,33 @@ class RegexAssistantWindowTest : public QObject {
     QTRY_COMPARE(Results()->model()->rowCount(), 2);
   }
 
+  void WindowOpensWhollyOnTheScreen() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Never placed: centred. Saved running off the bottom: moved up, whole.
+    Open();
+    QVERIFY(screen.contains(window_->frameGeometry()));
+    QCOMPARE(window_->frameGeometry().center(), screen.center());
+    window_.reset();
+    store_->SelectSection("Rexolo");
+    store_->WriteNumber("窗口左边", 30);
+    store_->WriteNumber("窗口顶边", screen.bottom() - 100);
+    store_->WriteNumber("窗口宽度", 500);  // below the window's minimum size
+    store_->WriteNumber("窗口高度", 400);
+    Open();
+    QVERIFY(screen.contains(window_->frameGeometry()));
+    QCOMPARE(window_->frameGeometry().bottom(), screen.bottom());
+    QCOMPARE(window_->geometry().left(), 30);
+  }
+
   void InvalidPatternShowsNoMatchAndWhere() {
     Open();
     Find<QPlainTextEdit>("提取文本")->setPlainText("abc");
     Find<QPlainTextEdit>("表达式")->setPlainText("a(b");
     QTRY_COMPARE(Find<QLabel>("标签3")->text(), QStringLiteral("提取结果 - 完全没有匹配项目"));
     QVERIFY(Find<QLabel>("标签3")->styleSheet().contains("255, 0, 0"));
-    QVERIFY2(window_->statusBar()->currentMessage().contains(QStringLiteral("位置 3")),
-             qPrintable(window_->statusBar()->currentMessage()));
+    // Why, in Chinese, and where.
+    QCOMPARE(window_->statusBar()->currentMessage(),
+             QStringLiteral("表达式有误：缺少右括号 )（位置 3）"));
     // Fixing it clears the notice.
     Find<QPlainTextEdit>("表达式")->setPlainText("a(b)");
     QTRY_COMPARE(Results()->model()->rowCount(), 1);

@@ -1,4 +1,4 @@
-#include "settings/ui/control_settings.h"
+#include "ui/control_settings.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -7,6 +7,7 @@
 
 #include "settings/window_placement.h"
 #include "ui/dialogs.h"
+#include "ui/window_position.h"
 
 namespace brenvo {
 
@@ -99,14 +100,13 @@ void RestoreWindowPlacement(SettingsStore& store, QWidget& window, std::string_v
       break;
   }
   window.setWindowState(Qt::WindowNoState);
-  // The stored rectangle is the outer one; the frame's own size comes off the client area.
-  const QRect frame = window.frameGeometry();
-  const QRect client = window.geometry();
-  const int extra_width = frame.width() - client.width();
-  const int extra_height = frame.height() - client.height();
-  window.move(static_cast<int>(placement.left), static_cast<int>(placement.top));
-  window.resize(static_cast<int>(placement.width) - extra_width,
-                static_cast<int>(placement.height) - extra_height);
+  // The stored rectangle is the outer one. It counts only on a screen there is now; a window
+  // without one opens centred.
+  std::optional<ScreenRect> saved;
+  if (placement.rectangle_saved) {
+    saved = ScreenRect{placement.left, placement.top, placement.width, placement.height};
+  }
+  ui::PlaceWindow(window, saved);
 }
 
 void ShowSettingsFailures(SettingsStore& store, QWidget* parent) {

@@ -1,10 +1,12 @@
-#include "settings/ui/control_settings.h"
+#include "ui/control_settings.h"
 
 #include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QRadioButton>
+#include <QScreen>
 #include <QWidget>
 #include <QtTest>
 #include <filesystem>
@@ -73,6 +75,33 @@ class ControlSettingsTest : public QObject {
     mnemonic.setChecked(true);
     QVERIFY(!RestoreMenuCheck(store_, mnemonic));
     QVERIFY(!mnemonic.isChecked());
+  }
+
+  void PlacementOffEveryScreenOrNeverSavedOpensCentred() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Saved on a screen that is gone, or with the title bar above the screen, or never.
+    const QRect placements[] = {QRect(screen.right() + 500, 40, 300, 200),
+                                QRect(40, screen.top() - 10, 300, 200), QRect()};
+    for (const QRect& saved : placements) {
+      if (saved.isValid()) {
+        QWidget window;
+        window.setGeometry(saved);
+        SaveWindowPlacement(store_, window, "帮助");
+      }
+      QWidget restored;
+      restored.resize(300, 200);
+      RestoreWindowPlacement(store_, restored, saved.isValid() ? "帮助" : "从未保存");
+      QVERIFY2(screen.contains(restored.frameGeometry()), qPrintable(QStringLiteral("%1,%2").arg(
+                                                               restored.x()).arg(restored.y())));
+      QCOMPARE(restored.frameGeometry().center(), screen.center());
+    }
+    // A saved rectangle running off the bottom is moved up, whole.
+    QWidget low;
+    low.setGeometry(20, screen.bottom() - 50, 300, 200);
+    SaveWindowPlacement(store_, low, "帮助");
+    QWidget restored;
+    RestoreWindowPlacement(store_, restored, "帮助");
+    QCOMPARE(restored.frameGeometry(), QRect(20, screen.bottom() - 199, 300, 200));
   }
 
   void PlacementRoundTripsAndMaximisedKeepsTheRectangle() {

@@ -1,5 +1,5 @@
-#ifndef BRENVO_SETTINGS_UI_CONTROL_SETTINGS_H_
-#define BRENVO_SETTINGS_UI_CONTROL_SETTINGS_H_
+#ifndef BRENVO_UI_CONTROL_SETTINGS_H_
+#define BRENVO_UI_CONTROL_SETTINGS_H_
 
 // Controls stored in the settings store under their captions exactly as shown (leading
 // blanks kept, mnemonic markers "&" not shown and so not part of the key). Two controls with
@@ -32,7 +32,8 @@ bool SaveMenuCheck(SettingsStore& store, const QAction& item);
 bool RestoreMenuCheck(SettingsStore& store, QAction& item);
 
 // The window's state and outer rectangle in the section "<name>.尺寸" ("主界面.尺寸" for an
-// empty name), which stays selected afterwards.
+// empty name), which stays selected afterwards. A restored rectangle counts only on a screen
+// there is now; a window without one opens centred (see ui::PlaceWindow).
 void SaveWindowPlacement(SettingsStore& store, const QWidget& window, std::string_view name);
 void RestoreWindowPlacement(SettingsStore& store, QWidget& window, std::string_view name);
 
@@ -42,4 +43,4 @@ void ShowSettingsFailures(SettingsStore& store, QWidget* parent);
 
 }  // namespace brenvo
 
-#endif  // BRENVO_SETTINGS_UI_CONTROL_SETTINGS_H_
+#endif  // BRENVO_UI_CONTROL_SETTINGS_H_

@@ -1,0 +1,138 @@
+#include "workbench/tool_catalogue.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <array>
+
+#include "core/file_io.h"
+#include "encoding_converter/ui/builtin_converter_window.h"
+#include "ui/widgets.h"
+#include "workbench/workbench_rules.h"
+
+namespace brenvo {
+namespace {
+
+QWidget* MakeBuiltinConverter(const ui::ProgramContext& context, QWidget* owner) {
+  auto* window = new BuiltinConverterWindow(owner);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  if (context.show_status) {
+    QObject::connect(window, &BuiltinConverterWindow::StatusChanged, window,
+                     [show = context.show_status](const QString& text) { show(text); });
+  }
+  return window;
+}
+
+constexpr std::string_view kTextTools = "替换|筛选|组合|工具(&T)";
+constexpr std::string_view kWebTools = "网络工具(&W)";
+constexpr std::string_view kChineseTools = "中文工具(&H)";
+constexpr std::string_view kConverters = "转换工具(&Z)";
+constexpr std::string_view kGeneralTools = "综合工具(&O)";
+
+const std::array kCatalogue = {
+    ToolEntry{kTextTools, "文章自动处理器", {}, nullptr},
+    ToolEntry{kTextTools, "词组交叉组合器", {}, nullptr},
+    ToolEntry{kTextTools, "词组随机合并器", {}, nullptr},
+    ToolEntry{kTextTools, "文本内容替换器", {}, nullptr},
+    ToolEntry{kTextTools, "正则调试执行器", "rexolo", nullptr},
+    ToolEntry{kTextTools, "列表文本合并器", {}, nullptr},
+    ToolEntry{kTextTools, "词组对应替换器", {}, nullptr},
+    ToolEntry{kTextTools, "随机字串插入器", {}, nullptr},
+    ToolEntry{kTextTools, "序列文本生成器", {}, nullptr},
+    ToolEntry{kTextTools, "随机时间生成器", {}, nullptr},
+    ToolEntry{kTextTools, "包含词语筛选器", {}, nullptr},
+    ToolEntry{kTextTools, "文本内容截取器", {}, nullptr},
+    ToolEntry{kWebTools, "长尾词语采集器", {}, nullptr},
+    ToolEntry{kWebTools, "定向文章采集器", {}, nullptr},
+    ToolEntry{kWebTools, "网页代码查看器", {}, nullptr},
+    ToolEntry{kWebTools, "百度百科获取器", {}, nullptr},
+    ToolEntry{kWebTools, "百度标题采集器", {}, nullptr},
+    ToolEntry{kWebTools, "百度描述采集器", {}, nullptr},
+    ToolEntry{kWebTools, "缩短网址生成器", {}, nullptr},
+    ToolEntry{kWebTools, "POST调试发送器", {}, nullptr},
+    ToolEntry{kWebTools, "网页标题读取器", {}, nullptr},
+    ToolEntry{kChineseTools, "中文词库查询器", {}, nullptr},
+    ToolEntry{kChineseTools, "汉语字典查询器", {}, nullptr},
+    ToolEntry{kChineseTools, "作文素材采集器", {}, nullptr},
+    ToolEntry{kChineseTools, "更多有待添加..", {}, nullptr},
+    ToolEntry{kConverters, "URL 编码转换器", {}, nullptr},
+    ToolEntry{kConverters, "URL 参数比较器", {}, nullptr},
+    ToolEntry{kConverters, "URL 网址加密器", {}, nullptr},
+    ToolEntry{kConverters, "繁简汉字互转器", "mutacod", nullptr},
+    ToolEntry{kConverters, "文件编码转换器", "mutacod", &MakeBuiltinConverter},
+    ToolEntry{kConverters, "汉字拼音转换器", {}, nullptr},
+    ToolEntry{kGeneralTools, "导入导出管理器", {}, nullptr},
+    ToolEntry{kGeneralTools, "    TXT词库导入器", {}, nullptr},
+    ToolEntry{kGeneralTools, "文件内容查看器", {}, nullptr},
+    ToolEntry{kGeneralTools, "文本数量统计器", {}, nullptr},
+};
+
+}  // namespace
+
+std::span<const ToolEntry> ToolCatalogue() { return kCatalogue; }
+
+const ToolEntry* FindTool(std::string_view caption) {
+  for (const ToolEntry& entry : kCatalogue) {
+    if (entry.caption == caption) return &entry;
+  }
+  return nullptr;
+}
+
+void BringForward(QWidget* window) {
+  window->show();
+  if (window->isMinimized()) window->showNormal();
+  window->raise();
+  window->activateWindow();
+}
+
+ToolLauncher::ToolLauncher(ui::ProgramContext context, std::filesystem::path companion_folder,
+                           QWidget* owner)
+    : QObject(owner),
+      context_(std::move(context)),
+      companion_folder_(std::move(companion_folder)),
+      owner_(owner) {}
+
+void ToolLauncher::AddMenus(QMenuBar* bar) {
+  QMenu* menu = nullptr;
+  std::string_view menu_caption;
+  for (const ToolEntry& entry : kCatalogue) {
+    if (menu == nullptr || entry.menu != menu_caption) {
+      menu_caption = entry.menu;
+      menu = bar->addMenu(ui::Q(entry.menu));
+      menu->setObjectName(ui::Q(entry.menu));
+    }
+    QAction* action = menu->addAction(ui::Q(entry.caption));
+    action->setObjectName(ui::Q(entry.caption));
+    const bool installed =
+        !entry.companion.empty() && InstalledCompanion(companion_folder_, entry.companion);
+    action->setEnabled(installed || entry.factory != nullptr);
+    const std::string caption(entry.caption);
+    connect(action, &QAction::triggered, this, [this, caption] { Open(caption); });
+  }
+}
+
+QWidget* ToolLauncher::Open(std::string_view caption) {
+  const ToolEntry* entry = FindTool(caption);
+  if (entry == nullptr) return nullptr;
+  if (!entry->companion.empty()) {
+    if (const auto program = InstalledCompanion(companion_folder_, entry->companion)) {
+      QProcess::startDetached(ui::Q(PathToUtf8(*program)), {});
+      return nullptr;
+    }
+  }
+  if (entry->factory == nullptr) return nullptr;
+  auto it = windows_.find(caption);
+  if (it == windows_.end() || it->second.isNull()) {
+    it = windows_.insert_or_assign(std::string(caption), entry->factory(context_, owner_)).first;
+  }
+  BringForward(it->second);
+  return it->second;
+}
+
+QWidget* ToolLauncher::Window(std::string_view caption) const {
+  const auto it = windows_.find(caption);
+  return it == windows_.end() ? nullptr : it->second.data();
+}
+
+}  // namespace brenvo
