@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -52,19 +53,21 @@ bool IsLimitError(int rc) {
 
 // Counts UTF-16 code units while moving forward through the subject, so the offsets of all
 // matches together cost one pass. Every byte but a continuation byte starts a unit, and a
-// four-byte lead starts two; eight bytes are counted at a time.
+// four-byte lead starts two; eight bytes are counted at a time, the last few of a stretch
+// too (the bytes past its end masked off) unless the subject ends within eight bytes.
 class Utf16Cursor {
  public:
   explicit Utf16Cursor(std::string_view s) : s_(s) {}
   std::size_t AdvanceTo(std::size_t byte) {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    for (; byte_ + 8 <= byte; byte_ += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, s_.data() + byte_, 8);
-      const std::uint64_t starts = (~w | (w << 1)) & kHigh;                  // not 10xxxxxx
-      const std::uint64_t four = w & (w << 1) & (w << 2) & (w << 3) & kHigh;  // 1111xxxx
-      units_ += (((starts >> 7) + (four >> 7)) * kOnes) >> 56;
+    for (; byte_ + 8 <= byte; byte_ += 8) units_ += WordUnits(byte_, ~std::uint64_t{0});
+    if (byte_ < byte && byte_ + 8 <= s_.size()) {
+      // The first n bytes of the word in memory order.
+      const unsigned bits = 8 * static_cast<unsigned>(byte - byte_);
+      const std::uint64_t mask = std::endian::native == std::endian::little
+                                     ? (std::uint64_t{1} << bits) - 1
+                                     : ~std::uint64_t{0} << (64 - bits);
+      units_ += WordUnits(byte_, mask);
+      byte_ = byte;
     }
     for (; byte_ < byte; ++byte_) {
       const auto b = static_cast<unsigned char>(s_[byte_]);
@@ -74,6 +77,17 @@ class Utf16Cursor {
   }
 
  private:
+  // Units started by the bytes of the word at `at` that `mask` keeps.
+  std::size_t WordUnits(std::size_t at, std::uint64_t mask) const {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::uint64_t w;
+    std::memcpy(&w, s_.data() + at, 8);
+    const std::uint64_t starts = (~w | (w << 1)) & kHigh & mask;                  // not 10xxxxxx
+    const std::uint64_t four = w & (w << 1) & (w << 2) & (w << 3) & kHigh & mask;  // 1111xxxx
+    return (((starts >> 7) + (four >> 7)) * kOnes) >> 56;
+  }
+
   std::string_view s_;
   std::size_t byte_ = 0;
   std::size_t units_ = 0;
