@@ -13,6 +13,11 @@
 #include "regex/ecmascript_pattern.h"
 #include "regex/escape.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define BRENVO_REGEX_SSE2 1
+#endif
+
 namespace brenvo {
 namespace {
 
@@ -53,12 +58,16 @@ bool IsLimitError(int rc) {
 
 // Counts UTF-16 code units while moving forward through the subject, so the offsets of all
 // matches together cost one pass. Every byte but a continuation byte starts a unit, and a
-// four-byte lead starts two; eight bytes are counted at a time, the last few of a stretch
-// too (the bytes past its end masked off) unless the subject ends within eight bytes.
+// four-byte lead starts two. Long stretches (sparse matches) are counted sixteen bytes at a
+// time, the rest eight at a time, the last few of a stretch too (the bytes past its end
+// masked off) unless the subject ends within eight bytes.
 class Utf16Cursor {
  public:
   explicit Utf16Cursor(std::string_view s) : s_(s) {}
   std::size_t AdvanceTo(std::size_t byte) {
+#ifdef BRENVO_REGEX_SSE2
+    if (byte - byte_ >= 64) AdvanceByBlocks(byte);
+#endif
     for (; byte_ + 8 <= byte; byte_ += 8) units_ += WordUnits(byte_, ~std::uint64_t{0});
     if (byte_ < byte && byte_ + 8 <= s_.size()) {
       // The first n bytes of the word in memory order.
@@ -87,6 +96,33 @@ class Utf16Cursor {
     const std::uint64_t four = w & (w << 1) & (w << 2) & (w << 3) & kHigh & mask;  // 1111xxxx
     return (((starts >> 7) + (four >> 7)) * kOnes) >> 56;
   }
+
+#ifdef BRENVO_REGEX_SSE2
+  // Whole blocks of sixteen bytes before `byte`: each lane counts its continuation bytes and
+  // four-byte leads, and the lanes are summed before one of them can overflow.
+  void AdvanceByBlocks(std::size_t byte) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below_c0 = _mm_set1_epi8(static_cast<char>(0xC0));  // signed: 80..BF less
+    const __m128i above_ef = _mm_set1_epi8(static_cast<char>(0xEF));  // signed: F0..FF more
+    auto sum = [&zero](__m128i counts) {
+      const __m128i pair = _mm_sad_epu8(counts, zero);
+      return static_cast<std::size_t>(_mm_cvtsi128_si64(pair)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pair, pair)));
+    };
+    while (byte_ + 16 <= byte) {
+      __m128i continuations = zero;
+      __m128i fours = zero;
+      std::size_t blocks = 0;
+      for (; blocks < 255 && byte_ + 16 <= byte; ++blocks, byte_ += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_.data() + byte_));
+        continuations = _mm_sub_epi8(continuations, _mm_cmplt_epi8(x, below_c0));
+        fours = _mm_sub_epi8(
+            fours, _mm_and_si128(_mm_cmpgt_epi8(x, above_ef), _mm_cmplt_epi8(x, zero)));
+      }
+      units_ += 16 * blocks - sum(continuations) + sum(fours);
+    }
+  }
+#endif
 
   std::string_view s_;
   std::size_t byte_ = 0;
