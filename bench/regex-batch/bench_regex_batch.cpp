@@ -9,8 +9,9 @@
 // every match), so -U is the baseline. Both ignore case, as the window does by default. The
 // batch runs as the window runs it (a stop flag, a progress report per file) with the
 // window's worker count (DefaultBatchThreads; REGEX_BATCH_THREADS overrides it). The two
-// sides take turns, three rounds each, and the best of each counts; besides the elapsed
-// time, the processor time of each side is printed, which a busy machine changes far less.
+// sides take turns, three rounds each after a sync, and the best of each counts; besides the
+// elapsed time, the processor time of each side is printed, which a busy machine changes far
+// less.
 //
 // Per thread, the cost of one match in processor time: RegexObject::ForEachMatch (alone and
 // with the batch's line building) against a bare PCRE2 JIT loop that only counts, over the
@@ -19,7 +20,6 @@
 #include <pcre2.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "common/sample_text.h"
+#include "common/timing.h"
 #include "core/file_io.h"
 #include "core/random.h"
 #include "core/stop_flag.h"
@@ -182,23 +183,9 @@ double ProcessorSeconds(int who) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The calling thread's processor time: what a single-threaded loop costs, whatever else the
-// machine runs.
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
 template <typename F>
 double BestThreadSeconds(F run) {
-  double best = 1e30;
-  for (int round = 0; round < 5; ++round) {
-    const double start = ThreadSeconds();
-    run();
-    best = std::min(best, ThreadSeconds() - start);
-  }
-  return best;
+  return std::chrono::duration<double>(bench::LeastThreadTimeOf(5, run)).count();
 }
 
 // The best elapsed and the best processor time of the rounds of one side.
@@ -278,6 +265,9 @@ int main(int argc, char** argv) {
     Cost theirs;
     bool ok = true;
     for (int round = 0; round < 3; ++round) {
+      // Each measurement starts with the page cache's dirty pages written out, so that the
+      // write-back of a side's earlier output does not fall into the next measurement.
+      ::sync();
       auto start = Clock::now();
       double processor = ProcessorSeconds(RUSAGE_SELF);
       summary = RunBatchAsTheWindowDoes(inputs, options);
@@ -287,6 +277,7 @@ int main(int argc, char** argv) {
       // Each side replaces its earlier output; pcre2grep's is removed first, as the batch
       // removes its own (ext4 writes a file truncated and written again out at its close).
       fs::remove(theirs_out);
+      ::sync();
       start = Clock::now();
       processor = ProcessorSeconds(RUSAGE_CHILDREN);
       ok &= RunPcre2grep(w.theirs, copies, theirs_out);

@@ -1,7 +1,8 @@
 // scripts/bench regex: RegexObject::Execute (ECMAScript translation, global matching with
 // UTF-16 offsets, group lists) over 64 MB of generated Chinese web text, compared in the same
 // run with a bare PCRE2 JIT loop running the equivalent native pattern over the same text
-// and only counting matches: the ceiling the service wraps. Single-threaded.
+// and only counting matches: the ceiling the service wraps. Single-threaded, timed by the
+// thread's processor time (the least of five runs), which a busy machine changes little.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -69,8 +70,8 @@ int main() {
     regex.Create(w.ecmascript);
     int ours_count = 0;
     std::size_t bare_count = 0;
-    const auto ours = bench::BestOf(3, [&] { ours_count = regex.Execute(text); });
-    const auto bare = bench::BestOf(3, [&] { bare_count = BarePcre2(w.native, text); });
+    const auto ours = bench::LeastThreadTimeOf(5, [&] { ours_count = regex.Execute(text); });
+    const auto bare = bench::LeastThreadTimeOf(5, [&] { bare_count = BarePcre2(w.native, text); });
     std::printf("%-6s %9d matches %8.1f MB/s   bare PCRE2 %9zu matches %8.1f MB/s\n", w.name,
                 ours_count, bench::MegabytesPerSecond(text.size(), ours), bare_count,
                 bench::MegabytesPerSecond(text.size(), bare));

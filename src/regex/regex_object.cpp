@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,11 @@
 #include "regex/ecmascript_pattern.h"
 #include "regex/escape.h"
 #include "regex/pattern_errors.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define BRENVO_REGEX_SSE2 1
+#endif
 
 namespace brenvo {
 namespace {
@@ -53,19 +59,25 @@ bool IsLimitError(int rc) {
 
 // Counts UTF-16 code units while moving forward through the subject, so the offsets of all
 // matches together cost one pass. Every byte but a continuation byte starts a unit, and a
-// four-byte lead starts two; eight bytes are counted at a time.
+// four-byte lead starts two. Long stretches (sparse matches) are counted sixteen bytes at a
+// time, the rest eight at a time, the last few of a stretch too (the bytes past its end
+// masked off) unless the subject ends within eight bytes.
 class Utf16Cursor {
  public:
   explicit Utf16Cursor(std::string_view s) : s_(s) {}
   std::size_t AdvanceTo(std::size_t byte) {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    for (; byte_ + 8 <= byte; byte_ += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, s_.data() + byte_, 8);
-      const std::uint64_t starts = (~w | (w << 1)) & kHigh;                  // not 10xxxxxx
-      const std::uint64_t four = w & (w << 1) & (w << 2) & (w << 3) & kHigh;  // 1111xxxx
-      units_ += (((starts >> 7) + (four >> 7)) * kOnes) >> 56;
+#ifdef BRENVO_REGEX_SSE2
+    if (byte - byte_ >= 64) AdvanceByBlocks(byte);
+#endif
+    for (; byte_ + 8 <= byte; byte_ += 8) units_ += WordUnits(byte_, ~std::uint64_t{0});
+    if (byte_ < byte && byte_ + 8 <= s_.size()) {
+      // The first n bytes of the word in memory order.
+      const unsigned bits = 8 * static_cast<unsigned>(byte - byte_);
+      const std::uint64_t mask = std::endian::native == std::endian::little
+                                     ? (std::uint64_t{1} << bits) - 1
+                                     : ~std::uint64_t{0} << (64 - bits);
+      units_ += WordUnits(byte_, mask);
+      byte_ = byte;
     }
     for (; byte_ < byte; ++byte_) {
       const auto b = static_cast<unsigned char>(s_[byte_]);
@@ -75,6 +87,44 @@ class Utf16Cursor {
   }
 
  private:
+  // Units started by the bytes of the word at `at` that `mask` keeps.
+  std::size_t WordUnits(std::size_t at, std::uint64_t mask) const {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::uint64_t w;
+    std::memcpy(&w, s_.data() + at, 8);
+    const std::uint64_t starts = (~w | (w << 1)) & kHigh & mask;                  // not 10xxxxxx
+    const std::uint64_t four = w & (w << 1) & (w << 2) & (w << 3) & kHigh & mask;  // 1111xxxx
+    return (((starts >> 7) + (four >> 7)) * kOnes) >> 56;
+  }
+
+#ifdef BRENVO_REGEX_SSE2
+  // Whole blocks of sixteen bytes before `byte`: each lane counts its continuation bytes and
+  // four-byte leads, and the lanes are summed before one of them can overflow.
+  void AdvanceByBlocks(std::size_t byte) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below_c0 = _mm_set1_epi8(static_cast<char>(0xC0));  // signed: 80..BF less
+    const __m128i above_ef = _mm_set1_epi8(static_cast<char>(0xEF));  // signed: F0..FF more
+    auto sum = [&zero](__m128i counts) {
+      const __m128i pair = _mm_sad_epu8(counts, zero);
+      return static_cast<std::size_t>(_mm_cvtsi128_si64(pair)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pair, pair)));
+    };
+    while (byte_ + 16 <= byte) {
+      __m128i continuations = zero;
+      __m128i fours = zero;
+      std::size_t blocks = 0;
+      for (; blocks < 255 && byte_ + 16 <= byte; ++blocks, byte_ += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_.data() + byte_));
+        continuations = _mm_sub_epi8(continuations, _mm_cmplt_epi8(x, below_c0));
+        fours = _mm_sub_epi8(
+            fours, _mm_and_si128(_mm_cmpgt_epi8(x, above_ef), _mm_cmplt_epi8(x, zero)));
+      }
+      units_ += 16 * blocks - sum(continuations) + sum(fours);
+    }
+  }
+#endif
+
   std::string_view s_;
   std::size_t byte_ = 0;
   std::size_t units_ = 0;

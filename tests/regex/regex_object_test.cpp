@@ -223,17 +223,27 @@ TEST(MatchList, OffsetsAreUtf16CodeUnits) {
 }
 
 TEST(MatchList, OffsetsAgreeWithUtf16LengthOverLongStretches) {
-  std::string subject;
+  // Matches close together, then stretches of every length up to several kilobytes between
+  // them, of one- to four-byte characters.
+  std::string close;
   for (int i = 0; i < 200; ++i) {
-    subject += (i % 7 == 0) ? "x😀中文\r\nabc" : "一二三😀😀。 ";
+    close += (i % 7 == 0) ? "x😀中文\r\nabc" : "一二三😀😀。 ";
   }
-  RegexObject regex;
-  regex.Create("x|😀中");
-  ASSERT_GT(regex.Execute(subject), 50);
-  for (const RegexMatch& m : regex.Matches()) {
-    EXPECT_EQ(m.first_index, Utf16Length(std::string_view(subject).substr(0, m.byte_offset)));
-    EXPECT_EQ(m.length, Utf16Length(std::string_view(subject).substr(m.byte_offset,
-                                                                     m.byte_length)));
+  std::string far;
+  const std::string_view filler[] = {"a", "é", "中", "😀", "b\r\n", "文字"};
+  for (std::size_t gap = 0; gap < 9000; gap += 1 + gap / 3) {
+    for (std::size_t n = 0; n < gap; ++n) far += filler[(n * 7 + gap) % 6];
+    far += "x😀中";
+  }
+  for (const std::string& subject : {close, far}) {
+    RegexObject regex;
+    regex.Create("x|😀中");
+    ASSERT_GT(regex.Execute(subject), 20);
+    for (const RegexMatch& m : regex.Matches()) {
+      EXPECT_EQ(m.first_index, Utf16Length(std::string_view(subject).substr(0, m.byte_offset)));
+      EXPECT_EQ(m.length, Utf16Length(std::string_view(subject).substr(m.byte_offset,
+                                                                       m.byte_length)));
+    }
   }
 }
 
