@@ -331,15 +331,18 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
   set.filled.assign(n, 0);
   std::vector<Value>& slots = set.values;
   std::vector<char>& filled = set.filled;
-  // The size of the result with the values so far (a reference without one yet counts as
-  // its tag).
-  std::size_t grown = text.size();
+  // Bytes held by the values of their own made so far (nested, joined or generated ones):
+  // what filling the slots costs in memory, where a view of a block costs nothing. The size
+  // of the whole result is checked once it is assembled.
+  std::size_t owned_bytes = 0;
 
+  // Appends the result to `dest`; false, appending nothing, when it would pass the bound.
   auto assemble = [&](std::string& dest) {
     std::size_t size = 0;
     for (std::size_t i = 0; i < n; ++i) {
       size += filled[i] ? slots[i].text().size() : plan.pieces[i].length;
     }
+    if (size > limit) return false;
     dest.reserve(dest.size() + size);
     for (std::size_t i = 0; i < n; ++i) {
       if (filled[i]) {
@@ -348,6 +351,7 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
         dest.append(text.substr(plan.pieces[i].offset, plan.pieces[i].length));
       }
     }
+    return true;
   };
   // The article in the system code page from pieces encoded once for the run where they
   // can be: concatenating encoded pieces gives the encoded whole, since every piece ends
@@ -369,6 +373,7 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
         size += slots[i].ansi != nullptr ? slots[i].ansi->size() : slots[i].text().size();
       }
     }
+    if (size > limit) return false;
     dest.reserve(dest.size() + size);
     for (std::size_t i = 0; i < n; ++i) {
       if (!filled[i]) {
@@ -383,17 +388,12 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
         dest.append(ToAnsiBytes(slots[i].text()));
       }
     }
-  };
-  auto result = [&]() {
-    if (ansi) {
-      assemble_ansi(out);
-    } else {
-      assemble(out);
-    }
+    return true;
   };
   // The article reached its bound: the references without a value stay empty and the
   // text ends at the bound.
   auto cut_at_limit = [&]() {
+    NoteCut(true);
     std::string so_far;
     for (std::size_t i = 0; i < n && so_far.size() <= limit; ++i) {
       if (filled[i]) {
@@ -407,25 +407,26 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
     // Values this large are not kept in the slots for the next article.
     for (std::size_t i = 0; i < n; ++i) slots[i] = Value{};
   };
-  // Counts `copies` references of one element that now hold `value`; false when the result
-  // would pass the bound.
-  auto grow = [&](std::size_t tag_length, std::size_t copies, const Value& value) {
-    grown = grown - copies * tag_length + copies * value.text().size();
-    if (grown <= limit && !article_full_) return true;
-    NoteCut(true);
-    return false;
+  auto result = [&]() {
+    if (!(ansi ? assemble_ansi(out) : assemble(out))) cut_at_limit();
+  };
+  // Whether the slots can take one more value of their own: false when the values would
+  // pass the bound, or a nested expansion found the article full.
+  auto room_for = [&](const Value& value) {
+    if (!value.is_owned) return true;
+    owned_bytes += value.owned.size();
+    return owned_bytes <= limit && !article_full_;
   };
   // A value brought a bracket: plain search and replace goes on from exactly this state.
   auto go_on_literally = [&](std::size_t first_element) {
     std::string so_far;
-    assemble(so_far);
+    if (!assemble(so_far)) return cut_at_limit();
     finish(ExpandLiteral(std::move(so_far), first_element, limit));
   };
 
   for (const auto& [element, pieces] : plan.by_element) {
     if (stop_.IsSet()) break;
     const LoadedElement& e = elements_[element];
-    const std::size_t tag_length = e.tag.size();
     const bool one_value_for_all =
         !IsGenerated(e.kind) && !e.blocks_settings().different_block_per_reference;
     if (one_value_for_all) {
@@ -435,14 +436,14 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
       const std::string* shared_ansi = slots[pieces.front()].ansi;
       for (std::size_t k = 1; k < pieces.size(); ++k) slots[pieces[k]] = Value::Of(shared, shared_ansi);
       for (std::size_t piece : pieces) filled[piece] = 1;
-      if (!grow(tag_length, pieces.size(), slots[pieces.front()])) return cut_at_limit();
+      if (!room_for(slots[pieces.front()])) return cut_at_limit();
       if (slots[pieces.front()].HasBracket()) return go_on_literally(element + 1);
       continue;
     }
     for (std::size_t piece : pieces) {
       slots[piece] = ElementValue(element);
       filled[piece] = 1;
-      if (!grow(tag_length, 1, slots[piece])) return cut_at_limit();
+      if (!room_for(slots[piece])) return cut_at_limit();
       if (slots[piece].HasBracket()) return go_on_literally(element);
       if (stop_.IsSet()) return result();
     }

@@ -280,6 +280,20 @@ TEST_F(EngineTest, RunawaySelfReferencesStopAtTheArticleBoundAndAreNamed) {
   EXPECT_EQ(ansi.runaway().elements, std::vector<std::string>{"G"});
 }
 
+TEST_F(EngineTest, AnArticleStopsAtTheBoundWithoutNestingToo) {
+  // One value shared by sixteen references, each a 600 KB block: 9.6 MB.
+  library.Add(Blocks("V", std::string(600'000, 'v')));
+  std::string sixteen = "[";
+  for (int i = 0; i < 16; ++i) sixteen += "【V】";
+  ASSERT_EQ(engine.Prepare({sixteen}, {}), LoadResult::kCompleted);
+  const std::string article = engine.ExpandArticle();
+  EXPECT_EQ(article.size(), ExpansionEngine::kMaxArticleBytes);
+  EXPECT_EQ(article.substr(0, 4), "[vvv");
+  EXPECT_EQ(engine.runaway().articles, 1);
+  EXPECT_TRUE(engine.runaway().elements.empty());  // no element reached itself
+  EXPECT_EQ(engine.ExpandArticleInAnsi().size(), ExpansionEngine::kMaxArticleBytes);
+}
+
 class FileBlockTest : public EngineTest {
  protected:
   void SetUp() override {
