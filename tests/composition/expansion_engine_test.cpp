@@ -8,7 +8,7 @@
 #include <set>
 
 #include "core/file_io.h"
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace brenvo {
 namespace {

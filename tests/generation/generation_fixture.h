@@ -1,5 +1,5 @@
-#ifndef BRENVO_TESTS_COMPOSITION_GENERATION_FIXTURE_H_
-#define BRENVO_TESTS_COMPOSITION_GENERATION_FIXTURE_H_
+#ifndef BRENVO_TESTS_GENERATION_GENERATION_FIXTURE_H_
+#define BRENVO_TESTS_GENERATION_GENERATION_FIXTURE_H_
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "composition/generation_run.h"
+#include "generation/generation_run.h"
 #include "core/file_io.h"
 
 namespace brenvo::testing_support {
@@ -90,4 +90,4 @@ inline std::string FileBytes(const std::filesystem::path& path) {
 
 }  // namespace brenvo::testing_support
 
-#endif  // BRENVO_TESTS_COMPOSITION_GENERATION_FIXTURE_H_
+#endif  // BRENVO_TESTS_GENERATION_GENERATION_FIXTURE_H_
