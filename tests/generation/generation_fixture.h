@@ -13,28 +13,9 @@
 
 #include "generation/generation_run.h"
 #include "core/file_io.h"
+#include "support/temp_dir_test.h"
 
 namespace brenvo::testing_support {
-
-// A fresh directory per test, removed afterwards.
-class TempDirTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("brenvo-generate-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
-            info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Dir(std::string_view below = "") const {
-    return PathToUtf8(dir_) + "/" + std::string(below);
-  }
-
-  std::filesystem::path dir_;
-};
 
 // Files of this process cannot grow past `bytes` while it lives: writes beyond fail as on a
 // full disk.
