@@ -234,7 +234,6 @@ std::string ExpansionEngine::ExpandText(std::string_view text) {
 
 void ExpansionEngine::StartArticle() {
   nested_expansions_ = 0;
-  expanding_.clear();
   article_cycles_.clear();
   article_cut_ = false;
   article_full_ = false;
@@ -252,9 +251,20 @@ void ExpansionEngine::EndArticle() {
   article_full_ = false;
 }
 
-void ExpansionEngine::NoteCut(bool full) {
+void ExpansionEngine::NoteCut(bool full, int chain_length) {
   article_cut_ = true;
   if (full) article_full_ = true;
+  // The elements that the chain of nested expansions leading here holds twice reach
+  // themselves.
+  for (int i = 0; i < chain_length; ++i) {
+    for (int j = i + 1; j < chain_length; ++j) {
+      if (nesting_elements_[static_cast<std::size_t>(i)] ==
+          nesting_elements_[static_cast<std::size_t>(j)]) {
+        NoteReachesItself(nesting_elements_[static_cast<std::size_t>(i)]);
+        break;
+      }
+    }
+  }
 }
 
 void ExpansionEngine::NoteReachesItself(std::size_t element) {
@@ -393,7 +403,7 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
   // The article reached its bound: the references without a value stay empty and the
   // text ends at the bound.
   auto cut_at_limit = [&]() {
-    NoteCut(true);
+    NoteCut(true, nesting_depth_);
     std::string so_far;
     for (std::size_t i = 0; i < n && so_far.size() <= limit; ++i) {
       if (filled[i]) {
@@ -463,7 +473,7 @@ std::string ExpansionEngine::ExpandLiteral(std::string text, std::size_t first_e
     if (!per_reference) {
       const Value value = ElementValue(element);
       if (!ReplaceAllWithin(text, tag, value.text(), limit) || article_full_) {
-        NoteCut(true);
+        NoteCut(true, nesting_depth_);
         return text;
       }
       continue;
@@ -477,13 +487,13 @@ std::string ExpansionEngine::ExpandLiteral(std::string text, std::size_t first_e
       text.replace(pos, tag.size(), v);
       if (stop_.IsSet()) return text;
       if (text.size() > limit || article_full_) {
-        NoteCut(true);
+        NoteCut(true, nesting_depth_);
         CutAtCharacter(text, limit);
         return text;
       }
       if (v.find(tag) != std::string_view::npos && ++self_feeding > kMaxSelfFeedingReplacements) {
         NoteReachesItself(element);
-        NoteCut(false);
+        NoteCut(false, nesting_depth_);
         text = ReplaceAll(text, tag, "");
         break;
       }
@@ -532,7 +542,7 @@ ExpansionEngine::Value ExpansionEngine::MultiBlockValue(std::size_t element) {
     if (!result.empty()) result += s.joiner;
     result += NextBlockValue(element).text();
     if (result.size() > kMaxArticleBytes) {
-      NoteCut(true);
+      NoteCut(true, nesting_depth_);
       CutAtCharacter(result, kMaxArticleBytes);
     }
   }
@@ -589,21 +599,17 @@ ExpansionEngine::Value ExpansionEngine::BlockValue(LoadedElement& e, std::size_t
                                               : LoadedElement::BlockType::kText;
   }
   if (type == LoadedElement::BlockType::kFile) return FileBlockValue(e, block);
-  if (!switches_.nest_elements) {
+  // A block without a tag bracket is the same text whether it is expanded or not.
+  if (!switches_.nest_elements || !e.block_has_bracket[block]) {
     return Value::Of(e.blocks[block], AnsiBlock(e, block), e.block_has_bracket[block] ? 1 : 0);
   }
   const auto element = static_cast<std::size_t>(&e - elements_.data());
   auto& plans = block_plans_[element];
   if (plans.empty()) plans.resize(e.blocks.size());
-  // An element met again inside its own expansion reaches itself; the guards name it when
-  // they cut in.
-  if (std::find(expanding_.begin(), expanding_.end(), element) != expanding_.end()) {
-    NoteReachesItself(element);
-  }
-  expanding_.push_back(element);
-  Value value = Value::Own(NestedExpansion(e.blocks[block], PlanOf(plans[block], e.blocks[block])));
-  expanding_.pop_back();
-  return value;
+  // The chain of nested expansions, for naming the elements that reach themselves when a
+  // guard cuts in (a nested expansion runs at the depth after this one, or not at all).
+  nesting_elements_[static_cast<std::size_t>(nesting_depth_)] = element;
+  return Value::Own(NestedExpansion(e.blocks[block], PlanOf(plans[block], e.blocks[block])));
 }
 
 const std::string* ExpansionEngine::AnsiBlock(const LoadedElement& e, std::size_t block) {
@@ -620,7 +626,7 @@ std::string ExpansionEngine::NestedExpansion(std::string_view block_text, const 
   // the article's budget of nested expansions, a nested value is the empty text.
   if (article_full_) return {};
   if (nesting_depth_ >= kMaxNestingDepth || nested_expansions_ >= kMaxNestedExpansionsPerArticle) {
-    NoteCut(false);
+    NoteCut(false, nesting_depth_ + 1);  // the chain with the element whose block this is
     return {};
   }
   ++nesting_depth_;
@@ -674,7 +680,6 @@ void ExpansionEngine::EndRun() {
   slot_sets_.clear();
   nesting_depth_ = 0;
   nested_expansions_ = 0;
-  expanding_.clear();
   article_cycles_.clear();
   article_cut_ = false;
   article_full_ = false;

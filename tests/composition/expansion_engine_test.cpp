@@ -221,6 +221,7 @@ TEST_F(EngineTest, ElementsThatReachThemselvesTerminate) {
   EXPECT_EQ(article.substr(0, article.find('|')), std::string(ExpansionEngine::kMaxNestingDepth, 'x'));
   EXPECT_NE(article.find("qqq"), std::string::npos);
   EXPECT_EQ(article.find("【"), std::string::npos);
+  EXPECT_THAT(engine.runaway().elements, ElementsAre("A", "P", "Q", "W"));
 }
 
 TEST_F(EngineTest, AValueHoldingItsOwnTagTerminates) {
@@ -231,6 +232,7 @@ TEST_F(EngineTest, AValueHoldingItsOwnTagTerminates) {
   ASSERT_EQ(articles.size(), 1u);
   EXPECT_EQ(articles[0].find("【"), std::string::npos);
   EXPECT_EQ(articles[0].substr(0, 3), "aaa");
+  EXPECT_THAT(engine.runaway().elements, ElementsAre("A", "G"));
 }
 
 TEST_F(EngineTest, RunawaySelfReferencesStopAtTheArticleBoundAndAreNamed) {
