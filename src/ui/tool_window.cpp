@@ -14,9 +14,11 @@ ToolWindow::ToolWindow(const ProgramContext& context, std::string section, QWidg
   job_ = new BackgroundJob(this);
 }
 
-ToolWindow::~ToolWindow() {
-  // Jobs are children and stop in their own destructors; stopping them here, before the
-  // derived window's members are gone, keeps a worker from touching what it captured.
+// Jobs are children and would stop in their own destructors anyway; stopping them here, before
+// the base's other members go, is the latest safe moment for work that captured only copies.
+ToolWindow::~ToolWindow() { StopJobs(); }
+
+void ToolWindow::StopJobs() {
   for (BackgroundJob* job : findChildren<BackgroundJob*>()) job->StopAndWait();
 }
 
@@ -38,7 +40,7 @@ void ToolWindow::ShowStatus(const QString& text) const {
 }
 
 void ToolWindow::closeEvent(QCloseEvent* event) {
-  for (BackgroundJob* job : findChildren<BackgroundJob*>()) job->StopAndWait();
+  StopJobs();
   if (!saved_on_close_) {
     saved_on_close_ = true;
     Save();

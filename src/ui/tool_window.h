@@ -60,6 +60,11 @@ class ToolWindow : public QWidget {
   // Into the main window's status bar, where the window's design says so.
   void ShowStatus(const QString& text) const;
 
+  // Stops every background job of the window and waits for them. A window whose work reads
+  // the window's own members calls this first thing in its destructor: the base destructor
+  // runs after those members are gone.
+  void StopJobs();
+
   // Called after Restore() has applied the saved values (to apply enabling rules).
   virtual void AfterRestore() {}
   void closeEvent(QCloseEvent* event) override;
