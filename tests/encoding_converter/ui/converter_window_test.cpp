@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -12,12 +10,14 @@
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 
 #include "core/file_io.h"
 #include "encoding_converter/ui/builtin_converter_window.h"
 #include "encoding_converter/ui/converter_window.h"
 #include "settings/settings_store.h"
+#include "support/gui_helpers.h"
+#include "support/temp_folder.h"
 #include "ui/dialogs.h"
 
 namespace brenvo {
@@ -26,12 +26,9 @@ namespace {
 const std::string kGbk = "\xBA\xBA\xD7\xD6";  // 汉字
 const std::string kUtf8Bom = "\xEF\xBB\xBF\xE6\xB1\x89\xE5\xAD\x97";
 
-template <typename T>
-T* Find(QWidget& window, const QString& name) {
-  T* control = window.findChild<T*>(name);
-  if (control == nullptr) qWarning() << "no control" << name;
-  return control;
-}
+using testing_support::Click;
+using testing_support::Find;
+using testing_support::SetText;
 
 }  // namespace
 
@@ -40,16 +37,16 @@ class ConverterWindowTest : public QObject {
 
  private slots:
   void init() {
-    dir_ = std::filesystem::temp_directory_path() / ("brenvo_mutacod_ui_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
+    folder_ = std::make_unique<TempFolder>();
+    dir_ = folder_->path();
     std::filesystem::create_directories(dir_ / "files");
     QVERIFY(store_.Open(dir_ / PathFromUtf8("程序配置.ini")));
-    ui::Dialogs::AnswerForUser(true);
+    answers_ = std::make_unique<testing_support::AnsweredDialogs>();
   }
   void cleanup() {
-    ui::Dialogs::AnswerForUser(false);
+    answers_.reset();
     store_.Close();
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
 
   void ControlsAndScriptSwitch() {
@@ -80,13 +77,13 @@ class ConverterWindowTest : public QObject {
   void SettingsRoundTrip() {
     {
       ConverterWindow window(store_);
-      Find<QRadioButton>(window, "UTF-8")->click();  // the input row's
-      Find<QRadioButton>(window, "Ube2")->click();
-      Find<QCheckBox>(window, "选择框繁简转换")->click();
-      Find<QRadioButton>(window, "繁体到Big5")->click();
+      Click(window, "UTF-8");  // the input row's
+      Click(window, "Ube2");
+      Click(window, "选择框繁简转换");
+      Click(window, "繁体到Big5");
       Find<QComboBox>(window, "组合框ANSI")->setCurrentIndex(3);
-      Find<QLineEdit>(window, "编辑框过滤")->setText("*.htm");
-      Find<QToolButton>(window, "保存配置")->click();
+      SetText(window, "编辑框过滤", "*.htm");
+      Click(window, "保存配置");
       QCOMPARE(ui::Dialogs::ShownMessages(), QStringList{"Brenvo：|保存完毕！"});
     }
     store_.SelectSection("基本配置");
@@ -120,20 +117,20 @@ class ConverterWindowTest : public QObject {
   }
 
   void FileButtonConvertsIntoTheResultFolder() {
-    const auto file = Write("files/a.txt", kGbk);
-    Write("files/b.txt", std::string("not\0text", 8));
+    const auto file = folder_->Write("files/a.txt", kGbk);
+    folder_->Write("files/b.txt", std::string("not\0text", 8));
     ConverterWindow window(store_);
-    Find<QRadioButton>(window, "UTF82")->click();
+    Click(window, "UTF82");
     QSignalSpy finished(&window, &ConverterWindow::RunFinished);
     ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(file)),
                                QString::fromStdString(PathToUtf8(dir_ / "files/b.txt"))});
-    Find<QPushButton>(window, "选择文件转换")->click();
+    Click(window, "选择文件转换");
     QVERIFY(!Find<QPushButton>(window, "选择文件夹转换")->isEnabled());
     QVERIFY(finished.wait(10000));
 
-    QCOMPARE(Read(dir_ / "files" / PathFromUtf8("转换结果") / "a.txt"), kUtf8Bom);
+    QCOMPARE(folder_->Read(dir_ / "files" / PathFromUtf8("转换结果") / "a.txt"), kUtf8Bom);
     QVERIFY(!std::filesystem::exists(dir_ / "files" / PathFromUtf8("转换结果") / "b.txt"));
-    QCOMPARE(Read(file), kGbk);
+    QCOMPARE(folder_->Read(file), kGbk);
     const QStringList shown = ui::Dialogs::ShownMessages();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].startsWith("Brenvo处理完成啦|转换完成，总 2 个文件,已转换 2 个,总耗时 "));
@@ -146,10 +143,10 @@ class ConverterWindowTest : public QObject {
   }
 
   void FolderButtonTakesTheFilterAndCanBeStopped() {
-    for (int i = 0; i < 300; ++i) Write("files/f" + std::to_string(i) + ".txt", std::string(20000, 'a') + kGbk);
-    Write("files/skip.htm", kGbk);
+    for (int i = 0; i < 300; ++i) folder_->Write("files/f" + std::to_string(i) + ".txt", std::string(20000, 'a') + kGbk);
+    folder_->Write("files/skip.htm", kGbk);
     ConverterWindow window(store_);
-    Find<QRadioButton>(window, "UTF82")->click();
+    Click(window, "UTF82");
     QSignalSpy finished(&window, &ConverterWindow::RunFinished);
     ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(dir_ / "files"))});
     auto* folder_button = Find<QPushButton>(window, "选择文件夹转换");
@@ -171,19 +168,19 @@ class ConverterWindowTest : public QObject {
     ConverterWindow window(store_);
     QStringList opened;
     window.SetUrlOpener([&](const QUrl& url) { opened << url.toString(); });
-    Find<QToolButton>(window, "查看更新")->click();
-    Find<QToolButton>(window, "更多软件")->click();
-    QTest::mouseClick(Find<QWidget>(window, "图片框官网"), Qt::LeftButton);
+    Click(window, "查看更新");
+    Click(window, "更多软件");
+    Click(window, "图片框官网");
     QCOMPARE(opened.size(), 3);
     for (const QString& url : opened) QVERIFY(url.startsWith("https://"));
-    Find<QToolButton>(window, "操作帮助")->click();
+    Click(window, "操作帮助");
     QVERIFY(ui::Dialogs::ShownMessages().value(0).startsWith("操作帮助|"));
   }
 
   void BuiltinWindowConvertsInPlace() {
-    const auto a = Write("files/a.txt", kGbk);
-    const auto b = Write("files/b.ini", kGbk);
-    Write("files/c.htm", kGbk);
+    const auto a = folder_->Write("files/a.txt", kGbk);
+    const auto b = folder_->Write("files/b.ini", kGbk);
+    folder_->Write("files/c.htm", kGbk);
     BuiltinConverterWindow window;
     QCOMPARE(window.windowTitle(), QStringLiteral("文件编码批量转换器"));
     QSignalSpy finished(&window, &BuiltinConverterWindow::RunFinished);
@@ -193,30 +190,25 @@ class ConverterWindowTest : public QObject {
     ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(a))});
     button->click();
     QVERIFY(finished.wait(10000));
-    QCOMPARE(Read(a), kUtf8Bom);
+    QCOMPARE(folder_->Read(a), kUtf8Bom);
     QCOMPARE(status.last().at(0).toString(), QStringLiteral("批量转码完成"));
     QCOMPARE(ui::Dialogs::ShownMessages(), QStringList{"信息：|批量转码完成！"});
 
     // A right click takes a folder and the filter; UTF-8 back to ANSI.
-    Find<QRadioButton>(window, "原UTF-8")->click();
-    Find<QRadioButton>(window, "新ANSI")->click();
-    Find<QLineEdit>(window, "编辑框编码")->setText("*.txt;*.ini");
+    Click(window, "原UTF-8");
+    Click(window, "新ANSI");
+    SetText(window, "编辑框编码", "*.txt;*.ini");
     ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(dir_ / "files"))});
     emit button->customContextMenuRequested(QPoint(1, 1));
     QVERIFY(finished.wait(10000));
-    QCOMPARE(Read(a), kGbk);
-    QCOMPARE(Read(b), kGbk);  // not UTF-8: left as it was and listed
+    QCOMPARE(folder_->Read(a), kGbk);
+    QCOMPARE(folder_->Read(b), kGbk);  // not UTF-8: left as it was and listed
     QVERIFY(ui::Dialogs::ShownMessages().last().contains("b.ini：不是有效的 UTF-8 文本"));
   }
 
  private:
-  std::filesystem::path Write(const std::string& name, const std::string& bytes) {
-    const auto path = dir_ / PathFromUtf8(name);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-  static std::string Read(const std::filesystem::path& path) { return ReadFileBytes(path).value_or("<missing>"); }
-
+  std::unique_ptr<TempFolder> folder_;
+  std::unique_ptr<testing_support::AnsweredDialogs> answers_;
   std::filesystem::path dir_;
   SettingsStore store_;
 };
