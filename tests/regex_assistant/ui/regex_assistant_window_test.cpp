@@ -14,8 +14,11 @@
 #include <QTreeWidget>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/file_io.h"
+#include "encoding/text_encoding.h"
 #include "regex_assistant/ui/input_dialog.h"
 #include "regex_assistant/ui/regex_assistant_window.h"
 #include "settings/settings_store.h"
@@ -226,6 +229,85 @@ class RegexAssistantWindowTest : public QObject {
     QVERIFY(!window_->isVisible());
     QCOMPARE(store_->Bytes(), std::string());
     QCOMPARE(std::filesystem::file_size(Home() / "Brenvo配置.ini"), std::uintmax_t{0});
+  }
+
+  // The keys of a settings text in the order the file lists them.
+  static std::vector<std::string> KeysInFile(const std::string& bytes) {
+    std::vector<std::string> keys;
+    for (const QString& line : QString::fromStdString(FromAnsiBytes(bytes)).split("\r\n")) {
+      if (line.contains('=')) keys.push_back(line.section('=', 0, 0).toStdString());
+    }
+    return keys;
+  }
+
+  void ASettingsFileInItsLayoutComesBackWholeAndIsWrittenInTheSameLayout() {
+    // Every key of the section, in the order the window writes them.
+    const std::vector<std::pair<std::string, std::string>> stored = {
+        {"提取_表达式", "(\\d+)元"},
+        {"提取_文本", "一┊*┊二 12元"},
+        {"替换_匹配表达式", "(a)"},
+        {"替换_替换表达式", "<$1>┊*┊"},
+        {"替换_文本", "abc"},
+        {"分隔条_提取1", "120"},
+        {"分隔条_提取2", "260"},
+        {"分隔条_替换1", "130"},
+        {"分隔条_替换2", "240"},
+        {"分隔条_替换3", "350"},
+        {"窗口位置", "1"},
+        {"窗口左边", "10"},
+        {"窗口顶边", "30"},
+        {"窗口宽度", "760"},
+        {"窗口高度", "700"},
+        {"复制表达式", "##\t#1"},
+        {"当前栏目", "0"},
+        {"提取路径", "/srv/文章"},
+        {"替换路径", "/srv/替换"},
+        {"文件编码", "3"},
+        {"文件过滤", "*.htm"},
+        {"忽略大小写", "假"},
+        {"匹配多行", "真"},
+        {"全局匹配", "假"},
+        {"自动预览", "假"},
+    };
+    std::string text = "[Rexolo]\r\n";
+    for (const auto& [key, value] : stored) text += key + "=" + value + "\r\n";
+    store_->ReplaceContent(text, false);
+    const std::string before = store_->Bytes();
+
+    Open();
+    QCoreApplication::processEvents();
+    QCOMPARE(Find<QPlainTextEdit>(W(), "表达式")->toPlainText(), QStringLiteral("(\\d+)元"));
+    QCOMPARE(Find<QPlainTextEdit>(W(), "提取文本")->toPlainText(), QStringLiteral("一\n二 12元"));
+    QCOMPARE(Find<QPlainTextEdit>(W(), "替换表达式")->toPlainText(), QStringLiteral("<$1>\n"));
+    QCOMPARE(Find<QTabWidget>(W(), "选择夹")->currentIndex(), 0);
+    QCOMPARE(Find<QComboBox>(W(), "组合框编码")->currentIndex(), 3);
+    QCOMPARE(Find<QLineEdit>(W(), "编辑框过滤")->text(), QStringLiteral("*.htm"));
+    QVERIFY(!Find<QCheckBox>(W(), "忽略大小写")->isChecked());
+    QVERIFY(Find<QCheckBox>(W(), "匹配多行")->isChecked());
+    QCOMPARE(window_->geometry(), QRect(10, 30, 760, 700));
+    QCOMPARE(Find<QWidget>(W(), "分隔条_提取2")->geometry().top(), 260);
+
+    // Saved unchanged, the file stays byte for byte what it was, the places of the splitter
+    // on the tab not shown included.
+    window_->SaveSettings();
+    QCOMPARE(store_->Bytes(), before);
+    // The replacement tab's splitter takes its places when the tab is first shown.
+    Find<QTabWidget>(W(), "选择夹")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(Find<QWidget>(W(), "分隔条_替换1")->geometry().top(), 130);
+    QCOMPARE(Find<QWidget>(W(), "分隔条_替换3")->geometry().top(), 350);
+
+    // Written into a new file, the keys come in the same order of first writes (the store
+    // puts each new key first in its section, so the file lists them last written first).
+    window_.reset();
+    store_->ReplaceContent("", false);
+    Open();
+    window_->SaveSettings();
+    std::vector<std::string> keys;
+    for (auto entry = stored.rbegin(); entry != stored.rend(); ++entry) {
+      keys.push_back(entry->first);
+    }
+    QCOMPARE(KeysInFile(store_->Bytes()), keys);
   }
 
   void SaveReportsDoneAndAMaximisedWindowReopensMaximised() {
