@@ -114,6 +114,20 @@ class RegexAssistantWindowTest : public QObject {
     QTRY_COMPARE(Results()->model()->rowCount(), 2);
   }
 
+  void AnEditDuringASlowPreviewShowsOnlyTheNewestResult() {
+    Open();
+    SetText(W(), "提取文本", QString(30, 'a') + "c");
+    // Backtracking without end: still running when the next edit comes.
+    SetText(W(), "表达式", "(a+)+b");
+    SetText(W(), "表达式", "c");
+    QTRY_COMPARE(Results()->model()->rowCount(), 1);
+    QCOMPARE(Results()->model()->index(0, 1).data().toString(), QStringLiteral("c"));
+    // The superseded run, stopped, never replaces it.
+    QTest::qWait(200);
+    QCOMPARE(Results()->model()->rowCount(), 1);
+    QCOMPARE(Find<QLabel>(W(), "标签3")->text(), QStringLiteral("提取结果 - 提取数量:1,子文本数量:0"));
+  }
+
   void WindowOpensWhollyOnTheScreen() {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // Never placed: centred. Saved running off the bottom: moved up, whole.
