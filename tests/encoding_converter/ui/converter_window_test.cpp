@@ -11,12 +11,16 @@
 #include <QtTest>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/file_io.h"
 #include "encoding_converter/ui/builtin_converter_window.h"
 #include "encoding_converter/ui/converter_window.h"
 #include "settings/settings_store.h"
 #include "support/gui_helpers.h"
+#include "support/settings_keys.h"
 #include "support/temp_folder.h"
 #include "ui/dialogs.h"
 
@@ -104,6 +108,46 @@ class ConverterWindowTest : public QObject {
     QVERIFY(!Find<QRadioButton>(restored, "保留原来")->isChecked());
   }
 
+  void ASettingsFileInItsLayoutComesBackWholeAndIsWrittenInTheSameLayout() {
+    // Every key of the section, in the order the window writes them; the output radios
+    // share their captions with the input radios and have keys of their own.
+    const std::vector<std::pair<std::string, std::string>> stored = {
+        {"自动识别", "假"}, {"ANSI", "假"}, {"UTF-8", "假"}, {"Unicode", "真"},
+        {"Unicode big endian", "假"}, {"保留原来", "假"}, {"ANSI2", "假"}, {"UTF82", "假"},
+        {"Ule2", "假"}, {"Ube2", "真"}, {"简体到繁体", "假"}, {"繁体到简体", "假"},
+        {"简体到Big5", "假"}, {"繁体到Big5", "真"}, {"Big5到简体", "假"}, {"Big5到繁体", "假"},
+        {"保存到“转换结果”子目录", "假"}, {"繁简转换", "真"}, {"过滤", "*.htm"},
+        {"选择文件上次目录", "/srv/文件"}, {"选择文件夹上次目录", "/srv/文件夹"},
+        {"ANSI地区编码", "4"},
+    };
+    std::string text = "[基本配置]\r\n";
+    for (const auto& [key, value] : stored) text += key + "=" + value + "\r\n";
+    store_.ReplaceContent(text, false);
+    const std::string before = store_.Bytes();
+    {
+      ConverterWindow window(store_);
+      const ConversionOptions options = window.Options();
+      QCOMPARE(options.input, InputChoice::kUtf16Le);
+      QCOMPARE(options.output, OutputChoice::kUtf16Be);
+      QCOMPARE(options.script, std::optional<ScriptMode>(ScriptMode::kTraditionalToBig5));
+      QCOMPARE(options.ansi_region, 4);
+      QVERIFY(!Find<QCheckBox>(window, "保存到“转换结果”子目录")->isChecked());
+      // Saved unchanged, the file stays byte for byte what it was.
+      window.SaveSettings();
+      QCOMPARE(store_.Bytes(), before);
+    }
+    // Written into a new file, the keys come in the same order of first writes (the store
+    // puts each new key first in its section, so the file lists them last written first).
+    store_.ReplaceContent("", false);
+    ConverterWindow window(store_);
+    window.SaveSettings();
+    std::vector<std::string> keys;
+    for (auto entry = stored.rbegin(); entry != stored.rend(); ++entry) {
+      keys.push_back(entry->first);
+    }
+    QCOMPARE(testing_support::KeysInSettingsFile(store_.Bytes()), keys);
+  }
+
   void WritingBackAsksFirst() {
     ConverterWindow window(store_);
     auto* box = Find<QCheckBox>(window, "保存到“转换结果”子目录");
@@ -121,7 +165,7 @@ class ConverterWindowTest : public QObject {
     folder_->Write("files/b.txt", std::string("not\0text", 8));
     ConverterWindow window(store_);
     Click(window, "UTF82");
-    QSignalSpy finished(&window, &ConverterWindow::RunFinished);
+    QSignalSpy finished(&window.job(), &ui::BackgroundJob::Finished);
     ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(file)),
                                QString::fromStdString(PathToUtf8(dir_ / "files/b.txt"))});
     Click(window, "选择文件转换");
@@ -147,7 +191,7 @@ class ConverterWindowTest : public QObject {
     folder_->Write("files/skip.htm", kGbk);
     ConverterWindow window(store_);
     Click(window, "UTF82");
-    QSignalSpy finished(&window, &ConverterWindow::RunFinished);
+    QSignalSpy finished(&window.job(), &ui::BackgroundJob::Finished);
     ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(dir_ / "files"))});
     auto* folder_button = Find<QPushButton>(window, "选择文件夹转换");
     folder_button->click();
@@ -181,17 +225,19 @@ class ConverterWindowTest : public QObject {
     const auto a = folder_->Write("files/a.txt", kGbk);
     const auto b = folder_->Write("files/b.ini", kGbk);
     folder_->Write("files/c.htm", kGbk);
-    BuiltinConverterWindow window;
+    QStringList status;  // the main window's status bar
+    ui::ProgramContext context;
+    context.show_status = [&](const QString& text) { status << text; };
+    BuiltinConverterWindow window(context, nullptr);
     QCOMPARE(window.windowTitle(), QStringLiteral("文件编码批量转换器"));
-    QSignalSpy finished(&window, &BuiltinConverterWindow::RunFinished);
-    QSignalSpy status(&window, &BuiltinConverterWindow::StatusChanged);
+    QSignalSpy finished(&window.job(), &ui::BackgroundJob::Finished);
     auto* button = Find<QPushButton>(window, "选择文件开始转换（右键选择文件夹）");
 
     ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(a))});
     button->click();
     QVERIFY(finished.wait(10000));
     QCOMPARE(folder_->Read(a), kUtf8Bom);
-    QCOMPARE(status.last().at(0).toString(), QStringLiteral("批量转码完成"));
+    QCOMPARE(status.last(), QStringLiteral("批量转码完成"));
     QCOMPARE(ui::Dialogs::ShownMessages(), QStringList{"信息：|批量转码完成！"});
 
     // A right click takes a folder and the filter; UTF-8 back to ANSI.

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "core/file_io.h"
-#include "encoding/text_encoding.h"
 #include "regex_assistant/ui/input_dialog.h"
 #include "regex_assistant/ui/regex_assistant_window.h"
 #include "settings/settings_store.h"
 #include "support/gui_helpers.h"
+#include "support/settings_keys.h"
 #include "support/temp_folder.h"
 #include "ui/dialogs.h"
 
@@ -245,15 +245,6 @@ class RegexAssistantWindowTest : public QObject {
     QCOMPARE(std::filesystem::file_size(Home() / "Brenvo配置.ini"), std::uintmax_t{0});
   }
 
-  // The keys of a settings text in the order the file lists them.
-  static std::vector<std::string> KeysInFile(const std::string& bytes) {
-    std::vector<std::string> keys;
-    for (const QString& line : QString::fromStdString(FromAnsiBytes(bytes)).split("\r\n")) {
-      if (line.contains('=')) keys.push_back(line.section('=', 0, 0).toStdString());
-    }
-    return keys;
-  }
-
   void ASettingsFileInItsLayoutComesBackWholeAndIsWrittenInTheSameLayout() {
     // Every key of the section, in the order the window writes them.
     const std::vector<std::pair<std::string, std::string>> stored = {
@@ -321,7 +312,7 @@ class RegexAssistantWindowTest : public QObject {
     for (auto entry = stored.rbegin(); entry != stored.rend(); ++entry) {
       keys.push_back(entry->first);
     }
-    QCOMPARE(KeysInFile(store_->Bytes()), keys);
+    QCOMPARE(testing_support::KeysInSettingsFile(store_->Bytes()), keys);
   }
 
   void SaveReportsDoneAndAMaximisedWindowReopensMaximised() {
