@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "composition/generation_run.h"
+#include "generation/generation_run.h"
 #include "core/utf8.h"
 #include "encoding/text_encoding.h"
 

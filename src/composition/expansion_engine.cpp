@@ -234,7 +234,6 @@ std::string ExpansionEngine::ExpandText(std::string_view text) {
 
 void ExpansionEngine::StartArticle() {
   nested_expansions_ = 0;
-  expanding_.clear();
   article_cycles_.clear();
   article_cut_ = false;
   article_full_ = false;
@@ -252,9 +251,20 @@ void ExpansionEngine::EndArticle() {
   article_full_ = false;
 }
 
-void ExpansionEngine::NoteCut(bool full) {
+void ExpansionEngine::NoteCut(bool full, int chain_length) {
   article_cut_ = true;
   if (full) article_full_ = true;
+  // The elements that the chain of nested expansions leading here holds twice reach
+  // themselves.
+  for (int i = 0; i < chain_length; ++i) {
+    for (int j = i + 1; j < chain_length; ++j) {
+      if (nesting_elements_[static_cast<std::size_t>(i)] ==
+          nesting_elements_[static_cast<std::size_t>(j)]) {
+        NoteReachesItself(nesting_elements_[static_cast<std::size_t>(i)]);
+        break;
+      }
+    }
+  }
 }
 
 void ExpansionEngine::NoteReachesItself(std::size_t element) {
@@ -331,15 +341,18 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
   set.filled.assign(n, 0);
   std::vector<Value>& slots = set.values;
   std::vector<char>& filled = set.filled;
-  // The size of the result with the values so far (a reference without one yet counts as
-  // its tag).
-  std::size_t grown = text.size();
+  // Bytes held by the values of their own made so far (nested, joined or generated ones):
+  // what filling the slots costs in memory, where a view of a block costs nothing. The size
+  // of the whole result is checked once it is assembled.
+  std::size_t owned_bytes = 0;
 
+  // Appends the result to `dest`; false, appending nothing, when it would pass the bound.
   auto assemble = [&](std::string& dest) {
     std::size_t size = 0;
     for (std::size_t i = 0; i < n; ++i) {
       size += filled[i] ? slots[i].text().size() : plan.pieces[i].length;
     }
+    if (size > limit) return false;
     dest.reserve(dest.size() + size);
     for (std::size_t i = 0; i < n; ++i) {
       if (filled[i]) {
@@ -348,6 +361,7 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
         dest.append(text.substr(plan.pieces[i].offset, plan.pieces[i].length));
       }
     }
+    return true;
   };
   // The article in the system code page from pieces encoded once for the run where they
   // can be: concatenating encoded pieces gives the encoded whole, since every piece ends
@@ -369,6 +383,7 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
         size += slots[i].ansi != nullptr ? slots[i].ansi->size() : slots[i].text().size();
       }
     }
+    if (size > limit) return false;
     dest.reserve(dest.size() + size);
     for (std::size_t i = 0; i < n; ++i) {
       if (!filled[i]) {
@@ -383,17 +398,12 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
         dest.append(ToAnsiBytes(slots[i].text()));
       }
     }
-  };
-  auto result = [&]() {
-    if (ansi) {
-      assemble_ansi(out);
-    } else {
-      assemble(out);
-    }
+    return true;
   };
   // The article reached its bound: the references without a value stay empty and the
   // text ends at the bound.
   auto cut_at_limit = [&]() {
+    NoteCut(true, nesting_depth_);
     std::string so_far;
     for (std::size_t i = 0; i < n && so_far.size() <= limit; ++i) {
       if (filled[i]) {
@@ -407,25 +417,26 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
     // Values this large are not kept in the slots for the next article.
     for (std::size_t i = 0; i < n; ++i) slots[i] = Value{};
   };
-  // Counts `copies` references of one element that now hold `value`; false when the result
-  // would pass the bound.
-  auto grow = [&](std::size_t tag_length, std::size_t copies, const Value& value) {
-    grown = grown - copies * tag_length + copies * value.text().size();
-    if (grown <= limit && !article_full_) return true;
-    NoteCut(true);
-    return false;
+  auto result = [&]() {
+    if (!(ansi ? assemble_ansi(out) : assemble(out))) cut_at_limit();
+  };
+  // Whether the slots can take one more value of their own: false when the values would
+  // pass the bound, or a nested expansion found the article full.
+  auto room_for = [&](const Value& value) {
+    if (!value.is_owned) return true;
+    owned_bytes += value.owned.size();
+    return owned_bytes <= limit && !article_full_;
   };
   // A value brought a bracket: plain search and replace goes on from exactly this state.
   auto go_on_literally = [&](std::size_t first_element) {
     std::string so_far;
-    assemble(so_far);
+    if (!assemble(so_far)) return cut_at_limit();
     finish(ExpandLiteral(std::move(so_far), first_element, limit));
   };
 
   for (const auto& [element, pieces] : plan.by_element) {
     if (stop_.IsSet()) break;
     const LoadedElement& e = elements_[element];
-    const std::size_t tag_length = e.tag.size();
     const bool one_value_for_all =
         !IsGenerated(e.kind) && !e.blocks_settings().different_block_per_reference;
     if (one_value_for_all) {
@@ -435,14 +446,14 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
       const std::string* shared_ansi = slots[pieces.front()].ansi;
       for (std::size_t k = 1; k < pieces.size(); ++k) slots[pieces[k]] = Value::Of(shared, shared_ansi);
       for (std::size_t piece : pieces) filled[piece] = 1;
-      if (!grow(tag_length, pieces.size(), slots[pieces.front()])) return cut_at_limit();
+      if (!room_for(slots[pieces.front()])) return cut_at_limit();
       if (slots[pieces.front()].HasBracket()) return go_on_literally(element + 1);
       continue;
     }
     for (std::size_t piece : pieces) {
       slots[piece] = ElementValue(element);
       filled[piece] = 1;
-      if (!grow(tag_length, 1, slots[piece])) return cut_at_limit();
+      if (!room_for(slots[piece])) return cut_at_limit();
       if (slots[piece].HasBracket()) return go_on_literally(element);
       if (stop_.IsSet()) return result();
     }
@@ -462,7 +473,7 @@ std::string ExpansionEngine::ExpandLiteral(std::string text, std::size_t first_e
     if (!per_reference) {
       const Value value = ElementValue(element);
       if (!ReplaceAllWithin(text, tag, value.text(), limit) || article_full_) {
-        NoteCut(true);
+        NoteCut(true, nesting_depth_);
         return text;
       }
       continue;
@@ -476,13 +487,13 @@ std::string ExpansionEngine::ExpandLiteral(std::string text, std::size_t first_e
       text.replace(pos, tag.size(), v);
       if (stop_.IsSet()) return text;
       if (text.size() > limit || article_full_) {
-        NoteCut(true);
+        NoteCut(true, nesting_depth_);
         CutAtCharacter(text, limit);
         return text;
       }
       if (v.find(tag) != std::string_view::npos && ++self_feeding > kMaxSelfFeedingReplacements) {
         NoteReachesItself(element);
-        NoteCut(false);
+        NoteCut(false, nesting_depth_);
         text = ReplaceAll(text, tag, "");
         break;
       }
@@ -531,7 +542,7 @@ ExpansionEngine::Value ExpansionEngine::MultiBlockValue(std::size_t element) {
     if (!result.empty()) result += s.joiner;
     result += NextBlockValue(element).text();
     if (result.size() > kMaxArticleBytes) {
-      NoteCut(true);
+      NoteCut(true, nesting_depth_);
       CutAtCharacter(result, kMaxArticleBytes);
     }
   }
@@ -588,21 +599,17 @@ ExpansionEngine::Value ExpansionEngine::BlockValue(LoadedElement& e, std::size_t
                                               : LoadedElement::BlockType::kText;
   }
   if (type == LoadedElement::BlockType::kFile) return FileBlockValue(e, block);
-  if (!switches_.nest_elements) {
+  // A block without a tag bracket is the same text whether it is expanded or not.
+  if (!switches_.nest_elements || !e.block_has_bracket[block]) {
     return Value::Of(e.blocks[block], AnsiBlock(e, block), e.block_has_bracket[block] ? 1 : 0);
   }
   const auto element = static_cast<std::size_t>(&e - elements_.data());
   auto& plans = block_plans_[element];
   if (plans.empty()) plans.resize(e.blocks.size());
-  // An element met again inside its own expansion reaches itself; the guards name it when
-  // they cut in.
-  if (std::find(expanding_.begin(), expanding_.end(), element) != expanding_.end()) {
-    NoteReachesItself(element);
-  }
-  expanding_.push_back(element);
-  Value value = Value::Own(NestedExpansion(e.blocks[block], PlanOf(plans[block], e.blocks[block])));
-  expanding_.pop_back();
-  return value;
+  // The chain of nested expansions, for naming the elements that reach themselves when a
+  // guard cuts in (a nested expansion runs at the depth after this one, or not at all).
+  nesting_elements_[static_cast<std::size_t>(nesting_depth_)] = element;
+  return Value::Own(NestedExpansion(e.blocks[block], PlanOf(plans[block], e.blocks[block])));
 }
 
 const std::string* ExpansionEngine::AnsiBlock(const LoadedElement& e, std::size_t block) {
@@ -619,7 +626,7 @@ std::string ExpansionEngine::NestedExpansion(std::string_view block_text, const 
   // the article's budget of nested expansions, a nested value is the empty text.
   if (article_full_) return {};
   if (nesting_depth_ >= kMaxNestingDepth || nested_expansions_ >= kMaxNestedExpansionsPerArticle) {
-    NoteCut(false);
+    NoteCut(false, nesting_depth_ + 1);  // the chain with the element whose block this is
     return {};
   }
   ++nesting_depth_;
@@ -673,7 +680,6 @@ void ExpansionEngine::EndRun() {
   slot_sets_.clear();
   nesting_depth_ = 0;
   nested_expansions_ = 0;
-  expanding_.clear();
   article_cycles_.clear();
   article_cut_ = false;
   article_full_ = false;

@@ -6,6 +6,7 @@
 // worker thread); it never touches a window. Where a long step would let the user interface
 // breathe, it tests the run's stop flag instead.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -168,8 +169,9 @@ class ExpansionEngine {
   void StartArticle();
   void EndArticle();
   // A guard cut the expansion of this article; `full`: the article reached its size bound
-  // and stops growing. The elements this article saw reaching themselves are named for it.
-  void NoteCut(bool full);
+  // and stops growing. The elements that the chain of the `chain_length` nested expansions
+  // leading here holds twice are named as reaching themselves.
+  void NoteCut(bool full, int chain_length);
   void NoteReachesItself(std::size_t element);
   Value NextBlockValue(std::size_t element);
   Value MultiBlockValue(std::size_t element);
@@ -214,9 +216,9 @@ class ExpansionEngine {
   std::size_t slot_sets_in_use_ = 0;
   int nesting_depth_ = 0;
   std::int64_t nested_expansions_ = 0;
-  // Elements whose blocks are being expanded, outermost first (a nested expansion inside
-  // another's), and those this article met again inside their own expansion.
-  std::vector<std::size_t> expanding_;
+  // The elements whose blocks are being expanded, by nesting depth (outermost first), and
+  // those the guards of this article found reaching themselves.
+  std::array<std::size_t, kMaxNestingDepth + 1> nesting_elements_{};
   std::vector<std::size_t> article_cycles_;
   bool article_cut_ = false;
   bool article_full_ = false;  // at its size bound: every value still to come is empty

@@ -21,8 +21,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "composition/generate_command.h"
-#include "composition/output_targets.h"
+#include "generation/generate_command.h"
+#include "generation/output_targets.h"
 #include "composition/unresolved_references.h"
 #include "core/file_io.h"
 #include "settings/settings_store.h"

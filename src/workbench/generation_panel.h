@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "composition/generated_values.h"
-#include "composition/generation_run.h"
-#include "composition/generation_settings.h"
+#include "generation/generation_run.h"
+#include "generation/generation_settings.h"
 #include "core/stop_flag.h"
 #include "workbench/preview_window.h"
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "core/file_io.h"
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace brenvo {
 namespace {
@@ -221,6 +221,7 @@ TEST_F(EngineTest, ElementsThatReachThemselvesTerminate) {
   EXPECT_EQ(article.substr(0, article.find('|')), std::string(ExpansionEngine::kMaxNestingDepth, 'x'));
   EXPECT_NE(article.find("qqq"), std::string::npos);
   EXPECT_EQ(article.find("【"), std::string::npos);
+  EXPECT_THAT(engine.runaway().elements, ElementsAre("A", "P", "Q", "W"));
 }
 
 TEST_F(EngineTest, AValueHoldingItsOwnTagTerminates) {
@@ -231,6 +232,7 @@ TEST_F(EngineTest, AValueHoldingItsOwnTagTerminates) {
   ASSERT_EQ(articles.size(), 1u);
   EXPECT_EQ(articles[0].find("【"), std::string::npos);
   EXPECT_EQ(articles[0].substr(0, 3), "aaa");
+  EXPECT_THAT(engine.runaway().elements, ElementsAre("A", "G"));
 }
 
 TEST_F(EngineTest, RunawaySelfReferencesStopAtTheArticleBoundAndAreNamed) {
@@ -278,6 +280,20 @@ TEST_F(EngineTest, RunawaySelfReferencesStopAtTheArticleBoundAndAreNamed) {
   EXPECT_GT(bytes.size(), ExpansionEngine::kMaxArticleBytes / 2);
   EXPECT_LE(bytes.size(), ExpansionEngine::kMaxArticleBytes);
   EXPECT_EQ(ansi.runaway().elements, std::vector<std::string>{"G"});
+}
+
+TEST_F(EngineTest, AnArticleStopsAtTheBoundWithoutNestingToo) {
+  // One value shared by sixteen references, each a 600 KB block: 9.6 MB.
+  library.Add(Blocks("V", std::string(600'000, 'v')));
+  std::string sixteen = "[";
+  for (int i = 0; i < 16; ++i) sixteen += "【V】";
+  ASSERT_EQ(engine.Prepare({sixteen}, {}), LoadResult::kCompleted);
+  const std::string article = engine.ExpandArticle();
+  EXPECT_EQ(article.size(), ExpansionEngine::kMaxArticleBytes);
+  EXPECT_EQ(article.substr(0, 4), "[vvv");
+  EXPECT_EQ(engine.runaway().articles, 1);
+  EXPECT_TRUE(engine.runaway().elements.empty());  // no element reached itself
+  EXPECT_EQ(engine.ExpandArticleInAnsi().size(), ExpansionEngine::kMaxArticleBytes);
 }
 
 class FileBlockTest : public EngineTest {

@@ -6,7 +6,7 @@
 
 #include "composition/expansion_engine.h"
 #include "encoding/text_encoding.h"
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace brenvo {
 namespace {

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "library/library_store.h"
-#include "library_test_fixture.h"
+#include "support/temp_dir_test.h"
 #include "support/killed_writer.h"
 
 namespace brenvo {
+
+using testing_support::TempDirTest;
 namespace {
 
 using LibraryKillTest = TempDirTest;

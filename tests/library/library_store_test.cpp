@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "library/declaration.h"
-#include "library_test_fixture.h"
+#include "support/temp_dir_test.h"
 
 namespace brenvo {
+
+using testing_support::TempDirTest;
 namespace {
 
 namespace fs = std::filesystem;

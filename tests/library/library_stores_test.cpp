@@ -9,9 +9,11 @@
 
 #include "composition/element.h"
 #include "library/library_record_list.h"
-#include "library_test_fixture.h"
+#include "support/temp_dir_test.h"
 
 namespace brenvo {
+
+using testing_support::TempDirTest;
 namespace {
 
 namespace fs = std::filesystem;

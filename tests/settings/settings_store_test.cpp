@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/file_io.h"
+#include "support/temp_dir_test.h"
 #include "settings/window_placement.h"
 
 namespace brenvo {
@@ -16,22 +17,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsStoreTest : public ::testing::Test {
+class SettingsStoreTest : public testing_support::TempDirTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("brenvo_settings_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = dir_ / PathFromUtf8("Brenvo配置.ini");
+    TempDirTest::SetUp();
+    path_ = File("Brenvo配置.ini");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string FileBytes() const { return ReadFileBytes(path_).value_or("<missing>"); }
   void PutFile(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
 
-  fs::path dir_;
   fs::path path_;
 };
 

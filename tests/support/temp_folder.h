@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,7 +19,7 @@ class TempFolder {
  public:
   // `base` defaults to the system's temporary folder.
   explicit TempFolder(std::filesystem::path base = std::filesystem::temp_directory_path()) {
-    static int counter = 0;
+    static std::atomic<int> counter{0};
     path_ = base / ("brenvo_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);

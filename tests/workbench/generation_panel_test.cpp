@@ -23,7 +23,7 @@
 #include <memory>
 
 #include "composition/element.h"
-#include "composition/generate_command.h"
+#include "generation/generate_command.h"
 #include "composition/record_list.h"
 #include "core/file_io.h"
 #include "encoding/text_encoding.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "composition/generate_command.h"
+#include "generation/generate_command.h"
 #include "composition/generated_values.h"
 #include "core/file_io.h"
 #include "library/library_store.h"

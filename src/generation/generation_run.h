@@ -1,5 +1,5 @@
-#ifndef BRENVO_COMPOSITION_GENERATION_RUN_H_
-#define BRENVO_COMPOSITION_GENERATION_RUN_H_
+#ifndef BRENVO_GENERATION_GENERATION_RUN_H_
+#define BRENVO_GENERATION_GENERATION_RUN_H_
 
 // A generation run from start to end: open the target, seed the random source, prepare the
 // templates and elements, then pass after pass expand articles, derive their titles and
@@ -16,8 +16,8 @@
 
 #include "composition/element.h"
 #include "composition/expansion_engine.h"
-#include "composition/generation_settings.h"
-#include "composition/output_targets.h"
+#include "generation/generation_settings.h"
+#include "generation/output_targets.h"
 #include "core/stop_flag.h"
 
 namespace brenvo {
@@ -135,4 +135,4 @@ std::string RunawayText(const ExpansionEngine::RunawayReport& runaway);
 
 }  // namespace brenvo
 
-#endif  // BRENVO_COMPOSITION_GENERATION_RUN_H_
+#endif  // BRENVO_GENERATION_GENERATION_RUN_H_

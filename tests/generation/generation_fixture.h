@@ -1,5 +1,5 @@
-#ifndef BRENVO_TESTS_COMPOSITION_GENERATION_FIXTURE_H_
-#define BRENVO_TESTS_COMPOSITION_GENERATION_FIXTURE_H_
+#ifndef BRENVO_TESTS_GENERATION_GENERATION_FIXTURE_H_
+#define BRENVO_TESTS_GENERATION_GENERATION_FIXTURE_H_
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,30 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "composition/generation_run.h"
+#include "generation/generation_run.h"
 #include "core/file_io.h"
+#include "support/temp_dir_test.h"
 
 namespace brenvo::testing_support {
-
-// A fresh directory per test, removed afterwards.
-class TempDirTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("brenvo-generate-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
-            info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Dir(std::string_view below = "") const {
-    return PathToUtf8(dir_) + "/" + std::string(below);
-  }
-
-  std::filesystem::path dir_;
-};
 
 // Files of this process cannot grow past `bytes` while it lives: writes beyond fail as on a
 // full disk.
@@ -90,4 +71,4 @@ inline std::string FileBytes(const std::filesystem::path& path) {
 
 }  // namespace brenvo::testing_support
 
-#endif  // BRENVO_TESTS_COMPOSITION_GENERATION_FIXTURE_H_
+#endif  // BRENVO_TESTS_GENERATION_GENERATION_FIXTURE_H_

@@ -1,4 +1,4 @@
-#include "composition/generate_command.h"
+#include "generation/generate_command.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "composition/element.h"
-#include "composition/generation_run.h"
+#include "generation/generation_run.h"
 #include "composition/unresolved_references.h"
 #include "core/file_io.h"
 #include "library/library_record_list.h"

@@ -1,5 +1,5 @@
-#ifndef BRENVO_COMPOSITION_OUTPUT_TARGETS_H_
-#define BRENVO_COMPOSITION_OUTPUT_TARGETS_H_
+#ifndef BRENVO_GENERATION_OUTPUT_TARGETS_H_
+#define BRENVO_GENERATION_OUTPUT_TARGETS_H_
 
 // Where a generation run puts its articles: a directory of article files (optionally one
 // numbered subdirectory per pass), one accumulating text file, Access databases (one, or
@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "composition/generation_settings.h"
+#include "generation/generation_settings.h"
 #include "core/random.h"
 
 namespace brenvo {
@@ -141,4 +141,4 @@ std::string ArticleDescription(std::string_view article, Random& random);
 
 }  // namespace brenvo
 
-#endif  // BRENVO_COMPOSITION_OUTPUT_TARGETS_H_
+#endif  // BRENVO_GENERATION_OUTPUT_TARGETS_H_

@@ -1,5 +1,5 @@
-#ifndef BRENVO_COMPOSITION_ARTICLE_TITLE_H_
-#define BRENVO_COMPOSITION_ARTICLE_TITLE_H_
+#ifndef BRENVO_GENERATION_ARTICLE_TITLE_H_
+#define BRENVO_GENERATION_ARTICLE_TITLE_H_
 
 // Article titles: where a title comes from (the first line or a random sentence), the
 // phrases that decorate it, the cleaning that makes it a file name, and the length rules
@@ -114,4 +114,4 @@ class TitleDeriver {
 
 }  // namespace brenvo
 
-#endif  // BRENVO_COMPOSITION_ARTICLE_TITLE_H_
+#endif  // BRENVO_GENERATION_ARTICLE_TITLE_H_

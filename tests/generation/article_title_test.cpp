@@ -1,4 +1,4 @@
-#include "composition/article_title.h"
+#include "generation/article_title.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "composition/elapsed.h"
+#include "generation/elapsed.h"
 #include "core/utf8.h"
 
 namespace brenvo {

@@ -1,5 +1,5 @@
-#ifndef BRENVO_COMPOSITION_ELAPSED_H_
-#define BRENVO_COMPOSITION_ELAPSED_H_
+#ifndef BRENVO_GENERATION_ELAPSED_H_
+#define BRENVO_GENERATION_ELAPSED_H_
 
 #include <cstdint>
 #include <string>
@@ -13,4 +13,4 @@ std::string FormatElapsed(std::int64_t milliseconds);
 
 }  // namespace brenvo
 
-#endif  // BRENVO_COMPOSITION_ELAPSED_H_
+#endif  // BRENVO_GENERATION_ELAPSED_H_

@@ -1,5 +1,5 @@
-#ifndef BRENVO_COMPOSITION_GENERATE_COMMAND_H_
-#define BRENVO_COMPOSITION_GENERATE_COMMAND_H_
+#ifndef BRENVO_GENERATION_GENERATE_COMMAND_H_
+#define BRENVO_GENERATION_GENERATE_COMMAND_H_
 
 // "varimond generate": the generation run of the "生成" button for scripts and servers.
 // Every panel value not given on the command line is taken as saved in the settings file
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "composition/expansion_engine.h"
-#include "composition/generation_settings.h"
+#include "generation/generation_settings.h"
 
 namespace brenvo {
 
@@ -31,4 +31,4 @@ RunSwitches RunSwitchesFromStore(SettingsStore& store);
 
 }  // namespace brenvo
 
-#endif  // BRENVO_COMPOSITION_GENERATE_COMMAND_H_
+#endif  // BRENVO_GENERATION_GENERATE_COMMAND_H_

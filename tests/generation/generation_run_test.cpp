@@ -1,4 +1,4 @@
-#include "composition/generation_run.h"
+#include "generation/generation_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "core/file_io.h"
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "generation_fixture.h"
 #include "mdb/mdb_database.h"
 

@@ -1,4 +1,4 @@
-#include "composition/elapsed.h"
+#include "generation/elapsed.h"
 
 #include <cmath>
 #include <cstdio>

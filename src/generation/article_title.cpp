@@ -1,4 +1,4 @@
-#include "composition/article_title.h"
+#include "generation/article_title.h"
 
 #include <algorithm>
 #include <iterator>

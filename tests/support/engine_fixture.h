@@ -1,5 +1,5 @@
-#ifndef BRENVO_TESTS_COMPOSITION_ENGINE_FIXTURE_H_
-#define BRENVO_TESTS_COMPOSITION_ENGINE_FIXTURE_H_
+#ifndef BRENVO_TESTS_SUPPORT_ENGINE_FIXTURE_H_
+#define BRENVO_TESTS_SUPPORT_ENGINE_FIXTURE_H_
 
 #include <functional>
 #include <map>
@@ -44,4 +44,4 @@ class FakeGenerator : public ValueGenerator {
 
 }  // namespace brenvo::testing_support
 
-#endif  // BRENVO_TESTS_COMPOSITION_ENGINE_FIXTURE_H_
+#endif  // BRENVO_TESTS_SUPPORT_ENGINE_FIXTURE_H_

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "composition/output_targets.h"
+#include "generation/output_targets.h"
 #include "core/file_io.h"
 #include "generation_fixture.h"
 #include "support/killed_writer.h"

@@ -1,4 +1,4 @@
-#include "composition/output_targets.h"
+#include "generation/output_targets.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
-#include "composition/generation_run.h"
+#include "generation/generation_run.h"
 
 #include <chrono>
 #include <memory>
 
-#include "composition/article_title.h"
-#include "composition/elapsed.h"
+#include "generation/article_title.h"
+#include "generation/elapsed.h"
 #include "core/random.h"
 
 namespace brenvo {

@@ -1,5 +1,5 @@
-#ifndef BRENVO_COMPOSITION_GENERATION_SETTINGS_H_
-#define BRENVO_COMPOSITION_GENERATION_SETTINGS_H_
+#ifndef BRENVO_GENERATION_GENERATION_SETTINGS_H_
+#define BRENVO_GENERATION_GENERATION_SETTINGS_H_
 
 // Everything a generation run reads from the generation panel, taken once when the run
 // starts so that the run never looks at a window again. Defaults are the panel's initial
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "composition/article_title.h"
+#include "generation/article_title.h"
 
 namespace brenvo {
 
@@ -61,4 +61,4 @@ struct GenerationSettings {
 
 }  // namespace brenvo
 
-#endif  // BRENVO_COMPOSITION_GENERATION_SETTINGS_H_
+#endif  // BRENVO_GENERATION_GENERATION_SETTINGS_H_

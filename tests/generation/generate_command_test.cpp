@@ -1,4 +1,4 @@
-#include "composition/generate_command.h"
+#include "generation/generate_command.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/file_io.h"
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "generation_fixture.h"
 #include "library/library_stores.h"
 #include "settings/settings_store.h"
