@@ -36,8 +36,8 @@ T* Find(const QObject& root, const QString& name) {
 // Clicks the control named `name`: a button or a menu item as the user's left click does
 // (also while the window is not shown); anything else, or another mouse button, by a real
 // click with the given keys held.
-inline void Click(const QObject& root, const QString& name,
-                  Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = {}) {
+inline void Click(const QObject& root, const QString& name, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers keys = {}) {
   QObject* control = Find<QObject>(root, name);
   if (button == Qt::LeftButton && keys == Qt::NoModifier) {
     if (auto* push = qobject_cast<QAbstractButton*>(control)) {
