@@ -17,16 +17,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariant>
 #include <algorithm>
+#include <string>
 
 #include "core/file_io.h"
 #include "core/file_filter.h"
 #include "settings/settings_store.h"
-#include "ui/control_settings.h"
 #include "ui/dialogs.h"
+#include "ui/widgets.h"
 #include "ui/window_position.h"
 
 namespace brenvo {
@@ -38,7 +39,10 @@ const QString kHomePage = QStringLiteral("https://www.brenvo.com/");
 
 const QString kStoppingFileCaption = QStringLiteral("停止中..");
 const QString kStoppingFolderCaption = QStringLiteral("   停止中..");
-const QString kSubfolderCaption = QStringLiteral("保存到“转换结果”子目录");
+constexpr std::string_view kSubfolderCaption = "保存到“转换结果”子目录";
+// Where the choosers start: the buttons' tags, remembered as soon as they change.
+constexpr std::string_view kFileFolderKey = "选择文件上次目录";
+constexpr std::string_view kFolderKey = "选择文件夹上次目录";
 
 // The output radios share their captions with the input radios, so they are stored under
 // keys of their own.
@@ -64,13 +68,17 @@ const QString kHelpText = QStringLiteral(
     "Unicode：UTF-16 小端序（little endian），带有 BOM 标记（FF FE）。\n"
     "Unicode big endian：UTF-16 大端序，带有 BOM 标记（FE FF）。");
 
-// Restores a radio button stored under `key` without touching the others of its row.
-void RestoreRadioByKey(SettingsStore& store, QRadioButton& button, const char* key) {
-  const bool checked = store.ReadBool(key, button.isChecked());
-  const bool exclusive = button.autoExclusive();
-  button.setAutoExclusive(false);
-  button.setChecked(checked);
-  button.setAutoExclusive(exclusive);
+// A radio button whose state is stored under `key`; restoring it leaves the others of its
+// row alone.
+void BindRadioByKey(ui::SettingsBinding& binding, std::string_view key, QRadioButton* button) {
+  binding.Value(
+      std::string(key), [button] { return std::string(BoolSettingText(button->isChecked())); },
+      [button](const std::string& text) {
+        const bool exclusive = button->autoExclusive();
+        button->setAutoExclusive(false);
+        button->setChecked(text == BoolSettingText(true));
+        button->setAutoExclusive(exclusive);
+      });
 }
 
 int CheckedIndex(const std::vector<QRadioButton*>& radios) {
@@ -109,16 +117,14 @@ QPixmap BannerPixmap(const QSize& size, const QFont& base) {
 ConverterWindow::ConverterWindow(SettingsStore& store, QWidget* parent)
     : QWidget(parent), store_(store), open_url_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
   setWindowTitle(kTitle);
+  job_ = new ui::BackgroundJob(this);
+  connect(job_, &ui::BackgroundJob::ProgressChanged, this, &ConverterWindow::ShowProgress);
   BuildControls();
+  BindSettings();
   RestoreSettings();
   // It keeps no placement: it opens centred, wholly on the screen.
   ui::PlaceWindow(*this);
-  progress_timer_ = new QTimer(this);
-  progress_timer_->setInterval(100);
-  connect(progress_timer_, &QTimer::timeout, this, &ConverterWindow::ShowProgress);
 }
-
-ConverterWindow::~ConverterWindow() { StopWorker(); }
 
 void ConverterWindow::BuildControls() {
   resize(669, 490);
@@ -138,9 +144,8 @@ void ConverterWindow::BuildControls() {
                         {"查看更新", QStyle::SP_BrowserReload},
                         {"更多软件", QStyle::SP_DirHomeIcon}};
   for (const Link& link : links) {
-    auto* tile = new QToolButton(this);
-    tile->setObjectName(QString::fromUtf8(link.caption));
-    tile->setText(QString::fromUtf8(link.caption));
+    auto* tile = ui::Named(new QToolButton(this), link.caption);
+    tile->setText(ui::Q(link.caption));
     tile->setIcon(style()->standardIcon(link.icon));
     tile->setIconSize(QSize(32, 32));
     tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -161,8 +166,7 @@ void ConverterWindow::BuildControls() {
   connect(findChild<QToolButton*>(QStringLiteral("更多软件")), &QToolButton::clicked, this,
           [this] { open_url_(QUrl(kMoreSoftwarePage)); });
   header->addStretch(1);
-  auto* banner = new QLabel(this);
-  banner->setObjectName(QStringLiteral("图片框官网"));
+  auto* banner = ui::NamedLabel("图片框官网", {});
   banner->setPixmap(BannerPixmap(QSize(330, 62), font()));
   banner->setCursor(Qt::PointingHandCursor);
   banner->setToolTip(kHomePage);
@@ -172,52 +176,45 @@ void ConverterWindow::BuildControls() {
   root->addLayout(header);
 
   // Encodings.
-  auto* encodings = new QGroupBox(QStringLiteral("编码设置"), this);
-  encodings->setObjectName(QStringLiteral("编码设置"));
+  QGroupBox* encodings = ui::NamedGroup("编码设置", "编码设置");
   auto* encodings_layout = new QVBoxLayout(encodings);
   encodings_layout->setSpacing(10);
   auto* region_row = new QHBoxLayout;
   region_row->addWidget(new QLabel(QStringLiteral("ANSI有多个各地区编码，请选择您所在地区的编码："), encodings));
-  region_ = new QComboBox(encodings);
-  region_->setObjectName(QStringLiteral("组合框ANSI"));
-  for (const AnsiRegion& region : kAnsiRegions) {
-    region_->addItem(QString::fromUtf8(region.item_text.data(), static_cast<qsizetype>(region.item_text.size())));
-  }
+  region_ = ui::Named(new QComboBox(encodings), "组合框ANSI");
+  for (const AnsiRegion& region : kAnsiRegions) region_->addItem(ui::Q(region.item_text));
   region_->setCurrentIndex(kDefaultAnsiRegion);
   region_row->addWidget(region_, 1);
   encodings_layout->addLayout(region_row);
-  auto radio_row = [&](const QString& label, const QString& first, std::vector<QRadioButton*>& radios,
-                       bool output) {
+  auto radio_row = [&](const QString& label, std::string_view first,
+                       std::vector<QRadioButton*>& radios, bool output) {
     // Each row has a parent of its own, so that its radios exclude only each other.
     auto* holder = new QWidget(encodings);
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
     layout->addWidget(new QLabel(label, holder));
-    auto* keep = new QRadioButton(first, holder);
-    keep->setObjectName(first);
+    QRadioButton* keep = ui::NamedRadio(first, first);
     keep->setChecked(true);
     radios.push_back(keep);
     layout->addWidget(keep);
     for (int i = 0; i < 4; ++i) {
-      auto* radio = new QRadioButton(QString::fromUtf8(kEncodingCaptions[i]), holder);
-      radio->setObjectName(output ? QString::fromUtf8(kOutputKeys[i + 1]) : radio->text());
+      const char* caption = kEncodingCaptions[i];
+      QRadioButton* radio = ui::NamedRadio(output ? kOutputKeys[i + 1] : caption, caption);
       radios.push_back(radio);
       layout->addWidget(radio);
     }
     layout->addStretch(1);
     encodings_layout->addWidget(holder);
   };
-  radio_row(QStringLiteral("输入编码："), QStringLiteral("自动识别"), input_radios_, false);
-  radio_row(QStringLiteral("输出编码："), QStringLiteral("保留原来"), output_radios_, true);
+  radio_row(QStringLiteral("输入编码："), "自动识别", input_radios_, false);
+  radio_row(QStringLiteral("输出编码："), "保留原来", output_radios_, true);
   root->addWidget(encodings);
 
   // Script.
-  auto* script = new QGroupBox(QStringLiteral("繁简体处理"), this);
-  script->setObjectName(QStringLiteral("繁简体处理"));
+  QGroupBox* script = ui::NamedGroup("繁简体处理", "繁简体处理");
   auto* script_layout = new QHBoxLayout(script);
-  script_box_ = new QCheckBox(QStringLiteral("繁 简\n转 换"), script);
-  script_box_->setObjectName(QStringLiteral("选择框繁简转换"));
+  script_box_ = ui::NamedCheck("选择框繁简转换", "繁 简\n转 换");
   script_layout->addWidget(script_box_);
   script_layout->addSpacing(16);
   auto* modes = new QWidget(script);
@@ -226,8 +223,7 @@ void ConverterWindow::BuildControls() {
   modes_layout->setHorizontalSpacing(28);
   modes_layout->setVerticalSpacing(14);
   for (int i = 0; i < 6; ++i) {
-    auto* radio = new QRadioButton(QString::fromUtf8(kScriptCaptions[i]), modes);
-    radio->setObjectName(radio->text());
+    QRadioButton* radio = ui::NamedRadio(kScriptCaptions[i], kScriptCaptions[i]);
     if (i == 0) radio->setChecked(true);
     script_radios_.push_back(radio);
     modes_layout->addWidget(radio, i / 3, i % 3);
@@ -237,8 +233,7 @@ void ConverterWindow::BuildControls() {
   connect(script_box_, &QCheckBox::toggled, this, &ConverterWindow::UpdateScriptRadios);
   root->addWidget(script);
 
-  progress_ = new QProgressBar(this);
-  progress_->setObjectName(QStringLiteral("进度条"));
+  progress_ = ui::Named(new QProgressBar(this), "进度条");
   progress_->setRange(0, 1);
   progress_->setValue(0);
   progress_->setTextVisible(false);
@@ -247,10 +242,8 @@ void ConverterWindow::BuildControls() {
 
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10);
-  file_button_ = new QPushButton(kFileButtonCaption, this);
-  file_button_->setObjectName(QStringLiteral("选择文件转换"));
-  folder_button_ = new QPushButton(kFolderButtonCaption, this);
-  folder_button_->setObjectName(QStringLiteral("选择文件夹转换"));
+  file_button_ = ui::Named(new QPushButton(kFileButtonCaption, this), "选择文件转换");
+  folder_button_ = ui::Named(new QPushButton(kFolderButtonCaption, this), "选择文件夹转换");
   for (QPushButton* button : {file_button_, folder_button_}) {
     button->setMinimumSize(150, 44);
     actions->addWidget(button);
@@ -259,12 +252,10 @@ void ConverterWindow::BuildControls() {
   connect(folder_button_, &QPushButton::clicked, this, &ConverterWindow::OnFolderButton);
   actions->addSpacing(6);
   actions->addWidget(new QLabel(QStringLiteral("过滤："), this));
-  filter_ = new QLineEdit(QStringLiteral("*.txt"), this);
-  filter_->setObjectName(QStringLiteral("编辑框过滤"));
+  filter_ = ui::NamedEdit("编辑框过滤", "*.txt");
   filter_->setMaximumWidth(110);
   actions->addWidget(filter_);
-  subfolder_box_ = new QCheckBox(kSubfolderCaption, this);
-  subfolder_box_->setObjectName(kSubfolderCaption);
+  subfolder_box_ = ui::NamedCheck(kSubfolderCaption, kSubfolderCaption);
   subfolder_box_->setChecked(true);
   connect(subfolder_box_, &QCheckBox::clicked, this, &ConverterWindow::OnSubfolderClicked);
   actions->addWidget(subfolder_box_);
@@ -296,37 +287,38 @@ QString ConverterWindow::FileFilterText() const {
 }
 
 void ConverterWindow::OnFileButton() {
-  if (file_button_->text() != kFileButtonCaption) {
+  if (IsRunning()) {  // the button that started the run stops it; the other is disabled
     file_button_->setText(kStoppingFileCaption);
-    stop_.Set();
+    job_->RequestStop();
     return;
   }
   const QStringList chosen = ui::Dialogs::OpenFiles(
-      this, QStringLiteral("选择要批量转换的多个文件："), last_file_folder_,
+      this, QStringLiteral("选择要批量转换的多个文件："), file_button_->property("tag").toString(),
       QStringLiteral("文本文件(*.txt);;网页文件(*.htm *.html);;全部文件(*)"));
   if (chosen.isEmpty()) return;
-  last_file_folder_ = QFileInfo(chosen.first()).absolutePath();
-  store_.SelectSection(kSection.toStdString());
-  store_.WriteText("选择文件上次目录", last_file_folder_.toStdString());
+  const QString folder = QFileInfo(chosen.first()).absolutePath();
+  file_button_->setProperty("tag", folder);
+  store_.SelectSection(ui::S(kSection));
+  store_.WriteText(kFileFolderKey, ui::S(folder));
   std::vector<std::filesystem::path> files;
-  for (const QString& file : chosen) files.push_back(PathFromUtf8(file.toStdString()));
+  for (const QString& file : chosen) files.push_back(PathFromUtf8(ui::S(file)));
   StartRun(files, false);
 }
 
 void ConverterWindow::OnFolderButton() {
-  if (folder_button_->text() != kFolderButtonCaption) {
+  if (IsRunning()) {
     folder_button_->setText(kStoppingFolderCaption);
-    stop_.Set();
+    job_->RequestStop();
     return;
   }
   const QString folder = ui::Dialogs::ChooseFolder(
       this, QStringLiteral("选择要批量转换的文件(") + filter_->text() + QStringLiteral(")所在文件夹："),
-      last_folder_);
+      folder_button_->property("tag").toString());
   if (folder.isEmpty()) return;
-  last_folder_ = folder;
-  store_.SelectSection(kSection.toStdString());
-  store_.WriteText("选择文件夹上次目录", last_folder_.toStdString());
-  const auto files = ListMatchingFiles(PathFromUtf8(folder.toStdString()), FileFilterText().toStdString());
+  folder_button_->setProperty("tag", folder);
+  store_.SelectSection(ui::S(kSection));
+  store_.WriteText(kFolderKey, ui::S(folder));
+  const auto files = ListMatchingFiles(PathFromUtf8(ui::S(folder)), ui::S(FileFilterText()));
   if (files.empty()) return;
   StartRun(files, true);
 }
@@ -335,43 +327,35 @@ bool ConverterWindow::StartRun(const std::vector<std::filesystem::path>& files, 
   if (IsRunning() || files.empty()) return false;
   const ConversionOptions options = Options();
   const bool into_result_folder = subfolder_box_->isChecked();
-  stop_.Clear();
+  job_->Start<BatchReport>(
+      [files, options, into_result_folder](StopFlag& stop, ui::Progress& progress) {
+        return ConvertFiles(files, options, into_result_folder, stop,
+                            [&progress](std::size_t number, std::size_t total) {
+                              progress.SetCount(static_cast<std::int64_t>(number),
+                                                static_cast<std::int64_t>(total));
+                            });
+      },
+      [this](BatchReport report) { FinishRun(report); });
   active_button_ = from_folder ? folder_button_ : file_button_;
   (from_folder ? file_button_ : folder_button_)->setEnabled(false);
   total_ = files.size();
-  current_.store(0);
   progress_->setRange(0, static_cast<int>(total_));
-  progress_->setValue(0);
-  const unsigned run = ++run_id_;
-  worker_ = std::thread([this, run, files, options, into_result_folder] {
-    BatchReport report = ConvertFiles(files, options, into_result_folder, stop_,
-                                      [this](std::size_t number, std::size_t) { current_.store(number); });
-    QMetaObject::invokeMethod(
-        this, [this, run, report = std::move(report)] { FinishRun(run, report); }, Qt::QueuedConnection);
-  });
   ShowProgress();
-  progress_timer_->start();
   return true;
 }
 
 void ConverterWindow::ShowProgress() {
-  const std::size_t number = current_.load();
+  const std::int64_t number = job_->progress().Done();
   progress_->setValue(static_cast<int>(number));
-  if (active_button_ != nullptr && !stop_.IsSet()) {
+  if (active_button_ != nullptr && !job_->StopRequested()) {
     active_button_->setText(QStringLiteral(" 处理中(%1:%2)").arg(total_).arg(number));
   }
 }
 
-void ConverterWindow::FinishRun(unsigned run, const BatchReport& report) {
-  // A run ended by closing the window was already joined and its report is not shown.
-  if (run != run_id_ || !worker_.joinable()) return;
-  worker_.join();
-  progress_timer_->stop();
+void ConverterWindow::FinishRun(const BatchReport& report) {
   ShowProgress();
-  ui::Dialogs::Show(this, QString::fromStdString(BatchSummaryMessage(report)),
-                    QString::fromUtf8(kBatchDoneTitle.data(), static_cast<qsizetype>(kBatchDoneTitle.size())));
+  ui::Dialogs::Show(this, ui::Q(BatchSummaryMessage(report)), ui::Q(kBatchDoneTitle));
   ShowIdle();
-  emit RunFinished();
 }
 
 void ConverterWindow::ShowIdle() {
@@ -381,15 +365,6 @@ void ConverterWindow::ShowIdle() {
   file_button_->setText(kFileButtonCaption);
   folder_button_->setText(kFolderButtonCaption);
   active_button_ = nullptr;
-}
-
-void ConverterWindow::StopWorker() {
-  if (!worker_.joinable()) return;
-  stop_.Set();
-  // The file in hand is finished (or left whole): a run never leaves a file half-written.
-  worker_.join();
-  progress_timer_->stop();
-  ShowIdle();
 }
 
 void ConverterWindow::OnSubfolderClicked(bool checked) {
@@ -411,38 +386,40 @@ bool ConverterWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void ConverterWindow::SaveSettings() {
-  store_.SelectSection(kSection.toStdString());
-  for (QRadioButton* radio : input_radios_) SaveRadioButton(store_, *radio);
-  SaveRadioButton(store_, *output_radios_[0]);
-  for (int i = 1; i <= 4; ++i) store_.WriteBool(kOutputKeys[i], output_radios_[i]->isChecked());
-  for (QRadioButton* radio : script_radios_) SaveRadioButton(store_, *radio);
-  SaveCheckBox(store_, *subfolder_box_);
-  store_.WriteBool("繁简转换", script_box_->isChecked());
-  store_.WriteText("过滤", filter_->text().toStdString());
-  store_.WriteText("选择文件上次目录", last_file_folder_.toStdString());
-  store_.WriteText("选择文件夹上次目录", last_folder_.toStdString());
-  store_.WriteNumber("ANSI地区编码", region_->currentIndex());
+void ConverterWindow::BindSettings() {
+  settings_.Section(ui::S(kSection));
+  for (QRadioButton* radio : input_radios_) settings_.Radio(radio);
+  settings_.Radio(output_radios_[0]);
+  for (std::size_t i = 1; i <= 4; ++i) BindRadioByKey(settings_, kOutputKeys[i], output_radios_[i]);
+  for (QRadioButton* radio : script_radios_) settings_.Radio(radio);
+  settings_.Check(subfolder_box_);
+  settings_.Value(
+      "繁简转换", [this] { return std::string(BoolSettingText(script_box_->isChecked())); },
+      [this](const std::string& text) { script_box_->setChecked(text == BoolSettingText(true)); });
+  settings_.Text("过滤", filter_)
+      .Tag(std::string(kFileFolderKey), file_button_)
+      .Tag(std::string(kFolderKey), folder_button_);
+  settings_.Value(
+      "ANSI地区编码", [this] { return std::to_string(region_->currentIndex()); },
+      [this](const std::string& text) {
+        const std::int64_t region = ParseSettingNumber(text);
+        if (region >= 0 && region < region_->count()) {
+          region_->setCurrentIndex(static_cast<int>(region));
+        }
+      });
 }
 
+void ConverterWindow::SaveSettings() { settings_.Save(store_); }
+
 void ConverterWindow::RestoreSettings() {
-  store_.SelectSection(kSection.toStdString());
-  for (QRadioButton* radio : input_radios_) RestoreRadioButton(store_, *radio);
-  RestoreRadioButton(store_, *output_radios_[0]);
-  for (int i = 1; i <= 4; ++i) RestoreRadioByKey(store_, *output_radios_[i], kOutputKeys[i]);
-  for (QRadioButton* radio : script_radios_) RestoreRadioButton(store_, *radio);
-  RestoreCheckBox(store_, *subfolder_box_);
-  script_box_->setChecked(store_.ReadBool("繁简转换", script_box_->isChecked()));
-  filter_->setText(QString::fromStdString(store_.ReadText("过滤", filter_->text().toStdString())));
-  last_file_folder_ = QString::fromStdString(store_.ReadText("选择文件上次目录", last_file_folder_.toStdString()));
-  last_folder_ = QString::fromStdString(store_.ReadText("选择文件夹上次目录", last_folder_.toStdString()));
-  const auto region = store_.ReadNumber("ANSI地区编码", region_->currentIndex());
-  if (region >= 0 && region < region_->count()) region_->setCurrentIndex(static_cast<int>(region));
+  settings_.Restore(store_);
   UpdateScriptRadios();
 }
 
 void ConverterWindow::closeEvent(QCloseEvent* event) {
-  StopWorker();
+  // The file in hand is finished (or left whole): a run never leaves a file half-written.
+  job_->StopAndWait();
+  ShowIdle();
   SaveSettings();
   QWidget::closeEvent(event);
 }

@@ -2,19 +2,18 @@
 #define BRENVO_ENCODING_CONVERTER_UI_CONVERTER_WINDOW_H_
 
 // The window of Mutacod: encodings, script conversion, and runs over chosen files or a
-// folder, converted on a worker thread while the window stays responsive.
+// folder, converted in a background job while the window stays responsive.
 
 #include <QString>
 #include <QUrl>
 #include <QWidget>
-#include <atomic>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <vector>
 
-#include "core/stop_flag.h"
 #include "encoding_converter/batch_conversion.h"
+#include "ui/background_job.h"
+#include "ui/settings_binding.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +21,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 
 namespace brenvo {
 
@@ -39,7 +37,6 @@ class ConverterWindow : public QWidget {
 
   // The store is the program's and outlives the window.
   explicit ConverterWindow(SettingsStore& store, QWidget* parent = nullptr);
-  ~ConverterWindow() override;
 
   // How web pages are opened (the user's browser unless a test says otherwise).
   void SetUrlOpener(std::function<void(const QUrl&)> opener) { open_url_ = std::move(opener); }
@@ -50,14 +47,12 @@ class ConverterWindow : public QWidget {
   // Converts `files` as the buttons do after their chooser; returns at once, the run goes
   // on in the background. False when a run is going on or there is nothing to convert.
   bool StartRun(const std::vector<std::filesystem::path>& files, bool from_folder);
-  bool IsRunning() const { return worker_.joinable(); }
+  bool IsRunning() const { return job_->IsRunning(); }
+  // The conversion run; its Finished comes once the run's message has been shown.
+  ui::BackgroundJob& job() { return *job_; }
 
   void SaveSettings();
   void RestoreSettings();
-
- signals:
-  // Emitted when a run has ended and its message has been shown.
-  void RunFinished();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -65,14 +60,15 @@ class ConverterWindow : public QWidget {
 
  private:
   void BuildControls();
+  // Every remembered control, in the order of the keys' first writes.
+  void BindSettings();
   void OnFileButton();
   void OnFolderButton();
   void OnSubfolderClicked(bool checked);
   void UpdateScriptRadios();
   void ShowProgress();
-  void FinishRun(unsigned run, const BatchReport& report);
+  void FinishRun(const BatchReport& report);
   void ShowIdle();
-  void StopWorker();
   QString FileFilterText() const;
 
   SettingsStore& store_;
@@ -90,17 +86,10 @@ class ConverterWindow : public QWidget {
   QCheckBox* subfolder_box_ = nullptr;
   QWidget* banner_ = nullptr;
 
-  // The buttons' tags: where the choosers start.
-  QString last_file_folder_;
-  QString last_folder_;
-
-  StopFlag stop_;
-  std::thread worker_;
-  std::atomic<std::size_t> current_{0};
-  std::size_t total_ = 0;
-  QPushButton* active_button_ = nullptr;
-  unsigned run_id_ = 0;
-  QTimer* progress_timer_ = nullptr;
+  ui::SettingsBinding settings_;
+  ui::BackgroundJob* job_ = nullptr;
+  std::size_t total_ = 0;                     // files in the run
+  QPushButton* active_button_ = nullptr;      // the button that started it
 };
 
 }  // namespace brenvo

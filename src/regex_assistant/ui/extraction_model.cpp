@@ -1,5 +1,7 @@
 #include "regex_assistant/ui/extraction_model.h"
 
+#include "ui/widgets.h"
+
 namespace brenvo::ui {
 
 void ExtractionModel::SetPreview(std::shared_ptr<const ExtractionPreview> preview) {
@@ -27,14 +29,10 @@ QVariant ExtractionModel::data(const QModelIndex& index, int role) const {
   switch (index.column()) {
     case 0:
       return static_cast<qulonglong>(row + 1);
-    case 1: {
-      const std::string_view text = preview_->MatchText(row);
-      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
-    default: {
-      const std::string_view text = preview_->GroupText(row, index.column() - 1);
-      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
+    case 1:
+      return Q(preview_->MatchText(row));
+    default:
+      return Q(preview_->GroupText(row, index.column() - 1));
   }
 }
 
@@ -43,7 +41,7 @@ QVariant ExtractionModel::headerData(int section, Qt::Orientation orientation, i
   if (section == 0) return QStringLiteral("序号");
   if (section == 1) return QStringLiteral("提取文本");
   if (!preview_) return QStringLiteral("子文本");
-  return QString::fromStdString(GroupColumnTitle(section - 1));
+  return Q(GroupColumnTitle(section - 1));
 }
 
 }  // namespace brenvo::ui

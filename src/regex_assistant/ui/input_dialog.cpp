@@ -12,6 +12,7 @@
 #include "core/file_io.h"
 #include "encoding/text_encoding.h"
 #include "ui/dialogs.h"
+#include "ui/widgets.h"
 
 namespace brenvo::ui {
 namespace {
@@ -41,8 +42,7 @@ InputDialog::InputDialog(const InputDialogOptions& options, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(options_.margin, options_.margin, options_.margin, options_.margin);
 
-  auto* prompt = new QPlainTextEdit(options_.prompt, this);
-  prompt->setObjectName(QStringLiteral("编辑框提示"));
+  auto* prompt = Named(new QPlainTextEdit(options_.prompt, this), "编辑框提示");
   prompt->setReadOnly(true);
   prompt->setFrameShape(QFrame::NoFrame);
   prompt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -51,8 +51,7 @@ InputDialog::InputDialog(const InputDialogOptions& options, QWidget* parent)
   prompt->setFixedHeight(QFontMetrics(prompt->font()).lineSpacing() * prompt_lines + 10);
   layout->addWidget(prompt);
 
-  editor_ = new QPlainTextEdit(options_.initial, this);
-  editor_->setObjectName(QStringLiteral("编辑框正文"));
+  editor_ = Named(new QPlainTextEdit(options_.initial, this), "编辑框正文");
   editor_->setMinimumHeight(std::max(options_.editor_height, 40));
   if (!options_.scroll_bars) {
     editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -65,21 +64,20 @@ InputDialog::InputDialog(const InputDialogOptions& options, QWidget* parent)
   layout->addWidget(editor_, 1);
 
   auto* buttons = new QHBoxLayout;
-  auto add = [&](const QString& caption) {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(caption);
+  auto add = [&](std::string_view caption) {
+    QPushButton* button = NamedButton(caption, caption);
     button->setAutoDefault(false);
     buttons->addWidget(button);
     return button;
   };
-  QPushButton* files = add(QStringLiteral("文件.."));
-  QPushButton* names = add(QStringLiteral("文件名.."));
-  QPushButton* restore = add(QStringLiteral("恢复"));
-  QPushButton* paste = add(QStringLiteral("粘贴"));
-  QPushButton* clear = add(QStringLiteral("清空"));
+  QPushButton* files = add("文件..");
+  QPushButton* names = add("文件名..");
+  QPushButton* restore = add("恢复");
+  QPushButton* paste = add("粘贴");
+  QPushButton* clear = add("清空");
   buttons->addStretch(1);
-  QPushButton* ok = add(QStringLiteral("确定"));
-  QPushButton* cancel = add(QStringLiteral("取消"));
+  QPushButton* ok = add("确定");
+  QPushButton* cancel = add("取消");
   layout->addLayout(buttons);
 
   connect(files, &QPushButton::clicked, this, [this] { AppendFiles(true); });
@@ -124,8 +122,8 @@ void InputDialog::AppendFiles(bool contents) {
   QString text = editor_->toPlainText();
   for (const QString& path : paths) {
     if (contents) {
-      const DecodedText decoded = DecodeText(PathFromUtf8(path.toStdString()), CharsetCode::kDetect);
-      text += QString::fromStdString(decoded.text);
+      const DecodedText decoded = DecodeText(PathFromUtf8(S(path)), CharsetCode::kDetect);
+      text += Q(decoded.text);
     } else {
       text += path;
     }

@@ -28,7 +28,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <limits>
 #include <mutex>
 
 #include "core/file_io.h"
@@ -39,22 +38,16 @@
 #include "regex_assistant/ui/extraction_model.h"
 #include "regex_assistant/ui/input_dialog.h"
 #include "settings/settings_store.h"
-#include "ui/control_settings.h"
 #include "ui/dialogs.h"
+#include "ui/widgets.h"
 #include "ui/window_position.h"
 
 namespace brenvo::ui {
 namespace {
 
-constexpr int kDefaultWidth = 1019;
-constexpr int kDefaultHeight = 689;
-// The left edge a window has before it was ever placed: far beyond any screen, and a
-// number the settings store reads back as it is.
-constexpr std::int64_t kNeverPlaced = std::numeric_limits<std::int32_t>::min();
 constexpr int kHeaderHeight = 88;
 // Highlighting every match of a huge result would slow down every repaint of the text.
 constexpr std::size_t kMaxHighlights = 20000;
-constexpr int kBatchCaptionIntervalMs = 100;
 
 const QUrl kMakerHomePage(QStringLiteral("https://www.brenvo.com/"));
 const QUrl kProductPage(QStringLiteral("https://www.brenvo.com/rexolo/"));
@@ -75,37 +68,34 @@ constexpr std::string_view kClipboardLineEnd = "\r\n";
 constexpr std::string_view kClipboardLineEnd = "\n";
 #endif
 
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string S(const QString& text) { return text.toStdString(); }
-
-QPlainTextEdit* NewEdit(const QString& name, QWidget* parent) {
-  auto* edit = new QPlainTextEdit(parent);
-  edit->setObjectName(name);
-  edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  return edit;
-}
-
-QLabel* HeaderLabel(const QString& caption, QWidget* parent) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(QStringLiteral("标题_") + caption);
+QLabel* Bold(QLabel* label) {
   QFont font = label->font();
   font.setBold(true);
   label->setFont(font);
   return label;
 }
 
-}  // namespace
+// A number the binding keeps outside the controls, in the settings' text form of numbers.
+void BindNumber(SettingsBinding& binding, std::string key, std::function<std::int64_t()> get,
+                std::function<void(std::int64_t)> set) {
+  binding.Value(
+      std::move(key), [get = std::move(get)] { return std::to_string(get()); },
+      [set = std::move(set)](const std::string& text) { set(ParseSettingNumber(text)); });
+}
 
-struct RegexAssistantWindow::BatchProgressState {
-  std::mutex mutex;
-  std::size_t number = 0;
-  std::size_t total = 0;
-  std::filesystem::path file;
-  bool changed = false;
-};
+void BindNumber(SettingsBinding& binding, std::string_view key, std::int64_t* field) {
+  BindNumber(
+      binding, std::string(key), [field] { return *field; },
+      [field](std::int64_t value) { *field = value; });
+}
+
+void BindText(SettingsBinding& binding, std::string key, std::string* field) {
+  binding.Value(
+      std::move(key), [field] { return *field; },
+      [field](const std::string& text) { *field = text; });
+}
+
+}  // namespace
 
 RegexAssistantWindow::RegexAssistantWindow(SettingsStore* store, std::filesystem::path home,
                                            QWidget* parent)
@@ -116,15 +106,13 @@ RegexAssistantWindow::RegexAssistantWindow(SettingsStore* store, std::filesystem
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(BuildHeader());
-  auto* rule = new QFrame(central);
-  rule->setObjectName(QStringLiteral("标签12"));
+  auto* rule = Named(new QFrame(central), "标签12");
   rule->setFixedHeight(2);
   rule->setStyleSheet(QStringLiteral("background: #9aa7b8;"));
   layout->addWidget(rule);
   layout->addSpacing(10);
 
-  tabs_ = new QTabWidget(central);
-  tabs_->setObjectName(QStringLiteral("选择夹"));
+  tabs_ = Named(new QTabWidget(central), "选择夹");
   tabs_->addTab(BuildExtractionTab(), QStringLiteral("=== 正则提取 ==="));
   tabs_->addTab(BuildReplacementTab(), QStringLiteral("=== 正则替换 ==="));
   tabs_->addTab(BuildSyntaxTab(), QStringLiteral("=== 正则语法 ==="));
@@ -134,24 +122,25 @@ RegexAssistantWindow::RegexAssistantWindow(SettingsStore* store, std::filesystem
   tab_area->addWidget(tabs_);
   layout->addLayout(tab_area, 1);
   setCentralWidget(central);
-  statusBar()->setObjectName(QStringLiteral("状态栏"));
+  Named(statusBar(), "状态栏");
 
   connect(tabs_, &QTabWidget::currentChanged, this,
           [this](int index) { options_->setVisible(index != 2); });
 
-  batch_timer_ = new QTimer(this);
-  batch_timer_->setInterval(kBatchCaptionIntervalMs);
-  connect(batch_timer_, &QTimer::timeout, this, [this] {
-    if (!batch_progress_) return;
-    std::lock_guard<std::mutex> lock(batch_progress_->mutex);
-    if (!batch_progress_->changed) return;
-    batch_progress_->changed = false;
-    setWindowTitle(Q(BatchProgressCaption(batch_progress_->number, batch_progress_->total,
-                                          batch_progress_->file)));
+  extract_job_ = new BackgroundJob(this);
+  replace_job_ = new BackgroundJob(this);
+  batch_job_ = new BackgroundJob(this);
+  connect(batch_job_, &BackgroundJob::ProgressChanged, this, [this] {
+    const std::string caption = batch_job_->progress().Text();
+    if (!caption.empty()) setWindowTitle(Q(caption));
   });
+  splitters_ = {SplitterState{extract_splitter_, 0, 2}, SplitterState{replace_splitter_, 2, 3}};
+  for (const SplitterState& state : splitters_) state.splitter->installEventFilter(this);
 
   // Creation steps: settings, the syntax list, the classic expressions, then ready.
-  resize(kDefaultWidth, kDefaultHeight);
+  const AssistantLayout defaults;
+  resize(static_cast<int>(defaults.window_width), static_cast<int>(defaults.window_height));
+  BindSettings();
   RestoreSettings();
   for (const ReferenceEntry& entry : SyntaxReference()) {
     new QTreeWidgetItem(syntax_, {Q(entry.name), Q(entry.text)});
@@ -173,16 +162,11 @@ RegexAssistantWindow::RegexAssistantWindow(SettingsStore* store, std::filesystem
 }
 
 RegexAssistantWindow::~RegexAssistantWindow() {
-  if (extract_stop_) extract_stop_->Set();
-  if (replace_stop_) replace_stop_->Set();
-  batch_stop_.Set();
-  for (Worker& worker : workers_) worker.thread.join();
-  if (batch_thread_.joinable()) batch_thread_.join();
+  for (BackgroundJob* job : {extract_job_, replace_job_, batch_job_}) job->StopAndWait();
 }
 
 QWidget* RegexAssistantWindow::BuildHeader() {
-  auto* header = new QFrame(this);
-  header->setObjectName(QStringLiteral("图片框底座"));
+  auto* header = Named(new QFrame(this), "图片框底座");
   header->setFixedHeight(kHeaderHeight);
   header->setStyleSheet(QStringLiteral("#图片框底座 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
                                        "stop:0 #ffffff, stop:1 #e8eef6); }"));
@@ -194,8 +178,7 @@ QWidget* RegexAssistantWindow::BuildHeader() {
                        QStyle::StandardPixmap icon) {
     auto* box = new QVBoxLayout;
     box->setSpacing(2);
-    auto* picture = new QToolButton(header);
-    picture->setObjectName(picture_name);
+    auto* picture = Named(new QToolButton(header), S(picture_name));
     picture->setIcon(style()->standardIcon(icon));
     picture->setIconSize(QSize(34, 34));
     picture->setAutoRaise(true);
@@ -230,8 +213,7 @@ QWidget* RegexAssistantWindow::BuildHeader() {
     if (button == Qt::LeftButton) QDesktopServices::openUrl(kProductPage);
   });
 
-  auto* logo = new QToolButton(header);
-  logo->setObjectName(QStringLiteral("图片Brenvo软件"));
+  auto* logo = Named(new QToolButton(header), "图片Brenvo软件");
   logo->setText(QStringLiteral("Brenvo"));
   logo->setAutoRaise(true);
   logo->setCursor(Qt::PointingHandCursor);
@@ -245,15 +227,13 @@ QWidget* RegexAssistantWindow::BuildHeader() {
   batch->setHorizontalSpacing(6);
   batch->setVerticalSpacing(6);
   batch->addWidget(new QLabel(QStringLiteral("批处理文件编码："), header), 0, 0);
-  encoding_ = new QComboBox(header);
-  encoding_->setObjectName(QStringLiteral("组合框编码"));
+  encoding_ = Named(new QComboBox(header), "组合框编码");
   encoding_->addItems({QStringLiteral("自动识别"), QStringLiteral("GBK"), QStringLiteral("UTF-8"),
                        QStringLiteral("Unicode")});
   encoding_->setMinimumWidth(120);
   batch->addWidget(encoding_, 0, 1);
   batch->addWidget(new QLabel(QStringLiteral("批处理文件过滤："), header), 1, 0);
-  filter_ = new QLineEdit(QStringLiteral("*.txt"), header);
-  filter_->setObjectName(QStringLiteral("编辑框过滤"));
+  filter_ = NamedEdit("编辑框过滤", "*.txt");
   filter_->setMinimumWidth(120);
   batch->addWidget(filter_, 1, 1);
   row->addLayout(batch);
@@ -276,20 +256,17 @@ QWidget* RegexAssistantWindow::BuildHeader() {
 }
 
 QWidget* RegexAssistantWindow::BuildOptions() {
-  options_ = new QWidget(this);
-  options_->setObjectName(QStringLiteral("框4"));
+  options_ = Named(new QWidget(this), "框4");
   auto* row = new QHBoxLayout(options_);
   row->setContentsMargins(0, 0, 4, 2);
   row->setSpacing(10);
-  classic_ = new QComboBox(options_);
-  classic_->setObjectName(QStringLiteral("经典正则组"));
+  classic_ = Named(new QComboBox(options_), "经典正则组");
   classic_->setPlaceholderText(QStringLiteral("经典正则表达式"));
   classic_->setMinimumWidth(220);
   classic_->setMaxVisibleItems(20);
   row->addWidget(classic_);
-  auto check = [&](const QString& caption, bool checked) {
-    auto* box = new QCheckBox(caption, options_);
-    box->setObjectName(caption);
+  auto check = [&](std::string_view caption, bool checked) {
+    QCheckBox* box = NamedCheck(caption, caption);
     box->setChecked(checked);
     row->addWidget(box);
     connect(box, &QCheckBox::clicked, this, [this] {
@@ -297,23 +274,23 @@ QWidget* RegexAssistantWindow::BuildOptions() {
     });
     return box;
   };
-  ignore_case_ = check(QStringLiteral("忽略大小写"), true);
-  multiline_ = check(QStringLiteral("匹配多行"), false);
-  global_ = check(QStringLiteral("全局匹配"), true);
-  auto_preview_ = check(QStringLiteral("自动预览"), true);
+  ignore_case_ = check("忽略大小写", true);
+  multiline_ = check("匹配多行", false);
+  global_ = check("全局匹配", true);
+  auto_preview_ = check("自动预览", true);
   connect(classic_, &QComboBox::activated, this, &RegexAssistantWindow::InsertClassicExpression);
   return options_;
 }
 
-QWidget* RegexAssistantWindow::Pane(const QString& caption, QPlainTextEdit* edit, bool with_clear_paste,
-                                    QHBoxLayout** header_out) {
+QWidget* RegexAssistantWindow::Pane(std::string_view caption, QPlainTextEdit* edit,
+                                    bool with_clear_paste, QHBoxLayout** header_out) {
   auto* pane = new QWidget;
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(0, 4, 0, 0);
   layout->setSpacing(3);
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
-  header->addWidget(HeaderLabel(caption, pane));
+  header->addWidget(Bold(NamedLabel("标题_" + std::string(caption), caption)));
   const QString box = edit->objectName();
   if (with_clear_paste) {
     auto* clear = new ActionLabel(QStringLiteral("清空"), QStringLiteral("清空_") + box, pane);
@@ -340,18 +317,17 @@ QWidget* RegexAssistantWindow::Pane(const QString& caption, QPlainTextEdit* edit
 }
 
 QWidget* RegexAssistantWindow::BuildExtractionTab() {
-  auto* frame = new QWidget;
-  frame->setObjectName(QStringLiteral("框1"));
+  auto* frame = Named(new QWidget, "框1");
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(8, 4, 8, 10);
   extract_splitter_ = new QSplitter(Qt::Vertical, frame);
   extract_splitter_->setChildrenCollapsible(false);
   extract_splitter_->setHandleWidth(7);
 
-  extract_text_ = NewEdit(QStringLiteral("提取文本"), frame);
-  extract_pattern_ = NewEdit(QStringLiteral("表达式"), frame);
-  extract_splitter_->addWidget(Pane(QStringLiteral("要提取的文本"), extract_text_, true));
-  extract_splitter_->addWidget(Pane(QStringLiteral("提取表达式"), extract_pattern_, true));
+  extract_text_ = NamedTextBox("提取文本");
+  extract_pattern_ = NamedTextBox("表达式");
+  extract_splitter_->addWidget(Pane("要提取的文本", extract_text_, true));
+  extract_splitter_->addWidget(Pane("提取表达式", extract_pattern_, true));
 
   auto* results = new QWidget;
   auto* results_layout = new QVBoxLayout(results);
@@ -359,11 +335,7 @@ QWidget* RegexAssistantWindow::BuildExtractionTab() {
   results_layout->setSpacing(3);
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
-  result_header_ = new QLabel(QStringLiteral("提取结果"), results);
-  result_header_->setObjectName(QStringLiteral("标签3"));
-  QFont bold = result_header_->font();
-  bold.setBold(true);
-  result_header_->setFont(bold);
+  result_header_ = Bold(NamedLabel("标签3", "提取结果"));
   auto* run = new ActionLabel(QStringLiteral("提取"), QStringLiteral("提取"), results);
   copy_template_ = new ActionLabel(QStringLiteral("复制"), QStringLiteral("标签13"), results);
   extract_batch_ = new ActionLabel(kIdleBatchCaption, QStringLiteral("标签提取"), results);
@@ -376,8 +348,7 @@ QWidget* RegexAssistantWindow::BuildExtractionTab() {
   results_layout->addLayout(header);
 
   result_model_ = new ExtractionModel(this);
-  result_list_ = new QTableView(results);
-  result_list_->setObjectName(QStringLiteral("提取结果"));
+  result_list_ = Named(new QTableView(results), "提取结果");
   result_list_->setModel(result_model_);
   result_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   result_list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -396,8 +367,9 @@ QWidget* RegexAssistantWindow::BuildExtractionTab() {
   extract_splitter_->setStretchFactor(0, 3);
   extract_splitter_->setStretchFactor(1, 1);
   extract_splitter_->setStretchFactor(2, 4);
-  extract_splitter_->handle(1)->setObjectName(QString::fromUtf8(kSplitterNames[0].data()));
-  extract_splitter_->handle(2)->setObjectName(QString::fromUtf8(kSplitterNames[1].data()));
+  for (int i = 1; i <= 2; ++i) {
+    Named(extract_splitter_->handle(i), kSplitterNames[static_cast<std::size_t>(i - 1)]);
+  }
   layout->addWidget(extract_splitter_);
 
   connect(run, &ActionLabel::Clicked, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers) {
@@ -421,22 +393,21 @@ QWidget* RegexAssistantWindow::BuildExtractionTab() {
 }
 
 QWidget* RegexAssistantWindow::BuildReplacementTab() {
-  auto* frame = new QWidget;
-  frame->setObjectName(QStringLiteral("框2"));
+  auto* frame = Named(new QWidget, "框2");
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(8, 4, 8, 10);
   replace_splitter_ = new QSplitter(Qt::Vertical, frame);
   replace_splitter_->setChildrenCollapsible(false);
   replace_splitter_->setHandleWidth(7);
-  replace_text_ = NewEdit(QStringLiteral("替换文本"), frame);
-  match_pattern_ = NewEdit(QStringLiteral("匹配表达式"), frame);
-  replacement_ = NewEdit(QStringLiteral("替换表达式"), frame);
-  replace_result_ = NewEdit(QStringLiteral("替换结果"), frame);
-  replace_splitter_->addWidget(Pane(QStringLiteral("要替换的文本"), replace_text_, true));
-  replace_splitter_->addWidget(Pane(QStringLiteral("匹配表达式"), match_pattern_, true));
-  replace_splitter_->addWidget(Pane(QStringLiteral("替换表达式"), replacement_, true));
+  replace_text_ = NamedTextBox("替换文本");
+  match_pattern_ = NamedTextBox("匹配表达式");
+  replacement_ = NamedTextBox("替换表达式");
+  replace_result_ = NamedTextBox("替换结果");
+  replace_splitter_->addWidget(Pane("要替换的文本", replace_text_, true));
+  replace_splitter_->addWidget(Pane("匹配表达式", match_pattern_, true));
+  replace_splitter_->addWidget(Pane("替换表达式", replacement_, true));
   QHBoxLayout* header = nullptr;
-  QWidget* result_pane = Pane(QStringLiteral("替换结果"), replace_result_, false, &header);
+  QWidget* result_pane = Pane("替换结果", replace_result_, false, &header);
   auto* run = new ActionLabel(QStringLiteral("替换"), QStringLiteral("替换"), result_pane);
   replace_batch_ = new ActionLabel(kIdleBatchCaption, QStringLiteral("标签替换"), result_pane);
   replace_batch_->setToolTip(extract_batch_->toolTip());
@@ -445,7 +416,7 @@ QWidget* RegexAssistantWindow::BuildReplacementTab() {
   replace_splitter_->addWidget(result_pane);
   for (int i = 0; i < 4; ++i) replace_splitter_->setStretchFactor(i, i == 0 || i == 3 ? 3 : 1);
   for (int i = 1; i <= 3; ++i) {
-    replace_splitter_->handle(i)->setObjectName(QString::fromUtf8(kSplitterNames[static_cast<std::size_t>(i + 1)].data()));
+    Named(replace_splitter_->handle(i), kSplitterNames[static_cast<std::size_t>(i + 1)]);
   }
   layout->addWidget(replace_splitter_);
 
@@ -466,12 +437,10 @@ QWidget* RegexAssistantWindow::BuildReplacementTab() {
 }
 
 QWidget* RegexAssistantWindow::BuildSyntaxTab() {
-  auto* frame = new QWidget;
-  frame->setObjectName(QStringLiteral("框3"));
+  auto* frame = Named(new QWidget, "框3");
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(8, 8, 8, 10);
-  syntax_ = new QTreeWidget(frame);
-  syntax_->setObjectName(QStringLiteral("语法"));
+  syntax_ = Named(new QTreeWidget(frame), "语法");
   syntax_->setHeaderLabels({QStringLiteral("符"), QStringLiteral("注释")});
   syntax_->setRootIsDecorated(false);
   syntax_->setAlternatingRowColors(true);
@@ -482,32 +451,54 @@ QWidget* RegexAssistantWindow::BuildSyntaxTab() {
   return frame;
 }
 
-void RegexAssistantWindow::RestoreSettings() {
-  AssistantSettings defaults;
-  defaults.file_filter = S(filter_->text());
-  defaults.file_encoding = encoding_->currentIndex();
-  defaults.window_width = width();
-  defaults.window_height = height();
-  // Tells a window that has never been placed from one placed at 0, 0.
-  defaults.window_left = kNeverPlaced;
-  restored_ = LoadAssistantSettings(*store_, defaults);
-  const AssistantSettings& s = restored_;
-  extract_pattern_->setPlainText(Q(s.extract_pattern));
-  extract_text_->setPlainText(Q(s.extract_text));
-  match_pattern_->setPlainText(Q(s.replace_pattern));
-  replacement_->setPlainText(Q(s.replace_replacement));
-  replace_text_->setPlainText(Q(s.replace_text));
-  for (QCheckBox* box : {ignore_case_, multiline_, global_, auto_preview_}) RestoreCheckBox(*store_, *box);
-  column_template_ = s.column_template;
-  tabs_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(s.current_tab, 0, 2)));
-  options_->setVisible(tabs_->currentIndex() != 2);
-  extract_folder_ = s.extract_folder;
-  replace_folder_ = s.replace_folder;
-  encoding_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(s.file_encoding, 0, 3)));
-  filter_->setText(Q(s.file_filter));
+void RegexAssistantWindow::BindSettings() {
+  settings_.Section(std::string(kAssistantSection));
+  settings_.Text("提取_表达式", extract_pattern_)
+      .Text("提取_文本", extract_text_)
+      .Text("替换_匹配表达式", match_pattern_)
+      .Text("替换_替换表达式", replacement_)
+      .Text("替换_文本", replace_text_);
+  for (std::size_t i = 0; i < kSplitterNames.size(); ++i) {
+    BindNumber(settings_, kSplitterNames[i], &layout_.splitter_tops[i]);
+  }
+  BindNumber(settings_, "窗口位置", &layout_.window_state);
+  BindNumber(settings_, "窗口左边", &layout_.window_left);
+  BindNumber(settings_, "窗口顶边", &layout_.window_top);
+  BindNumber(settings_, "窗口宽度", &layout_.window_width);
+  BindNumber(settings_, "窗口高度", &layout_.window_height);
+  BindText(settings_, "复制表达式", &column_template_);
+  BindNumber(
+      settings_, "当前栏目", [this] { return tabs_->currentIndex(); },
+      [this](std::int64_t tab) {
+        tabs_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(tab, 0, 2)));
+      });
+  BindText(settings_, "提取路径", &extract_folder_);
+  BindText(settings_, "替换路径", &replace_folder_);
+  BindNumber(
+      settings_, "文件编码", [this] { return encoding_->currentIndex(); },
+      [this](std::int64_t code) {
+        encoding_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(code, 0, 3)));
+      });
+  settings_.Text("文件过滤", filter_)
+      .Check(ignore_case_)
+      .Check(multiline_)
+      .Check(global_)
+      .Check(auto_preview_);
+}
 
+void RegexAssistantWindow::RestoreSettings() {
+  layout_ = AssistantLayout();
+  layout_.window_width = width();
+  layout_.window_height = height();
+  settings_.Restore(*store_);
+  options_->setVisible(tabs_->currentIndex() != 2);
+  PlaceRestoredWindow();
+}
+
+void RegexAssistantWindow::PlaceRestoredWindow() {
   // The settings keep the client area; the placement rule works on the outer rectangle, so
   // that a window whose title bar would lie above the screen opens centred instead.
+  const AssistantLayout& s = layout_;
   std::optional<ScreenRect> saved;
   if (WindowRestoreFor(s.window_state) == WindowRestore::kRectangle &&
       s.window_left != kNeverPlaced && s.window_width >= 300 && s.window_height >= 200) {
@@ -519,87 +510,49 @@ void RegexAssistantWindow::RestoreSettings() {
   }
 }
 
-void RegexAssistantWindow::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (!splitters_applied_) {
-    splitters_applied_ = true;
-    QTimer::singleShot(0, this, [this] { ApplySplitterTops(); });
+void RegexAssistantWindow::ApplySplitterTops(std::size_t index) {
+  SplitterState& state = splitters_[index];
+  state.shown = true;
+  QSplitter* splitter = state.splitter;
+  const std::int64_t* tops = layout_.splitter_tops.data() + state.first_top;
+  QList<int> sizes;
+  std::int64_t previous_end = 0;
+  const int handle = splitter->handleWidth();
+  for (int i = 0; i < state.handles; ++i) {
+    if (tops[i] < 0) return;
+    const std::int64_t size = tops[i] - previous_end;
+    if (size < 20) return;
+    sizes << static_cast<int>(size);
+    previous_end = tops[i] + handle;
   }
-}
-
-void RegexAssistantWindow::ApplySplitterTops() {
-  auto apply = [](QSplitter* splitter, const std::int64_t* tops, int count) {
-    QList<int> sizes;
-    std::int64_t previous_end = 0;
-    const int handle = splitter->handleWidth();
-    for (int i = 0; i < count; ++i) {
-      if (tops[i] < 0) return;
-      const std::int64_t size = tops[i] - previous_end;
-      if (size < 20) return;
-      sizes << static_cast<int>(size);
-      previous_end = tops[i] + handle;
-    }
-    const std::int64_t last = splitter->height() - previous_end;
-    if (last < 20) return;
-    sizes << static_cast<int>(last);
-    splitter->setSizes(sizes);
-  };
-  apply(extract_splitter_, restored_.splitter_tops.data(), 2);
-  apply(replace_splitter_, restored_.splitter_tops.data() + 2, 3);
+  const std::int64_t last = splitter->height() - previous_end;
+  if (last < 20) return;
+  sizes << static_cast<int>(last);
+  splitter->setSizes(sizes);
 }
 
 void RegexAssistantWindow::SaveSettings() {
-  AssistantSettings s = restored_;
-  s.extract_pattern = S(extract_pattern_->toPlainText());
-  s.extract_text = S(extract_text_->toPlainText());
-  s.replace_pattern = S(match_pattern_->toPlainText());
-  s.replace_replacement = S(replacement_->toPlainText());
-  s.replace_text = S(replace_text_->toPlainText());
-  if (splitters_applied_) {
-    for (int i = 1; i <= 2; ++i) {
-      s.splitter_tops[static_cast<std::size_t>(i - 1)] = extract_splitter_->handle(i)->geometry().top();
-    }
-    for (int i = 1; i <= 3; ++i) {
-      s.splitter_tops[static_cast<std::size_t>(i + 1)] = replace_splitter_->handle(i)->geometry().top();
+  for (const SplitterState& state : splitters_) {
+    if (!state.shown) continue;
+    for (int i = 1; i <= state.handles; ++i) {
+      layout_.splitter_tops[state.first_top + static_cast<std::size_t>(i - 1)] =
+          state.splitter->handle(i)->geometry().top();
     }
   }
   const QRect rect = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
-  s.window_state = static_cast<std::int64_t>(isMinimized()   ? AssistantWindowState::kMinimised
-                                             : isMaximized() ? AssistantWindowState::kMaximised
-                                                             : AssistantWindowState::kNormal);
-  s.window_left = rect.left();
-  s.window_top = rect.top();
-  s.window_width = rect.width();
-  s.window_height = rect.height();
-  s.column_template = column_template_;
-  s.current_tab = tabs_->currentIndex();
-  s.extract_folder = extract_folder_;
-  s.replace_folder = replace_folder_;
-  s.file_encoding = encoding_->currentIndex();
-  s.file_filter = S(filter_->text());
-  SaveAssistantSettings(*store_, s);
-  for (QCheckBox* box : {ignore_case_, multiline_, global_, auto_preview_}) SaveCheckBox(*store_, *box);
+  const AssistantWindowState state = isMinimized()   ? AssistantWindowState::kMinimised
+                                     : isMaximized() ? AssistantWindowState::kMaximised
+                                                     : AssistantWindowState::kNormal;
+  layout_.window_state = static_cast<std::int64_t>(state);
+  layout_.window_left = rect.left();
+  layout_.window_top = rect.top();
+  layout_.window_width = rect.width();
+  layout_.window_height = rect.height();
+  settings_.Save(*store_);
 }
 
 RegexFlags RegexAssistantWindow::Flags() const {
   return {ignore_case_->isChecked(), multiline_->isChecked(), global_->isChecked()};
-}
-
-void RegexAssistantWindow::StartWorker(std::function<void()> job) {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (it->done->load()) {
-      it->thread.join();
-      it = workers_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  workers_.push_back({std::thread([job = std::move(job), done] {
-                        job();
-                        done->store(true);
-                      }),
-                      done});
 }
 
 void RegexAssistantWindow::PreviewCurrentTab() {
@@ -612,44 +565,66 @@ void RegexAssistantWindow::PreviewCurrentTab() {
 
 void RegexAssistantWindow::StartExtractionPreview() {
   if (!ready_) return;
-  std::string pattern = S(extract_pattern_->toPlainText());
-  if (pattern.empty()) return;
-  if (extract_stop_) extract_stop_->Set();
-  auto stop = std::make_shared<StopFlag>();
-  extract_stop_ = stop;
-  const unsigned generation = ++extract_generation_;
-  std::string text = S(extract_text_->toPlainText());
-  const RegexFlags flags = Flags();
-  StartWorker([this, stop, generation, flags, pattern = std::move(pattern), text = std::move(text)] {
-    auto preview = std::make_shared<const ExtractionPreview>(
-        RunExtractionPreview(pattern, flags, text, stop.get()));
-    if (stop->IsSet()) return;
-    QMetaObject::invokeMethod(this, [this, generation, preview] {
-      if (generation == extract_generation_) ShowExtraction(preview);
-    }, Qt::QueuedConnection);
-  });
+  ExtractionRequest request{S(extract_pattern_->toPlainText()), S(extract_text_->toPlainText()),
+                            Flags()};
+  if (request.pattern.empty()) return;
+  pending_extraction_ = std::move(request);
+  if (extract_job_->IsRunning()) {
+    extract_job_->RequestStop();  // its completion starts the pending request
+    return;
+  }
+  RunPendingExtraction();
+}
+
+void RegexAssistantWindow::RunPendingExtraction() {
+  if (!pending_extraction_) return;
+  ExtractionRequest request = std::move(*pending_extraction_);
+  pending_extraction_.reset();
+  using Result = std::shared_ptr<const ExtractionPreview>;
+  extract_job_->Start<Result>(
+      [request = std::move(request)](StopFlag& stop, Progress&) {
+        return std::make_shared<const ExtractionPreview>(
+            RunExtractionPreview(request.pattern, request.flags, request.text, &stop));
+      },
+      [this](Result preview) {
+        // A newer edit stopped this run: its result is out of date.
+        if (pending_extraction_) {
+          RunPendingExtraction();
+        } else {
+          ShowExtraction(preview);
+        }
+      });
 }
 
 void RegexAssistantWindow::StartReplacementPreview() {
   if (!ready_) return;
-  std::string pattern = S(match_pattern_->toPlainText());
-  if (pattern.empty()) return;
-  if (replace_stop_) replace_stop_->Set();
-  auto stop = std::make_shared<StopFlag>();
-  replace_stop_ = stop;
-  const unsigned generation = ++replace_generation_;
-  std::string text = S(replace_text_->toPlainText());
-  std::string replacement = S(replacement_->toPlainText());
-  const RegexFlags flags = Flags();
-  StartWorker([this, stop, generation, flags, pattern = std::move(pattern), text = std::move(text),
-               replacement = std::move(replacement)] {
-    auto preview = std::make_shared<const ReplacementPreview>(
-        RunReplacementPreview(pattern, flags, text, replacement, stop.get()));
-    if (stop->IsSet()) return;
-    QMetaObject::invokeMethod(this, [this, generation, preview] {
-      if (generation == replace_generation_) ShowReplacement(*preview);
-    }, Qt::QueuedConnection);
-  });
+  ReplacementRequest request{S(match_pattern_->toPlainText()), S(replace_text_->toPlainText()),
+                             S(replacement_->toPlainText()), Flags()};
+  if (request.pattern.empty()) return;
+  pending_replacement_ = std::move(request);
+  if (replace_job_->IsRunning()) {
+    replace_job_->RequestStop();  // its completion starts the pending request
+    return;
+  }
+  RunPendingReplacement();
+}
+
+void RegexAssistantWindow::RunPendingReplacement() {
+  if (!pending_replacement_) return;
+  ReplacementRequest request = std::move(*pending_replacement_);
+  pending_replacement_.reset();
+  replace_job_->Start<ReplacementPreview>(
+      [request = std::move(request)](StopFlag& stop, Progress&) {
+        return RunReplacementPreview(request.pattern, request.flags, request.text,
+                                     request.replacement, &stop);
+      },
+      [this](ReplacementPreview preview) {
+        if (pending_replacement_) {
+          RunPendingReplacement();
+        } else {
+          ShowReplacement(preview);
+        }
+      });
 }
 
 void RegexAssistantWindow::ShowExtraction(std::shared_ptr<const ExtractionPreview> preview) {
@@ -716,6 +691,13 @@ void RegexAssistantWindow::SelectRowInText() {
 }
 
 bool RegexAssistantWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show) {
+    for (std::size_t i = 0; i < splitters_.size(); ++i) {
+      if (watched != splitters_[i].splitter || splitters_[i].shown) continue;
+      // Once the layout has given the splitter its height.
+      QTimer::singleShot(0, this, [this, i] { ApplySplitterTops(i); });
+    }
+  }
   if (event->type() == QEvent::FocusIn) {
     for (QPlainTextEdit* edit : {extract_pattern_, match_pattern_, replacement_}) {
       if (watched == edit) insertion_target_ = edit;
@@ -757,7 +739,7 @@ void RegexAssistantWindow::OnBatchLabel(BatchKind kind, Qt::MouseButton button,
   if (BatchRunning()) {
     if (kind == batch_kind_) {
       label->setText(kStoppingBatchCaption);
-      batch_stop_.Set();
+      batch_job_->RequestStop();
     } else {
       statusBar()->showMessage(QStringLiteral("另一个批处理正在运行，请先停止它。"));
     }
@@ -770,7 +752,6 @@ void RegexAssistantWindow::OnBatchLabel(BatchKind kind, Qt::MouseButton button,
     return;
   }
   label->setText(kRunningBatchCaption);
-  batch_stop_.Clear();
   std::string& folder = extract ? extract_folder_ : replace_folder_;
   std::vector<std::filesystem::path> inputs;
   if (button == Qt::LeftButton) {
@@ -815,30 +796,26 @@ void RegexAssistantWindow::RunBatchInBackground(BatchKind kind, std::vector<std:
   }
   options.threads = DefaultBatchThreads();
   batch_kind_ = kind;
-  auto progress = std::make_shared<BatchProgressState>();
-  batch_progress_ = progress;
-  batch_timer_->start();
-  batch_thread_ = std::thread([this, kind, progress, options = std::move(options), inputs = std::move(inputs)] {
-    const BatchSummary summary = RunBatch(
-        inputs, options, &batch_stop_,
-        [progress](std::size_t number, std::size_t total, const std::filesystem::path& file) {
-          std::lock_guard<std::mutex> lock(progress->mutex);
-          if (number < progress->number) return;
-          progress->number = number;
-          progress->total = total;
-          progress->file = file;
-          progress->changed = true;
-        });
-    QMetaObject::invokeMethod(this, [this, kind, summary] {
-      batch_thread_.join();
-      FinishBatch(kind, summary);
-    }, Qt::QueuedConnection);
-  });
+  batch_job_->Start<BatchSummary>(
+      [options = std::move(options), inputs = std::move(inputs)](StopFlag& stop,
+                                                                 Progress& progress) {
+        // The files run on several threads: the caption never goes back to an earlier file.
+        std::mutex mutex;
+        std::size_t latest = 0;
+        const auto report = [&](std::size_t number, std::size_t total,
+                                const std::filesystem::path& file) {
+          std::lock_guard<std::mutex> lock(mutex);
+          if (number < latest) return;
+          latest = number;
+          progress.SetCount(static_cast<std::int64_t>(number), static_cast<std::int64_t>(total));
+          progress.SetText(BatchProgressCaption(number, total, file));
+        };
+        return RunBatch(inputs, options, &stop, report);
+      },
+      [this, kind](BatchSummary summary) { FinishBatch(kind, summary); });
 }
 
 void RegexAssistantWindow::FinishBatch(BatchKind kind, const BatchSummary& summary) {
-  batch_timer_->stop();
-  batch_progress_.reset();
   setWindowTitle(kCaption);
   (kind == BatchKind::kExtract ? extract_batch_ : replace_batch_)->setText(kIdleBatchCaption);
   if (!summary.problem.valid) {
@@ -872,7 +849,7 @@ void RegexAssistantWindow::OpenTutorial(bool beginner) {
 
 void RegexAssistantWindow::closeEvent(QCloseEvent* event) {
   if (!skip_save_on_close_) SaveSettings();
-  batch_stop_.Set();
+  batch_job_->RequestStop();
   QMainWindow::closeEvent(event);
 }
 

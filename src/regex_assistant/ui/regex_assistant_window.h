@@ -3,16 +3,19 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <array>
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <memory>
-#include <thread>
+#include <optional>
+#include <string>
+#include <string_view>
 
-#include "core/stop_flag.h"
 #include "regex_assistant/assistant_settings.h"
 #include "regex_assistant/batch.h"
 #include "regex_assistant/preview.h"
+#include "ui/background_job.h"
+#include "ui/settings_binding.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +26,6 @@ class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
 class QTableView;
-class QTimer;
 class QTreeWidget;
 class QWidget;
 
@@ -38,7 +40,8 @@ class ExtractionModel;
 
 // Rexolo's main window: extraction and replacement against a sample text with live
 // preview, the syntax list, classic expressions and batch runs over many files. Matching
-// runs on worker threads; a newer edit stops the run it supersedes.
+// runs in background jobs on a snapshot of the boxes; a newer edit stops the run it
+// supersedes, and only the newest edit's result is shown.
 class RegexAssistantWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -53,11 +56,10 @@ class RegexAssistantWindow : public QMainWindow {
   void SaveSettings();
   // What "starting the program again" after a reset does; the program sets it.
   void SetRestartHandler(std::function<void()> handler) { restart_ = std::move(handler); }
-  bool BatchRunning() const { return batch_thread_.joinable(); }
+  bool BatchRunning() const { return batch_job_->IsRunning(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -68,15 +70,34 @@ class RegexAssistantWindow : public QMainWindow {
   QWidget* BuildSyntaxTab();
   // A pane of a working tab: a header label with its action labels above an edit. The
   // header's row is handed out for the panes that add labels of their own.
-  QWidget* Pane(const QString& caption, QPlainTextEdit* edit, bool with_clear_paste,
+  QWidget* Pane(std::string_view caption, QPlainTextEdit* edit, bool with_clear_paste,
                 QHBoxLayout** header_out = nullptr);
 
+  // The list of everything remembered, in the order of the keys' first writes.
+  void BindSettings();
   void RestoreSettings();
-  void ApplySplitterTops();
+  void PlaceRestoredWindow();
+  // Puts a splitter's handles where they were, once it is first shown and laid out.
+  void ApplySplitterTops(std::size_t index);
   RegexFlags Flags() const;
 
+  // The live previews take what they match at the time of the edit; a request made while
+  // a run is going on stops that run and follows it.
+  struct ExtractionRequest {
+    std::string pattern;
+    std::string text;
+    RegexFlags flags;
+  };
+  struct ReplacementRequest {
+    std::string pattern;
+    std::string text;
+    std::string replacement;
+    RegexFlags flags;
+  };
   void StartExtractionPreview();
   void StartReplacementPreview();
+  void RunPendingExtraction();
+  void RunPendingReplacement();
   void PreviewCurrentTab();
   void ShowExtraction(std::shared_ptr<const ExtractionPreview> preview);
   void ShowReplacement(const ReplacementPreview& preview);
@@ -89,8 +110,6 @@ class RegexAssistantWindow : public QMainWindow {
   void FinishBatch(BatchKind kind, const BatchSummary& summary);
   void ResetSettingsAndRestart();
   void OpenTutorial(bool beginner);
-  // Starts `job` on a worker thread; finished workers are joined here and at destruction.
-  void StartWorker(std::function<void()> job);
 
   SettingsStore* store_;
   std::filesystem::path home_;
@@ -130,28 +149,30 @@ class RegexAssistantWindow : public QMainWindow {
   std::string column_template_;
   std::string extract_folder_;
   std::string replace_folder_;
-  AssistantSettings restored_;
-  bool splitters_applied_ = false;
 
-  // Live previews: each run has its own stop flag; a newer run stops the older one and only
-  // the newest generation's result is shown.
-  std::shared_ptr<StopFlag> extract_stop_;
-  std::shared_ptr<StopFlag> replace_stop_;
-  unsigned extract_generation_ = 0;
-  unsigned replace_generation_ = 0;
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
+  SettingsBinding settings_;
+  // What the binding reads and writes of the window's placement and splitters: filled from
+  // the window before saving, applied to it after restoring.
+  AssistantLayout layout_;
+  // The two splitters (extraction, replacement): the first of their entries in the layout's
+  // tops, their handle count, and whether they have been laid out at their restored tops.
+  // A splitter never shown keeps its restored tops when saved.
+  struct SplitterState {
+    QSplitter* splitter = nullptr;
+    std::size_t first_top = 0;
+    int handles = 0;
+    bool shown = false;
   };
-  std::list<Worker> workers_;
+  std::array<SplitterState, 2> splitters_;
 
-  // The batch run: one at a time, with the program-wide stop flag.
-  std::thread batch_thread_;
-  StopFlag batch_stop_;
+  BackgroundJob* extract_job_ = nullptr;
+  BackgroundJob* replace_job_ = nullptr;
+  std::optional<ExtractionRequest> pending_extraction_;
+  std::optional<ReplacementRequest> pending_replacement_;
+
+  // The batch run: one at a time, its progress in the window's title.
+  BackgroundJob* batch_job_ = nullptr;
   BatchKind batch_kind_ = BatchKind::kExtract;
-  QTimer* batch_timer_ = nullptr;
-  struct BatchProgressState;
-  std::shared_ptr<BatchProgressState> batch_progress_;
 };
 
 }  // namespace brenvo::ui

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -12,12 +10,18 @@
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/file_io.h"
 #include "encoding_converter/ui/builtin_converter_window.h"
 #include "encoding_converter/ui/converter_window.h"
 #include "settings/settings_store.h"
+#include "support/gui_helpers.h"
+#include "support/settings_keys.h"
+#include "support/temp_folder.h"
 #include "ui/dialogs.h"
 
 namespace brenvo {
@@ -26,12 +30,9 @@ namespace {
 const std::string kGbk = "\xBA\xBA\xD7\xD6";  // 汉字
 const std::string kUtf8Bom = "\xEF\xBB\xBF\xE6\xB1\x89\xE5\xAD\x97";
 
-template <typename T>
-T* Find(QWidget& window, const QString& name) {
-  T* control = window.findChild<T*>(name);
-  if (control == nullptr) qWarning() << "no control" << name;
-  return control;
-}
+using testing_support::Click;
+using testing_support::Find;
+using testing_support::SetText;
 
 }  // namespace
 
@@ -40,16 +41,16 @@ class ConverterWindowTest : public QObject {
 
  private slots:
   void init() {
-    dir_ = std::filesystem::temp_directory_path() / ("brenvo_mutacod_ui_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
+    folder_ = std::make_unique<TempFolder>();
+    dir_ = folder_->path();
     std::filesystem::create_directories(dir_ / "files");
     QVERIFY(store_.Open(dir_ / PathFromUtf8("程序配置.ini")));
-    ui::Dialogs::AnswerForUser(true);
+    answers_ = std::make_unique<testing_support::AnsweredDialogs>();
   }
   void cleanup() {
-    ui::Dialogs::AnswerForUser(false);
+    answers_.reset();
     store_.Close();
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
 
   void ControlsAndScriptSwitch() {
@@ -80,13 +81,13 @@ class ConverterWindowTest : public QObject {
   void SettingsRoundTrip() {
     {
       ConverterWindow window(store_);
-      Find<QRadioButton>(window, "UTF-8")->click();  // the input row's
-      Find<QRadioButton>(window, "Ube2")->click();
-      Find<QCheckBox>(window, "选择框繁简转换")->click();
-      Find<QRadioButton>(window, "繁体到Big5")->click();
+      Click(window, "UTF-8");  // the input row's
+      Click(window, "Ube2");
+      Click(window, "选择框繁简转换");
+      Click(window, "繁体到Big5");
       Find<QComboBox>(window, "组合框ANSI")->setCurrentIndex(3);
-      Find<QLineEdit>(window, "编辑框过滤")->setText("*.htm");
-      Find<QToolButton>(window, "保存配置")->click();
+      SetText(window, "编辑框过滤", "*.htm");
+      Click(window, "保存配置");
       QCOMPARE(ui::Dialogs::ShownMessages(), QStringList{"Brenvo：|保存完毕！"});
     }
     store_.SelectSection("基本配置");
@@ -107,6 +108,46 @@ class ConverterWindowTest : public QObject {
     QVERIFY(!Find<QRadioButton>(restored, "保留原来")->isChecked());
   }
 
+  void ASettingsFileInItsLayoutComesBackWholeAndIsWrittenInTheSameLayout() {
+    // Every key of the section, in the order the window writes them; the output radios
+    // share their captions with the input radios and have keys of their own.
+    const std::vector<std::pair<std::string, std::string>> stored = {
+        {"自动识别", "假"}, {"ANSI", "假"}, {"UTF-8", "假"}, {"Unicode", "真"},
+        {"Unicode big endian", "假"}, {"保留原来", "假"}, {"ANSI2", "假"}, {"UTF82", "假"},
+        {"Ule2", "假"}, {"Ube2", "真"}, {"简体到繁体", "假"}, {"繁体到简体", "假"},
+        {"简体到Big5", "假"}, {"繁体到Big5", "真"}, {"Big5到简体", "假"}, {"Big5到繁体", "假"},
+        {"保存到“转换结果”子目录", "假"}, {"繁简转换", "真"}, {"过滤", "*.htm"},
+        {"选择文件上次目录", "/srv/文件"}, {"选择文件夹上次目录", "/srv/文件夹"},
+        {"ANSI地区编码", "4"},
+    };
+    std::string text = "[基本配置]\r\n";
+    for (const auto& [key, value] : stored) text += key + "=" + value + "\r\n";
+    store_.ReplaceContent(text, false);
+    const std::string before = store_.Bytes();
+    {
+      ConverterWindow window(store_);
+      const ConversionOptions options = window.Options();
+      QCOMPARE(options.input, InputChoice::kUtf16Le);
+      QCOMPARE(options.output, OutputChoice::kUtf16Be);
+      QCOMPARE(options.script, std::optional<ScriptMode>(ScriptMode::kTraditionalToBig5));
+      QCOMPARE(options.ansi_region, 4);
+      QVERIFY(!Find<QCheckBox>(window, "保存到“转换结果”子目录")->isChecked());
+      // Saved unchanged, the file stays byte for byte what it was.
+      window.SaveSettings();
+      QCOMPARE(store_.Bytes(), before);
+    }
+    // Written into a new file, the keys come in the same order of first writes (the store
+    // puts each new key first in its section, so the file lists them last written first).
+    store_.ReplaceContent("", false);
+    ConverterWindow window(store_);
+    window.SaveSettings();
+    std::vector<std::string> keys;
+    for (auto entry = stored.rbegin(); entry != stored.rend(); ++entry) {
+      keys.push_back(entry->first);
+    }
+    QCOMPARE(testing_support::KeysInSettingsFile(store_.Bytes()), keys);
+  }
+
   void WritingBackAsksFirst() {
     ConverterWindow window(store_);
     auto* box = Find<QCheckBox>(window, "保存到“转换结果”子目录");
@@ -120,20 +161,20 @@ class ConverterWindowTest : public QObject {
   }
 
   void FileButtonConvertsIntoTheResultFolder() {
-    const auto file = Write("files/a.txt", kGbk);
-    Write("files/b.txt", std::string("not\0text", 8));
+    const auto file = folder_->Write("files/a.txt", kGbk);
+    folder_->Write("files/b.txt", std::string("not\0text", 8));
     ConverterWindow window(store_);
-    Find<QRadioButton>(window, "UTF82")->click();
-    QSignalSpy finished(&window, &ConverterWindow::RunFinished);
+    Click(window, "UTF82");
+    QSignalSpy finished(&window.job(), &ui::BackgroundJob::Finished);
     ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(file)),
                                QString::fromStdString(PathToUtf8(dir_ / "files/b.txt"))});
-    Find<QPushButton>(window, "选择文件转换")->click();
+    Click(window, "选择文件转换");
     QVERIFY(!Find<QPushButton>(window, "选择文件夹转换")->isEnabled());
     QVERIFY(finished.wait(10000));
 
-    QCOMPARE(Read(dir_ / "files" / PathFromUtf8("转换结果") / "a.txt"), kUtf8Bom);
+    QCOMPARE(folder_->Read(dir_ / "files" / PathFromUtf8("转换结果") / "a.txt"), kUtf8Bom);
     QVERIFY(!std::filesystem::exists(dir_ / "files" / PathFromUtf8("转换结果") / "b.txt"));
-    QCOMPARE(Read(file), kGbk);
+    QCOMPARE(folder_->Read(file), kGbk);
     const QStringList shown = ui::Dialogs::ShownMessages();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].startsWith("Brenvo处理完成啦|转换完成，总 2 个文件,已转换 2 个,总耗时 "));
@@ -146,11 +187,11 @@ class ConverterWindowTest : public QObject {
   }
 
   void FolderButtonTakesTheFilterAndCanBeStopped() {
-    for (int i = 0; i < 300; ++i) Write("files/f" + std::to_string(i) + ".txt", std::string(20000, 'a') + kGbk);
-    Write("files/skip.htm", kGbk);
+    for (int i = 0; i < 300; ++i) folder_->Write("files/f" + std::to_string(i) + ".txt", std::string(20000, 'a') + kGbk);
+    folder_->Write("files/skip.htm", kGbk);
     ConverterWindow window(store_);
-    Find<QRadioButton>(window, "UTF82")->click();
-    QSignalSpy finished(&window, &ConverterWindow::RunFinished);
+    Click(window, "UTF82");
+    QSignalSpy finished(&window.job(), &ui::BackgroundJob::Finished);
     ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(dir_ / "files"))});
     auto* folder_button = Find<QPushButton>(window, "选择文件夹转换");
     folder_button->click();
@@ -171,52 +212,49 @@ class ConverterWindowTest : public QObject {
     ConverterWindow window(store_);
     QStringList opened;
     window.SetUrlOpener([&](const QUrl& url) { opened << url.toString(); });
-    Find<QToolButton>(window, "查看更新")->click();
-    Find<QToolButton>(window, "更多软件")->click();
-    QTest::mouseClick(Find<QWidget>(window, "图片框官网"), Qt::LeftButton);
+    Click(window, "查看更新");
+    Click(window, "更多软件");
+    Click(window, "图片框官网");
     QCOMPARE(opened.size(), 3);
     for (const QString& url : opened) QVERIFY(url.startsWith("https://"));
-    Find<QToolButton>(window, "操作帮助")->click();
+    Click(window, "操作帮助");
     QVERIFY(ui::Dialogs::ShownMessages().value(0).startsWith("操作帮助|"));
   }
 
   void BuiltinWindowConvertsInPlace() {
-    const auto a = Write("files/a.txt", kGbk);
-    const auto b = Write("files/b.ini", kGbk);
-    Write("files/c.htm", kGbk);
-    BuiltinConverterWindow window;
+    const auto a = folder_->Write("files/a.txt", kGbk);
+    const auto b = folder_->Write("files/b.ini", kGbk);
+    folder_->Write("files/c.htm", kGbk);
+    QStringList status;  // the main window's status bar
+    ui::ProgramContext context;
+    context.show_status = [&](const QString& text) { status << text; };
+    BuiltinConverterWindow window(context, nullptr);
     QCOMPARE(window.windowTitle(), QStringLiteral("文件编码批量转换器"));
-    QSignalSpy finished(&window, &BuiltinConverterWindow::RunFinished);
-    QSignalSpy status(&window, &BuiltinConverterWindow::StatusChanged);
+    QSignalSpy finished(&window.job(), &ui::BackgroundJob::Finished);
     auto* button = Find<QPushButton>(window, "选择文件开始转换（右键选择文件夹）");
 
     ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(a))});
     button->click();
     QVERIFY(finished.wait(10000));
-    QCOMPARE(Read(a), kUtf8Bom);
-    QCOMPARE(status.last().at(0).toString(), QStringLiteral("批量转码完成"));
+    QCOMPARE(folder_->Read(a), kUtf8Bom);
+    QCOMPARE(status.last(), QStringLiteral("批量转码完成"));
     QCOMPARE(ui::Dialogs::ShownMessages(), QStringList{"信息：|批量转码完成！"});
 
     // A right click takes a folder and the filter; UTF-8 back to ANSI.
-    Find<QRadioButton>(window, "原UTF-8")->click();
-    Find<QRadioButton>(window, "新ANSI")->click();
-    Find<QLineEdit>(window, "编辑框编码")->setText("*.txt;*.ini");
+    Click(window, "原UTF-8");
+    Click(window, "新ANSI");
+    SetText(window, "编辑框编码", "*.txt;*.ini");
     ui::Dialogs::SetNextPaths({QString::fromStdString(PathToUtf8(dir_ / "files"))});
     emit button->customContextMenuRequested(QPoint(1, 1));
     QVERIFY(finished.wait(10000));
-    QCOMPARE(Read(a), kGbk);
-    QCOMPARE(Read(b), kGbk);  // not UTF-8: left as it was and listed
+    QCOMPARE(folder_->Read(a), kGbk);
+    QCOMPARE(folder_->Read(b), kGbk);  // not UTF-8: left as it was and listed
     QVERIFY(ui::Dialogs::ShownMessages().last().contains("b.ini：不是有效的 UTF-8 文本"));
   }
 
  private:
-  std::filesystem::path Write(const std::string& name, const std::string& bytes) {
-    const auto path = dir_ / PathFromUtf8(name);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-  static std::string Read(const std::filesystem::path& path) { return ReadFileBytes(path).value_or("<missing>"); }
-
+  std::unique_ptr<TempFolder> folder_;
+  std::unique_ptr<testing_support::AnsweredDialogs> answers_;
   std::filesystem::path dir_;
   SettingsStore store_;
 };
