@@ -35,7 +35,6 @@
 #include <QVBoxLayout>
 
 #include "composition/element.h"
-#include "encoding_converter/ui/builtin_converter_window.h"
 #include "core/file_io.h"
 #include "core/utf8.h"
 #include "library/library_record_list.h"
@@ -179,6 +178,17 @@ Workbench::Workbench(const Services& services, QWidget* parent)
   elements_->store = services_.elements;
   elements_->definition = &ElementStoreDefinition();
   BuildPanels();
+  ui::ProgramContext context;
+  context.settings = services_.settings;
+  context.home = services_.home;
+  context.templates = services_.templates;
+  context.elements = services_.elements;
+  context.show_status = [this](const QString& text) { SetStatus(text); };
+  const std::filesystem::path companions =
+      services_.companion_folder.empty()
+          ? PathFromUtf8(S(QCoreApplication::applicationDirPath())) / PathFromUtf8(kCompanionFolder)
+          : services_.companion_folder;
+  tools_ = new ToolLauncher(std::move(context), companions, this);
   BuildMenus();
   BuildStatusBar();
   resize(1180, 760);
@@ -442,33 +452,7 @@ void Workbench::BuildStatusBar() {
 }
 
 void Workbench::BuildMenus() {
-  struct Item {
-    const char* caption;
-    bool built;
-  };
-  auto add_menu = [this](const char* title, std::initializer_list<const char*> items) {
-    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title));
-    menu->setObjectName(QString::fromUtf8(title));
-    for (const char* caption : items) {
-      QAction* action = menu->addAction(QString::fromUtf8(caption));
-      action->setObjectName(QString::fromUtf8(caption));
-      // Each of these opens a tool window that is not part of this build yet.
-      action->setEnabled(false);
-    }
-    return menu;
-  };
-  add_menu("替换|筛选|组合|工具(&T)",
-           {"文章自动处理器", "词组交叉组合器", "词组随机合并器", "文本内容替换器", "正则调试执行器",
-            "列表文本合并器", "词组对应替换器", "随机字串插入器", "序列文本生成器", "随机时间生成器",
-            "包含词语筛选器", "文本内容截取器"});
-  add_menu("网络工具(&W)", {"长尾词语采集器", "定向文章采集器", "网页代码查看器", "百度百科获取器",
-                            "百度标题采集器", "百度描述采集器", "缩短网址生成器", "POST调试发送器",
-                            "网页标题读取器"});
-  add_menu("中文工具(&H)", {"中文词库查询器", "汉语字典查询器", "作文素材采集器", "更多有待添加.."});
-  add_menu("转换工具(&Z)", {"URL 编码转换器", "URL 参数比较器", "URL 网址加密器", "繁简汉字互转器",
-                            "文件编码转换器", "汉字拼音转换器"});
-  add_menu("综合工具(&O)", {"导入导出管理器", "    TXT词库导入器", "文件内容查看器", "文本数量统计器"});
-  ConnectToolMenu();
+  tools_->AddMenus(menuBar());
 
   QMenu* enhance = menuBar()->addMenu(QStringLiteral("增强设置(&S)"));
   enhance->setObjectName(QStringLiteral("增强设置(&S)"));
@@ -720,55 +704,6 @@ void Workbench::OpenConceptHelp() {
     ui::PlaceWindow(*concept_help_);
   }
   BringForward(concept_help_);
-}
-
-void Workbench::ConnectToolMenu() {
-  struct Tool {
-    const char* caption;
-    const char* companion;
-    void (Workbench::*own_window)();  // null while the main program has no window of its own
-  };
-  const Tool tools[] = {
-      {"文件编码转换器", "mutacod", &Workbench::OpenEncodingConverter},
-      {"繁简汉字互转器", "mutacod", nullptr},
-      {"正则调试执行器", "rexolo", nullptr},
-  };
-  const std::filesystem::path folder =
-      services_.companion_folder.empty()
-          ? PathFromUtf8(QCoreApplication::applicationDirPath().toStdString()) / PathFromUtf8(kCompanionFolder)
-          : services_.companion_folder;
-  for (const Tool& tool : tools) {
-    QAction* action = menuBar()->findChild<QAction*>(QString::fromUtf8(tool.caption));
-    if (action == nullptr) continue;
-    const bool installed = InstalledCompanion(folder, tool.companion).has_value();
-    action->setEnabled(installed || tool.own_window != nullptr);
-    connect(action, &QAction::triggered, this, [this, tool, folder] {
-      // The companion is looked for at every click: it may have been installed meanwhile.
-      if (const auto program = InstalledCompanion(folder, tool.companion)) {
-        QProcess::startDetached(QString::fromStdString(PathToUtf8(*program)), {});
-        return;
-      }
-      if (tool.own_window != nullptr) (this->*tool.own_window)();
-    });
-  }
-}
-
-void Workbench::OpenEncodingConverter() {
-  if (!encoding_converter_) {
-    auto* window = new BuiltinConverterWindow(this);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &BuiltinConverterWindow::StatusChanged, this, &Workbench::SetStatus);
-    ui::PlaceWindow(*window);
-    encoding_converter_ = window;
-  }
-  BringForward(encoding_converter_);
-}
-
-void Workbench::BringForward(QWidget* window) {
-  window->show();
-  if (window->isMinimized()) window->showNormal();
-  window->raise();
-  window->activateWindow();
 }
 
 std::optional<RunSources> Workbench::GenerationSources() {

@@ -15,6 +15,7 @@
 #include "library/library_store.h"
 #include "settings/settings_store.h"
 #include "workbench/generation_panel.h"
+#include "workbench/tool_catalogue.h"
 
 class QAction;
 class QFrame;
@@ -152,11 +153,7 @@ class Workbench : public QMainWindow {
   void RestoreSettings();
   void SaveSettings();
   void OpenConceptHelp();
-  void ConnectToolMenu();
-  bool StartCompanion(std::string_view program);
-  void OpenEncodingConverter();
   void SetStatus(const QString& text);
-  void BringForward(QWidget* window);
   void Restart();
 
   Services services_;
@@ -185,7 +182,7 @@ class Workbench : public QMainWindow {
   QAction* global_stop_ = nullptr;
   QAction* sleeping_only_ = nullptr;
   QPointer<QWidget> concept_help_;
-  QPointer<QWidget> encoding_converter_;
+  ToolLauncher* tools_ = nullptr;
 };
 
 }  // namespace brenvo

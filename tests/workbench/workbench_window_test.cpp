@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QPlainTextEdit>
@@ -26,9 +27,12 @@
 #include <memory>
 
 #include "core/file_io.h"
+#include "encoding_converter/ui/builtin_converter_window.h"
 #include "library/library_stores.h"
 #include "settings/settings_store.h"
 #include "ui/dialogs.h"
+#include "ui/widgets.h"
+#include "workbench/tool_catalogue.h"
 
 namespace brenvo {
 
@@ -577,6 +581,48 @@ class WorkbenchWindowTest : public QObject {
     std::string arguments;
     std::getline(started, arguments);
     QCOMPARE(arguments, std::string("0"));  // started without arguments
+  }
+
+  void EveryCatalogueToolIsInItsMenuEnabledOnlyWithAWindowOrACompanion() {
+    auto check = [this](bool companions_installed) {
+      QStringList menus;
+      for (const ToolEntry& entry : ToolCatalogue()) {
+        const QString menu_title = ui::Q(entry.menu);
+        const QString caption = ui::Q(entry.caption);
+        if (menus.isEmpty() || menus.last() != menu_title) menus << menu_title;
+        auto* menu = W().menuBar()->findChild<QMenu*>(menu_title);
+        QVERIFY2(menu, qPrintable(menu_title));
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions()) {
+          if (action->text() == caption) item = action;
+        }
+        QVERIFY2(item, qPrintable(caption));
+        const bool expected =
+            entry.factory != nullptr || (companions_installed && !entry.companion.empty());
+        QVERIFY2(item->isEnabled() == expected, qPrintable(caption));
+      }
+      // Each menu once, in the catalogue's order, before the settings and help menus.
+      QStringList bar;
+      for (QAction* action : W().menuBar()->actions()) bar << action->text();
+      menus << QStringLiteral("增强设置(&S)") << QStringLiteral("帮助(&H)");
+      QCOMPARE(bar, menus);
+    };
+    check(false);
+    // The built-in converter reports into the main window's status bar.
+    MenuItem("文件编码转换器")->trigger();
+    auto* converter = W().findChild<BuiltinConverterWindow*>();
+    QVERIFY(converter);
+    emit converter->StatusChanged(QStringLiteral("正在转换：1/2"));
+    QCOMPARE(W().StatusText(), QStringLiteral("正在转换：1/2"));
+    Stop();
+    const std::filesystem::path folder = home_ / PathFromUtf8("辅助工具");
+    std::filesystem::create_directories(folder);
+    for (const char* program : {"rexolo", "mutacod"}) {
+      std::ofstream(folder / program) << "#!/bin/sh\n";
+      std::filesystem::permissions(folder / program, std::filesystem::perms::owner_all);
+    }
+    Start();
+    check(true);
   }
 
   void LibrariesKeepTheirOrderTicksAndSelectionAcrossARestart() {
