@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,14 +16,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/file_io.h"
 #include "settings/settings_store.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
+#include "workbench/desktop.h"
 #include "workbench/recovery_dialog.h"
 
 namespace brenvo {
@@ -809,8 +807,8 @@ void LibraryTreePanel::ShowTreeMenu(const QPoint& position) {
   QTreeWidgetItem* item = tree_->itemAt(position);
   if (!item) return;
   if (IsLibraryNode(item)) {
-    // The library's files are shown in the file manager.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(PathToUtf8(store_.Directory()))));
+    // The library's file is shown to the user, to copy or to send when something went wrong.
+    LocateFile(Desktop::Current(), store_.DatabaseFile(S(item->text(0))));
     return;
   }
   std::vector<LibraryRecord>& clipboard = *host_.clipboard;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,11 +33,29 @@
 #include "settings/settings_store.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
+#include "workbench/desktop.h"
 #include "workbench/tool_catalogue.h"
 
 namespace brenvo {
 
 using ui::Dialogs;
+
+// Stands for the desktop: records what the window asks of it ("open|path", "show|path") and
+// answers whether a file manager takes the request to show files.
+class RecordingDesktop : public Desktop {
+ public:
+  bool Open(const QUrl& url) override {
+    asked << QStringLiteral("open|") + url.toLocalFile();
+    return true;
+  }
+  void ShowItems(const QList<QUrl>& files, std::function<void(bool)> answered) override {
+    for (const QUrl& file : files) asked << QStringLiteral("show|") + file.toLocalFile();
+    answered(file_manager);
+  }
+
+  bool file_manager = true;
+  QStringList asked;
+};
 
 class WorkbenchWindowTest : public QObject {
   Q_OBJECT
@@ -127,6 +146,7 @@ class WorkbenchWindowTest : public QObject {
 
   std::filesystem::path home_;
   std::unique_ptr<Run> run_;
+  RecordingDesktop desktop_;
 
  private slots:
   void init() {
@@ -137,10 +157,13 @@ class WorkbenchWindowTest : public QObject {
     std::filesystem::create_directories(home_);
     Dialogs::AnswerForUser(true);
     Dialogs::ClearShownMessages();
+    desktop_ = RecordingDesktop();
+    Desktop::Install(&desktop_);
     Start();
   }
   void cleanup() {
     Stop();
+    Desktop::Install(nullptr);
     std::filesystem::remove_all(home_);
   }
 
@@ -623,6 +646,24 @@ class WorkbenchWindowTest : public QObject {
     }
     Start();
     check(true);
+  }
+
+  void LocatingALibrarySelectsItsFileOrElseOpensItsFolder() {
+    const QString folder = ui::Q(PathToUtf8(StoreDirectory(ElementStoreDefinition(), home_)));
+    const QString file = folder + QStringLiteral("/元素库2.EDB");
+    QVERIFY(QFileInfo::exists(file));
+    QTreeWidget* tree = ElementTree();
+    auto right_click = [tree] {
+      emit tree->customContextMenuRequested(tree->visualItemRect(tree->topLevelItem(1)).center());
+    };
+    right_click();
+    QCOMPARE(desktop_.asked, QStringList{QStringLiteral("show|") + file});
+    // Without a file manager that takes the request, the folder opens instead.
+    desktop_.asked.clear();
+    desktop_.file_manager = false;
+    right_click();
+    QCOMPARE(desktop_.asked,
+             (QStringList{QStringLiteral("show|") + file, QStringLiteral("open|") + folder}));
   }
 
   void LibrariesKeepTheirOrderTicksAndSelectionAcrossARestart() {
