@@ -343,7 +343,6 @@ void Workbench::SaveSettings() {
 void Workbench::OpenConceptHelp() {
   if (!concept_help_) {
     concept_help_ = new ConceptHelpWindow(this);
-    concept_help_->setAttribute(Qt::WA_DeleteOnClose);
     ui::PlaceWindow(*concept_help_);
   }
   BringForward(concept_help_);

@@ -666,6 +666,25 @@ class WorkbenchWindowTest : public QObject {
              (QStringList{QStringLiteral("show|") + file, QStringLiteral("open|") + folder}));
   }
 
+  void RecoveryDialogCarriesItsTitleAndTheTreesNoun() {
+    QTreeWidget* tree = ElementTree();
+    Select(tree, tree->topLevelItem(0));
+    AddItem(tree, "图形元素");
+    Click("图形删除元素");
+    QString title;
+    QString heading;
+    QTimer::singleShot(50, [&] {
+      auto* dialog = QApplication::activeModalWidget();
+      QVERIFY(dialog);
+      title = dialog->windowTitle();
+      heading = dialog->findChild<QLabel*>(QStringLiteral("标签1"))->text();
+      dialog->close();
+    });
+    emit Get<QAbstractButton>("图形撤销元素")->customContextMenuRequested({});
+    QCOMPARE(title, QStringLiteral("已删除记录恢复对话框"));
+    QCOMPARE(heading, QStringLiteral("元素记录列表（可多选，恢复后重启程序）："));
+  }
+
   void LibrariesKeepTheirOrderTicksAndSelectionAcrossARestart() {
     QTreeWidget* tree = ElementTree();
     auto names = [](QTreeWidget* t) {
