@@ -101,6 +101,8 @@ class Workbench : public QMainWindow {
 
   void RestoreSettings();
   void SaveSettings();
+  void OnTitleSettingsClosed();
+  // Purges and closes every open library.
   void PurgeLibraries();
   void OpenConceptHelp();
   void SetStatus(const QString& text);

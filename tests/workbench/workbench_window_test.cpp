@@ -685,6 +685,52 @@ class WorkbenchWindowTest : public QObject {
     QCOMPARE(heading, QStringLiteral("元素记录列表（可多选，恢复后重启程序）："));
   }
 
+  void ClosingTheTitleSettingsSavesTheWindowAndPurgesTheLibraries() {
+    QTreeWidget* tree = TemplateTree();
+    const qlonglong deleted = AddItem(tree, "图形模板")->data(0, Qt::UserRole).toLongLong();
+    Click("图形删除模板");
+    Click("元素全屏");
+    auto saved_split = [this] {
+      SettingsStore settings;
+      settings.Open(home_ / PathFromUtf8(kVarimondSettingsFile));
+      settings.SelectSection("生成面板");
+      return settings.ReadNumber("分屏状态", 99);
+    };
+    Click("按钮2");
+    QVERIFY(W().Generation()->TitleWindow()->isVisible());
+    QCOMPARE(saved_split(), 99);
+    Click("按钮2");
+    QVERIFY(!W().Generation()->TitleWindow()->isVisible());
+    QCOMPARE(saved_split(), -1);
+    LibraryStore& store = run_->templates;
+    QVERIFY(store.OpenLibrary("模板库1"));
+    QVERIFY(!store.GoToBookmark(deleted));
+    // Undo knows that the deleted template is gone, and the tree goes on working.
+    Select(tree, tree->topLevelItem(0));
+    Click("图形撤销模板");
+    QVERIFY(LastMessage().contains(QStringLiteral("目前还没有已被删除的模板记录可供恢复")));
+    AddItem(tree, "图形模板");
+    Get<QPlainTextEdit>("编辑框模板内容")->setPlainText(QStringLiteral("又一篇"));
+    Click("图形保存模板");
+    QCOMPARE(W().StatusText(), QStringLiteral("已保存目标"));
+  }
+
+  void InsertionHelpSitsBesideItsBoxAndExplainsTheDecoration() {
+    Click("按钮2");
+    QWidget* title = W().Generation()->TitleWindow();
+    auto* box = title->findChild<QCheckBox*>(QStringLiteral("选择框插入到文章"));
+    auto* help = title->findChild<QPushButton*>(QStringLiteral("按钮插入到文章说明"));
+    QVERIFY(box && help && help->isVisible());
+    const QRect at_box(box->mapTo(title, QPoint(0, 0)), box->size());
+    const QRect at_help(help->mapTo(title, QPoint(0, 0)), help->size());
+    QVERIFY(at_help.left() > at_box.right() && at_help.left() - at_box.right() < 40);
+    QVERIFY(qAbs(at_help.center().y() - at_box.center().y()) < 8);
+    help->click();
+    QCOMPARE(LastMessage(),
+             QStringLiteral("Brenvo：|组合：‘?’代表将插入的词，可在左右边添加其他修饰符号，"
+                            "如<b>和</b>\n次数：要插入到随机位置的次数"));
+  }
+
   void LibrariesKeepTheirOrderTicksAndSelectionAcrossARestart() {
     QTreeWidget* tree = ElementTree();
     auto names = [](QTreeWidget* t) {
