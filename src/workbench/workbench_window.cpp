@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/file_io.h"
@@ -26,7 +27,9 @@
 #include "ui/widgets.h"
 #include "ui/window_position.h"
 #include "workbench/concept_help_window.h"
+#include "workbench/desktop.h"
 #include "workbench/element_editor_pane.h"
+#include "workbench/help_pages.h"
 #include "workbench/library_tree_panel.h"
 #include "workbench/template_editor_pane.h"
 #include "workbench/tool_catalogue.h"
@@ -234,13 +237,22 @@ void Workbench::BuildMenus() {
   QAction* help_list = help->addAction(QStringLiteral("帮助列表"));
   help_list->setObjectName(QStringLiteral("帮助列表"));
   connect(help_list, &QAction::triggered, this, &Workbench::OpenConceptHelp);
-  // The maker's pages have no address in this build; the items stay until they do.
-  for (const char* caption :
-       {"软件主页", "教程列表", "软件作品区..", "Brenvo软件盒子", "QQ呼叫Brenvo"}) {
-    QAction* action = help->addAction(QString::fromUtf8(caption));
-    action->setObjectName(QString::fromUtf8(caption));
-    action->setEnabled(false);
+  // The program's own pages stand where the design points at the maker's web site.
+  for (const HelpPage& page : HelpPages()) {
+    QAction* action = help->addAction(Q(page.caption));
+    action->setObjectName(Q(page.caption));
+    connect(action, &QAction::triggered, this, [this, &page] { OpenHelpPage(page); });
   }
+}
+
+void Workbench::OpenHelpPage(const HelpPage& page) {
+  const auto file = InstallHelpPage(services_.home, page);
+  if (!file) {
+    Dialogs::Inform(this, QStringLiteral("无法写入帮助文档：") +
+                              Q(PathToUtf8(services_.home / PathFromUtf8(kHelpFolder))));
+    return;
+  }
+  Desktop::Current().Open(QUrl::fromLocalFile(Q(PathToUtf8(*file))));
 }
 
 void Workbench::ApplyLayout() {

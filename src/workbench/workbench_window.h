@@ -26,6 +26,7 @@ class QSystemTrayIcon;
 namespace brenvo {
 
 class ElementEditorPane;
+struct HelpPage;
 class LibraryTreePanel;
 class TemplateEditorPane;
 class ToolLauncher;
@@ -105,6 +106,7 @@ class Workbench : public QMainWindow {
   // Purges and closes every open library.
   void PurgeLibraries();
   void OpenConceptHelp();
+  void OpenHelpPage(const HelpPage& page);
   void SetStatus(const QString& text);
   void Restart();
 

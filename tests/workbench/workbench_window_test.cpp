@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
@@ -729,6 +730,37 @@ class WorkbenchWindowTest : public QObject {
     QCOMPARE(LastMessage(),
              QStringLiteral("Brenvo：|组合：‘?’代表将插入的词，可在左右边添加其他修饰符号，"
                             "如<b>和</b>\n次数：要插入到随机位置的次数"));
+  }
+
+  void HelpLinksOpenTheProgramsOwnPages() {
+    const std::filesystem::path folder = home_ / PathFromUtf8("帮助文档");
+    const QString prefix = QStringLiteral("open|") + ui::Q(PathToUtf8(folder)) + QLatin1Char('/');
+    QStringList opened;
+    for (const char* caption :
+         {"软件主页", "教程列表", "软件作品区..", "Brenvo软件盒子", "QQ呼叫Brenvo"}) {
+      QAction* item = MenuItem(caption);
+      QVERIFY2(item->isEnabled(), caption);
+      desktop_.asked.clear();
+      item->trigger();
+      QCOMPARE(desktop_.asked.size(), 1);
+      QVERIFY2(desktop_.asked[0].startsWith(prefix), qPrintable(desktop_.asked[0]));
+      opened << desktop_.asked[0].mid(prefix.size());
+      const std::string page = ReadFileBytes(folder / PathFromUtf8(ui::S(opened.last())))
+                                   .value_or("");
+      QVERIFY2(page.find("<title>") != std::string::npos, caption);
+      // Every link leads to a page beside it; none leaves the machine.
+      QVERIFY2(page.find("://") == std::string::npos, caption);
+      const QRegularExpression link(QStringLiteral("href=\"([^\"]+)\""));
+      for (const auto& match : link.globalMatch(ui::Q(page))) {
+        QVERIFY2(std::filesystem::exists(folder / PathFromUtf8(ui::S(match.captured(1)))),
+                 qPrintable(match.captured(1)));
+      }
+    }
+    QCOMPARE(opened.removeDuplicates(), 0);  // a page of its own for each item
+    // A page left by an older version is brought up to date.
+    { std::ofstream(folder / "guide.html") << "old"; }
+    MenuItem("软件主页")->trigger();
+    QVERIFY(ReadFileBytes(folder / "guide.html").value_or("old") != "old");
   }
 
   void LibrariesKeepTheirOrderTicksAndSelectionAcrossARestart() {
