@@ -137,4 +137,10 @@ QWidget* ToolLauncher::Window(std::string_view caption) const {
   return it == windows_.end() ? nullptr : it->second.data();
 }
 
+void ToolLauncher::CloseAll() {
+  for (auto& [caption, window] : windows_) {
+    if (window) window->close();
+  }
+}
+
 }  // namespace brenvo

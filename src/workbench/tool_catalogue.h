@@ -61,6 +61,9 @@ class ToolLauncher : public QObject {
   QWidget* Open(std::string_view caption);
   // The tool's window when it is open.
   QWidget* Window(std::string_view caption) const;
+  // Closes every open tool window, so that each stops its work and saves its settings (at
+  // the end of the program, before the libraries close).
+  void CloseAll();
 
  private:
   ui::ProgramContext context_;

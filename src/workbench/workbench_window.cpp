@@ -338,7 +338,8 @@ void Workbench::closeEvent(QCloseEvent* event) {
 }
 
 void Workbench::SaveSettingsAndCloseLibraries() {
-  // A run still reading the libraries must end before they close.
+  // Tool windows and a run still reading the libraries end before the libraries close.
+  tools_->CloseAll();
   generation_->StopAndWait();
   if (started_) SaveSettings();
   PurgeLibraries();

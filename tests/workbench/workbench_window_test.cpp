@@ -58,6 +58,18 @@ class RecordingDesktop : public Desktop {
   QStringList asked;
 };
 
+// Counts the close events of the widgets it watches.
+class CloseCounter : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) ++count;
+    return false;
+  }
+};
+
 class WorkbenchWindowTest : public QObject {
   Q_OBJECT
 
@@ -638,7 +650,11 @@ class WorkbenchWindowTest : public QObject {
     QVERIFY(converter);
     emit converter->StatusChanged(QStringLiteral("正在转换：1/2"));
     QCOMPARE(W().StatusText(), QStringLiteral("正在转换：1/2"));
+    // The end of the program closes the tool windows first, so that each saves its settings.
+    CloseCounter closes;
+    converter->installEventFilter(&closes);
     Stop();
+    QCOMPARE(closes.count, 1);
     const std::filesystem::path folder = home_ / PathFromUtf8("辅助工具");
     std::filesystem::create_directories(folder);
     for (const char* program : {"rexolo", "mutacod"}) {
