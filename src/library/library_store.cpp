@@ -373,6 +373,10 @@ bool LibraryStore::SetDirectory(const fs::path& directory) {
   return true;
 }
 
+std::filesystem::path LibraryStore::DatabaseFile(std::string_view name) const {
+  return FileOf(name, kDatabaseExtension);
+}
+
 const std::vector<std::string>& LibraryStore::ListLibraries() {
   if (!names_.empty() || directory_.empty()) return names_;
   std::error_code error;

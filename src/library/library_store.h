@@ -56,6 +56,8 @@ class LibraryStore {
   // Purges and closes the open libraries, then takes `directory` (created when missing).
   bool SetDirectory(const std::filesystem::path& directory);
   const std::filesystem::path& Directory() const { return directory_; }
+  // The database file of the library named `name` (N.EDB), whether it exists or not.
+  std::filesystem::path DatabaseFile(std::string_view name) const;
 
   // The names of the libraries in LibraryNameLess order, read from the directory once and
   // then following creations, renames and deletions.

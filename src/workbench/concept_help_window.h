@@ -1,6 +1,7 @@
 #ifndef BRENVO_WORKBENCH_CONCEPT_HELP_WINDOW_H_
 #define BRENVO_WORKBENCH_CONCEPT_HELP_WINDOW_H_
-// "软件概念帮助列表": topic titles on the left, the chosen topic's text on the right.
+// "软件概念帮助列表": topic titles on the left, the chosen topic's text on the right. It
+// remembers nothing; it goes when it is closed.
 #include <QWidget>
 
 namespace brenvo {

@@ -9,6 +9,7 @@
 
 #include "library/library_stores.h"
 #include "ui/dialogs.h"
+#include "ui/widgets.h"
 
 namespace brenvo {
 
@@ -16,22 +17,17 @@ RecoveryDialog::RecoveryDialog(bool element_tree, LibraryStore& store,
                                std::vector<UndoEntry> entries, QWidget* parent)
     : QDialog(parent), store_(store), entries_(std::move(entries)) {
   setObjectName(QStringLiteral("已删除记录恢复对话框"));
-  setWindowTitle(QStringLiteral("已删除记录恢复"));
+  setWindowTitle(QStringLiteral("已删除记录恢复对话框"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
-  auto* heading = new QLabel((element_tree ? QStringLiteral("元素") : QStringLiteral("模板")) +
-                             QStringLiteral("记录列表（可多选，恢复后重启程序）："));
-  heading->setObjectName(QStringLiteral("标签1"));
-  layout->addWidget(heading);
-  list_ = new QListWidget;
-  list_->setObjectName(QStringLiteral("列表框记录"));
+  layout->addWidget(ui::NamedLabel(
+      "标签1", std::string(element_tree ? "元素" : "模板") + "记录列表（可多选，恢复后重启程序）："));
+  list_ = ui::Named(new QListWidget, "列表框记录");
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   layout->addWidget(list_, 1);
   auto* buttons = new QHBoxLayout;
-  auto* all = new QPushButton(QStringLiteral("恢复全部"));
-  all->setObjectName(QStringLiteral("按钮恢复全部"));
-  auto* chosen = new QPushButton(QStringLiteral("恢复选定"));
-  chosen->setObjectName(QStringLiteral("按钮恢复选定"));
+  auto* all = ui::NamedButton("按钮恢复全部", "恢复全部");
+  auto* chosen = ui::NamedButton("按钮恢复选定", "恢复选定");
   buttons->addStretch(1);
   buttons->addWidget(all);
   buttons->addWidget(chosen);
@@ -45,7 +41,7 @@ RecoveryDialog::RecoveryDialog(bool element_tree, LibraryStore& store,
 void RecoveryDialog::Fill() {
   list_->clear();
   for (const UndoEntry& entry : entries_) {
-    list_->addItem(QString::fromStdString(RecoveryLine(entry)));
+    list_->addItem(ui::Q(RecoveryLine(entry)));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/file_io.h"
 #include "encoding_converter/ui/builtin_converter_window.h"
 #include "ui/widgets.h"
+#include "ui/window_position.h"
 #include "workbench/workbench_rules.h"
 
 namespace brenvo {
@@ -17,6 +18,7 @@ namespace {
 QWidget* MakeBuiltinConverter(const ui::ProgramContext& context, QWidget* owner) {
   auto* window = new BuiltinConverterWindow(owner);
   window->setAttribute(Qt::WA_DeleteOnClose);
+  ui::PlaceWindow(*window);
   if (context.show_status) {
     QObject::connect(window, &BuiltinConverterWindow::StatusChanged, window,
                      [show = context.show_status](const QString& text) { show(text); });
@@ -133,6 +135,12 @@ QWidget* ToolLauncher::Open(std::string_view caption) {
 QWidget* ToolLauncher::Window(std::string_view caption) const {
   const auto it = windows_.find(caption);
   return it == windows_.end() ? nullptr : it->second.data();
+}
+
+void ToolLauncher::CloseAll() {
+  for (auto& [caption, window] : windows_) {
+    if (window) window->close();
+  }
 }
 
 }  // namespace brenvo

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "ui/tool_window.h"
+#include "ui/window_position.h"
 
 class QMenuBar;
 
@@ -33,10 +34,12 @@ struct ToolEntry {
 std::span<const ToolEntry> ToolCatalogue();
 const ToolEntry* FindTool(std::string_view caption);
 
-// A factory for a window built on the kit: creates it and restores its controls.
+// A factory for a window built on the kit: creates it, centres it on its owner and restores
+// its controls (and its placement, when it remembers one).
 template <typename Window>
 QWidget* MakeToolWindow(const ui::ProgramContext& context, QWidget* owner) {
   auto* window = new Window(context, owner);
+  ui::PlaceWindow(*window);
   window->Restore();
   return window;
 }
@@ -58,6 +61,9 @@ class ToolLauncher : public QObject {
   QWidget* Open(std::string_view caption);
   // The tool's window when it is open.
   QWidget* Window(std::string_view caption) const;
+  // Closes every open tool window, so that each stops its work and saves its settings (at
+  // the end of the program, before the libraries close).
+  void CloseAll();
 
  private:
   ui::ProgramContext context_;

@@ -1,36 +1,35 @@
 #ifndef BRENVO_WORKBENCH_WORKBENCH_WINDOW_H_
 #define BRENVO_WORKBENCH_WORKBENCH_WINDOW_H_
-// The main window of Varimond: the template panel and the element panel with their library
-// trees and editors, the generation panel's frame with the split buttons, the menus, the
-// status bar and the tray icon.
+// The main window of Varimond: the template panel and the element panel (a library tree
+// with its editor each), the generation panel's frame with the split buttons, the menus,
+// the status bar and the tray icon; what happens at start and at the end.
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "composition/record_list.h"
 #include "library/library_store.h"
 #include "settings/settings_store.h"
+#include "ui/settings_binding.h"
 #include "workbench/generation_panel.h"
 
 class QAction;
 class QFrame;
 class QLabel;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class QSystemTrayIcon;
-class QTabWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace brenvo {
 
-class ElementSettingsTabs;
-class HtmlPane;
+class ElementEditorPane;
+struct HelpPage;
+class LibraryTreePanel;
+class TemplateEditorPane;
+class ToolLauncher;
 
 class Workbench : public QMainWindow {
   Q_OBJECT
@@ -77,92 +76,47 @@ class Workbench : public QMainWindow {
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Panel;
-  struct CopiedItem {
-    std::string name;
-    std::string content;
-    int kind = 0;
-    std::string settings;
+  // The check items of the menu "增强设置(&S)".
+  struct EnhancementActions {
+    QAction* smart_initials = nullptr;     // 开启智能首拼
+    QAction* nest_elements = nullptr;      // 开启元素套用元素
+    QAction* global_stop = nullptr;        // 开启任一元素调用完毕全局停止
+    QAction* sleeping_only = nullptr;      // its sub-item, enabled while it is checked
+    QAction* global_same_block = nullptr;  // 开启全局调用相同块
+    QAction* copy_preview = nullptr;       // 预览时自动复制内容
   };
 
-  // Building.
   void BuildPanels();
-  QFrame* BuildPanel(Panel& panel);
-  QWidget* BuildTemplateEditor();
-  QWidget* BuildElementEditor();
   QFrame* BuildGenerationPanel();
   void BuildMenus();
   void BuildStatusBar();
-  void SetToolTips();
+  void PutUpTrayIcon();
   void ApplyLayout();
   friend class WorkbenchArea;
-
-  // Trees.
-  void FillTree(Panel& panel);
-  void OnCurrentItemChanged(Panel& panel, QTreeWidgetItem* current, QTreeWidgetItem* previous);
-  void OnItemChanged(Panel& panel, QTreeWidgetItem* item);
-  void OnItemExpansion(Panel& panel, QTreeWidgetItem* item, bool expanded);
-  void RefreshSelection(Panel& panel, QTreeWidgetItem* item);
-  void LoadSelection(Panel& panel);
-  void LoadTemplate(QTreeWidgetItem* item);
-  void LoadElement(QTreeWidgetItem* item);
-  bool CheckUnsaved(Panel& panel);
-  bool Save(Panel& panel);
-  void NewItem(Panel& panel, bool based_on_current);
-  void NewLibrary(Panel& panel);
-  void Delete(Panel& panel);
-  void DeleteButtonRightClick(Panel& panel);
-  void Undo(Panel& panel);
-  void OpenRecovery(Panel& panel);
-  void RenameItem(Panel& panel, QTreeWidgetItem* item);
-  void ToggleFindBar(Panel& panel);
-  void Find(Panel& panel, bool downward);
-  void ShowTreeMenu(Panel& panel, const QPoint& position);
-  void ShowEditorMenu(QPlainTextEdit* editor, const QPoint& position);
-  void SelectNode(Panel& panel, QTreeWidgetItem* item);
-  // The place of a library node: the place of its name in the store's list.
-  int LibraryPosition(Panel& panel, const std::string& name) const;
-  void MoveLibraryNode(Panel& panel, QTreeWidgetItem* library);
-  void ResetElementChecks(QTreeWidgetItem* library_item);
-  QRect CheckIndicatorRect(QTreeWidgetItem* item) const;
-  std::vector<QTreeWidgetItem*> Nodes(const Panel& panel) const;
-  int NodeIndex(const Panel& panel, QTreeWidgetItem* item) const;
-  Panel& PanelOf(QObject* object);
-  QString Noun(const Panel& panel, const char* template_text) const;
-
-  // Editors.
-  void SetTemplateText(const std::string& text);
-  std::string ElementContent() const;
-  void SetElementContent(const QString& text);
-  void AppendPendingContent();
-  void UpdateContentReadOnly();
-  void OnHideContentToggled();
-  void OnTemplateTabChanged(int index);
-  void OnElementTabChanged(int index);
-  void ShowParameterPreview(bool element_shown);
 
   // What a generation run reads from the trees and the menu; shows why when it cannot start.
   std::optional<RunSources> GenerationSources();
   void LockLibraries(bool locked);
 
-  // Settings.
   void RestoreSettings();
   void SaveSettings();
+  void OnTitleSettingsClosed();
+  // Purges and closes every open library.
+  void PurgeLibraries();
   void OpenConceptHelp();
-  void ConnectToolMenu();
-  bool StartCompanion(std::string_view program);
-  void OpenEncodingConverter();
+  void OpenHelpPage(const HelpPage& page);
   void SetStatus(const QString& text);
-  void BringForward(QWidget* window);
   void Restart();
 
   Services services_;
-  std::unique_ptr<Panel> templates_;
-  std::unique_ptr<Panel> elements_;
-  std::vector<CopiedItem> item_clipboard_;
+  LibraryTreePanel* templates_ = nullptr;
+  LibraryTreePanel* elements_ = nullptr;
+  TemplateEditorPane* template_editor_ = nullptr;
+  ElementEditorPane* element_editor_ = nullptr;
+  // The records copied with the tree popup menu, shared by both trees.
+  std::vector<LibraryRecord> item_clipboard_;
   int split_state_ = 0;
   bool started_ = false;
   bool closing_done_ = false;
@@ -170,22 +124,14 @@ class Workbench : public QMainWindow {
   QWidget* area_ = nullptr;
   QFrame* generation_panel_ = nullptr;
   GenerationPanel* generation_ = nullptr;
-  QTabWidget* template_tabs_ = nullptr;
-  QPlainTextEdit* template_editor_ = nullptr;
-  HtmlPane* html_pane_ = nullptr;
-  int template_tab_left_ = 0;
-  QPlainTextEdit* element_content_ = nullptr;
-  QString pending_content_;  // of a big content, still to be shown
-  ElementSettingsTabs* element_tabs_ = nullptr;
-  QPlainTextEdit* editor_menu_target_ = nullptr;
   QLabel* status_counter_ = nullptr;
   QLabel* status_message_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
-  std::vector<QAction*> enhancement_items_;
-  QAction* global_stop_ = nullptr;
-  QAction* sleeping_only_ = nullptr;
+  EnhancementActions enhancements_;
+  // The check boxes and menu checks of section "主界面".
+  ui::SettingsBinding checks_;
+  ToolLauncher* tools_ = nullptr;
   QPointer<QWidget> concept_help_;
-  QPointer<QWidget> encoding_converter_;
 };
 
 }  // namespace brenvo

@@ -7,13 +7,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QPlainTextEdit>
@@ -26,13 +29,46 @@
 #include <memory>
 
 #include "core/file_io.h"
+#include "encoding_converter/ui/builtin_converter_window.h"
 #include "library/library_stores.h"
 #include "settings/settings_store.h"
 #include "ui/dialogs.h"
+#include "ui/widgets.h"
+#include "workbench/desktop.h"
+#include "workbench/tool_catalogue.h"
 
 namespace brenvo {
 
 using ui::Dialogs;
+
+// Stands for the desktop: records what the window asks of it ("open|path", "show|path") and
+// answers whether a file manager takes the request to show files.
+class RecordingDesktop : public Desktop {
+ public:
+  bool Open(const QUrl& url) override {
+    asked << QStringLiteral("open|") + url.toLocalFile();
+    return true;
+  }
+  void ShowItems(const QList<QUrl>& files, std::function<void(bool)> answered) override {
+    for (const QUrl& file : files) asked << QStringLiteral("show|") + file.toLocalFile();
+    answered(file_manager);
+  }
+
+  bool file_manager = true;
+  QStringList asked;
+};
+
+// Counts the close events of the widgets it watches.
+class CloseCounter : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) ++count;
+    return false;
+  }
+};
 
 class WorkbenchWindowTest : public QObject {
   Q_OBJECT
@@ -123,6 +159,7 @@ class WorkbenchWindowTest : public QObject {
 
   std::filesystem::path home_;
   std::unique_ptr<Run> run_;
+  RecordingDesktop desktop_;
 
  private slots:
   void init() {
@@ -133,10 +170,13 @@ class WorkbenchWindowTest : public QObject {
     std::filesystem::create_directories(home_);
     Dialogs::AnswerForUser(true);
     Dialogs::ClearShownMessages();
+    desktop_ = RecordingDesktop();
+    Desktop::Install(&desktop_);
     Start();
   }
   void cleanup() {
     Stop();
+    Desktop::Install(nullptr);
     std::filesystem::remove_all(home_);
   }
 
@@ -577,6 +617,166 @@ class WorkbenchWindowTest : public QObject {
     std::string arguments;
     std::getline(started, arguments);
     QCOMPARE(arguments, std::string("0"));  // started without arguments
+  }
+
+  void EveryCatalogueToolIsInItsMenuEnabledOnlyWithAWindowOrACompanion() {
+    auto check = [this](bool companions_installed) {
+      QStringList menus;
+      for (const ToolEntry& entry : ToolCatalogue()) {
+        const QString menu_title = ui::Q(entry.menu);
+        const QString caption = ui::Q(entry.caption);
+        if (menus.isEmpty() || menus.last() != menu_title) menus << menu_title;
+        auto* menu = W().menuBar()->findChild<QMenu*>(menu_title);
+        QVERIFY2(menu, qPrintable(menu_title));
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions()) {
+          if (action->text() == caption) item = action;
+        }
+        QVERIFY2(item, qPrintable(caption));
+        const bool expected =
+            entry.factory != nullptr || (companions_installed && !entry.companion.empty());
+        QVERIFY2(item->isEnabled() == expected, qPrintable(caption));
+      }
+      // Each menu once, in the catalogue's order, before the settings and help menus.
+      QStringList bar;
+      for (QAction* action : W().menuBar()->actions()) bar << action->text();
+      menus << QStringLiteral("增强设置(&S)") << QStringLiteral("帮助(&H)");
+      QCOMPARE(bar, menus);
+    };
+    check(false);
+    // The built-in converter reports into the main window's status bar.
+    MenuItem("文件编码转换器")->trigger();
+    auto* converter = W().findChild<BuiltinConverterWindow*>();
+    QVERIFY(converter);
+    emit converter->StatusChanged(QStringLiteral("正在转换：1/2"));
+    QCOMPARE(W().StatusText(), QStringLiteral("正在转换：1/2"));
+    // The end of the program closes the tool windows first, so that each saves its settings.
+    CloseCounter closes;
+    converter->installEventFilter(&closes);
+    Stop();
+    QCOMPARE(closes.count, 1);
+    const std::filesystem::path folder = home_ / PathFromUtf8("辅助工具");
+    std::filesystem::create_directories(folder);
+    for (const char* program : {"rexolo", "mutacod"}) {
+      std::ofstream(folder / program) << "#!/bin/sh\n";
+      std::filesystem::permissions(folder / program, std::filesystem::perms::owner_all);
+    }
+    Start();
+    check(true);
+  }
+
+  void LocatingALibrarySelectsItsFileOrElseOpensItsFolder() {
+    const QString folder = ui::Q(PathToUtf8(StoreDirectory(ElementStoreDefinition(), home_)));
+    const QString file = folder + QStringLiteral("/元素库2.EDB");
+    QVERIFY(QFileInfo::exists(file));
+    QTreeWidget* tree = ElementTree();
+    auto right_click = [tree] {
+      emit tree->customContextMenuRequested(tree->visualItemRect(tree->topLevelItem(1)).center());
+    };
+    right_click();
+    QCOMPARE(desktop_.asked, QStringList{QStringLiteral("show|") + file});
+    // Without a file manager that takes the request, the folder opens instead.
+    desktop_.asked.clear();
+    desktop_.file_manager = false;
+    right_click();
+    QCOMPARE(desktop_.asked,
+             (QStringList{QStringLiteral("show|") + file, QStringLiteral("open|") + folder}));
+  }
+
+  void RecoveryDialogCarriesItsTitleAndTheTreesNoun() {
+    QTreeWidget* tree = ElementTree();
+    Select(tree, tree->topLevelItem(0));
+    AddItem(tree, "图形元素");
+    Click("图形删除元素");
+    QString title;
+    QString heading;
+    QTimer::singleShot(50, [&] {
+      auto* dialog = QApplication::activeModalWidget();
+      QVERIFY(dialog);
+      title = dialog->windowTitle();
+      heading = dialog->findChild<QLabel*>(QStringLiteral("标签1"))->text();
+      dialog->close();
+    });
+    emit Get<QAbstractButton>("图形撤销元素")->customContextMenuRequested({});
+    QCOMPARE(title, QStringLiteral("已删除记录恢复对话框"));
+    QCOMPARE(heading, QStringLiteral("元素记录列表（可多选，恢复后重启程序）："));
+  }
+
+  void ClosingTheTitleSettingsSavesTheWindowAndPurgesTheLibraries() {
+    QTreeWidget* tree = TemplateTree();
+    const qlonglong deleted = AddItem(tree, "图形模板")->data(0, Qt::UserRole).toLongLong();
+    Click("图形删除模板");
+    Click("元素全屏");
+    auto saved_split = [this] {
+      SettingsStore settings;
+      settings.Open(home_ / PathFromUtf8(kVarimondSettingsFile));
+      settings.SelectSection("生成面板");
+      return settings.ReadNumber("分屏状态", 99);
+    };
+    Click("按钮2");
+    QVERIFY(W().Generation()->TitleWindow()->isVisible());
+    QCOMPARE(saved_split(), 99);
+    Click("按钮2");
+    QVERIFY(!W().Generation()->TitleWindow()->isVisible());
+    QCOMPARE(saved_split(), -1);
+    LibraryStore& store = run_->templates;
+    QVERIFY(store.OpenLibrary("模板库1"));
+    QVERIFY(!store.GoToBookmark(deleted));
+    // Undo knows that the deleted template is gone, and the tree goes on working.
+    Select(tree, tree->topLevelItem(0));
+    Click("图形撤销模板");
+    QVERIFY(LastMessage().contains(QStringLiteral("目前还没有已被删除的模板记录可供恢复")));
+    AddItem(tree, "图形模板");
+    Get<QPlainTextEdit>("编辑框模板内容")->setPlainText(QStringLiteral("又一篇"));
+    Click("图形保存模板");
+    QCOMPARE(W().StatusText(), QStringLiteral("已保存目标"));
+  }
+
+  void InsertionHelpSitsBesideItsBoxAndExplainsTheDecoration() {
+    Click("按钮2");
+    QWidget* title = W().Generation()->TitleWindow();
+    auto* box = title->findChild<QCheckBox*>(QStringLiteral("选择框插入到文章"));
+    auto* help = title->findChild<QPushButton*>(QStringLiteral("按钮插入到文章说明"));
+    QVERIFY(box && help && help->isVisible());
+    const QRect at_box(box->mapTo(title, QPoint(0, 0)), box->size());
+    const QRect at_help(help->mapTo(title, QPoint(0, 0)), help->size());
+    QVERIFY(at_help.left() > at_box.right() && at_help.left() - at_box.right() < 40);
+    QVERIFY(qAbs(at_help.center().y() - at_box.center().y()) < 8);
+    help->click();
+    QCOMPARE(LastMessage(),
+             QStringLiteral("Brenvo：|组合：‘?’代表将插入的词，可在左右边添加其他修饰符号，"
+                            "如<b>和</b>\n次数：要插入到随机位置的次数"));
+  }
+
+  void HelpLinksOpenTheProgramsOwnPages() {
+    const std::filesystem::path folder = home_ / PathFromUtf8("帮助文档");
+    const QString prefix = QStringLiteral("open|") + ui::Q(PathToUtf8(folder)) + QLatin1Char('/');
+    QStringList opened;
+    for (const char* caption :
+         {"软件主页", "教程列表", "软件作品区..", "Brenvo软件盒子", "QQ呼叫Brenvo"}) {
+      QAction* item = MenuItem(caption);
+      QVERIFY2(item->isEnabled(), caption);
+      desktop_.asked.clear();
+      item->trigger();
+      QCOMPARE(desktop_.asked.size(), 1);
+      QVERIFY2(desktop_.asked[0].startsWith(prefix), qPrintable(desktop_.asked[0]));
+      opened << desktop_.asked[0].mid(prefix.size());
+      const std::string page = ReadFileBytes(folder / PathFromUtf8(ui::S(opened.last())))
+                                   .value_or("");
+      QVERIFY2(page.find("<title>") != std::string::npos, caption);
+      // Every link leads to a page beside it; none leaves the machine.
+      QVERIFY2(page.find("://") == std::string::npos, caption);
+      const QRegularExpression link(QStringLiteral("href=\"([^\"]+)\""));
+      for (const auto& match : link.globalMatch(ui::Q(page))) {
+        QVERIFY2(std::filesystem::exists(folder / PathFromUtf8(ui::S(match.captured(1)))),
+                 qPrintable(match.captured(1)));
+      }
+    }
+    QCOMPARE(opened.removeDuplicates(), 0);  // a page of its own for each item
+    // A page left by an older version is brought up to date.
+    { std::ofstream(folder / "guide.html") << "old"; }
+    MenuItem("软件主页")->trigger();
+    QVERIFY(ReadFileBytes(folder / "guide.html").value_or("old") != "old");
   }
 
   void LibrariesKeepTheirOrderTicksAndSelectionAcrossARestart() {
