@@ -9,22 +9,10 @@
 #include "core/file_io.h"
 #include "encoding_converter/ui/builtin_converter_window.h"
 #include "ui/widgets.h"
-#include "ui/window_position.h"
 #include "workbench/workbench_rules.h"
 
 namespace brenvo {
 namespace {
-
-QWidget* MakeBuiltinConverter(const ui::ProgramContext& context, QWidget* owner) {
-  auto* window = new BuiltinConverterWindow(owner);
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  ui::PlaceWindow(*window);
-  if (context.show_status) {
-    QObject::connect(window, &BuiltinConverterWindow::StatusChanged, window,
-                     [show = context.show_status](const QString& text) { show(text); });
-  }
-  return window;
-}
 
 constexpr std::string_view kTextTools = "替换|筛选|组合|工具(&T)";
 constexpr std::string_view kWebTools = "网络工具(&W)";
@@ -62,7 +50,7 @@ const std::array kCatalogue = {
     ToolEntry{kConverters, "URL 参数比较器", {}, nullptr},
     ToolEntry{kConverters, "URL 网址加密器", {}, nullptr},
     ToolEntry{kConverters, "繁简汉字互转器", "mutacod", nullptr},
-    ToolEntry{kConverters, "文件编码转换器", "mutacod", &MakeBuiltinConverter},
+    ToolEntry{kConverters, "文件编码转换器", "mutacod", &MakeToolWindow<BuiltinConverterWindow>},
     ToolEntry{kConverters, "汉字拼音转换器", {}, nullptr},
     ToolEntry{kGeneralTools, "导入导出管理器", {}, nullptr},
     ToolEntry{kGeneralTools, "    TXT词库导入器", {}, nullptr},

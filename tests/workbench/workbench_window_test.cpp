@@ -648,7 +648,7 @@ class WorkbenchWindowTest : public QObject {
     MenuItem("文件编码转换器")->trigger();
     auto* converter = W().findChild<BuiltinConverterWindow*>();
     QVERIFY(converter);
-    emit converter->StatusChanged(QStringLiteral("正在转换：1/2"));
+    converter->context().show_status(QStringLiteral("正在转换：1/2"));
     QCOMPARE(W().StatusText(), QStringLiteral("正在转换：1/2"));
     // The end of the program closes the tool windows first, so that each saves its settings.
     CloseCounter closes;
