@@ -41,6 +41,11 @@ using ui::Dialogs;
 
 namespace {
 
+// A text written with LF line ends, as the settings file keeps it (CR LF).
+QString CrLf(const char* text) {
+  return QString::fromUtf8(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
 LibraryRecord Blocks(std::string name, std::string content) {
   ElementSettings settings(12);
   settings[0] = "|";
@@ -292,6 +297,138 @@ class GenerationPanelTest : public QObject {
     QVERIFY(!Get<QRadioButton>("单选框文章首行")->isChecked());
     QVERIFY(!Get<QRadioButton>("单选框只保留")->isChecked());
     QCOMPARE(Get<QLabel>("标签保存路径")->text(), QStringLiteral("不需填了："));
+  }
+
+  // The settings file keeps its layout: a panel saved on a fresh file writes these keys, in
+  // this order, with these values (the defaults, and a panel changed everywhere it can be).
+  void SavingOnAFreshFileKeepsTheLayout_data() {
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("defaults") << false << CrLf(R"([生成面板]
+扩展名=htm
+生成上限=100
+保存目录=~/原创文章/
+[文章标题_来源]
+左或右随机其一=假
+右边词组=
+左边词组=
+左右两边插入词=假
+次数2=4
+次数1=2
+词组合=<b>?</b>
+该词同时插入到文章=假
+位置词组=
+标题随机位置插词=假
+清除标题中的非文字符号=假
+去掉首行=假
+文章首行=真
+[文章标题_超出]
+字数最多=50
+字数最少=20
+标题字数随机=假
+最少字数=5
+限定最少字数=假
+截取字数=100
+跳过该篇生成=假
+字数=200
+检测字数超出=假
+[文章标题_重复]
+覆盖旧文件=假
+自动递进改名=真
+跳过该篇生成=假
+[文章标题_特殊]
+库列表=
+生成到多个库=假
+自定内容=自定1|自定2|3|4
+自定字段=5
+描述字段=4
+随机字段=5
+内容字段=3
+标题字段=2
+表名=contents
+追加到已有 Access 库=假
+起始值=1
+目录数=100
+生成到多个子目录=假
+字母递进（默认数字）=假
+生成到递变站群=假
+生成到单个文件（累加）=假
+生成到 Accsee 数据库=假
+生成到目录（N 篇文本文件）=真)");
+    QTest::newRow("changed") << true << CrLf(R"([生成面板]
+扩展名=htm
+生成上限=12abc
+保存目录=/tmp/文章/
+[文章标题_来源]
+左或右随机其一=假
+右边词组=
+左边词组=
+左右两边插入词=假
+次数2=4
+次数1=2
+词组合=<b>?</b>
+该词同时插入到文章=假
+位置词组=一┊*┊二
+标题随机位置插词=真
+清除标题中的非文字符号=假
+去掉首行=假
+文章首行=假
+[文章标题_超出]
+字数最多=50
+字数最少=20
+标题字数随机=假
+最少字数=5
+限定最少字数=假
+截取字数=100
+跳过该篇生成=真
+字数=200
+检测字数超出=真
+[文章标题_重复]
+覆盖旧文件=假
+自动递进改名=假
+跳过该篇生成=真
+[文章标题_特殊]
+库列表=
+生成到多个库=假
+自定内容=
+自定字段=5
+描述字段=4
+随机字段=5
+内容字段=3
+标题字段=2
+表名=contents
+追加到已有 Access 库=假
+起始值=7
+目录数=100
+生成到多个子目录=假
+字母递进（默认数字）=真
+生成到递变站群=真
+生成到单个文件（累加）=假
+生成到 Accsee 数据库=假
+生成到目录（N 篇文本文件）=假)");
+  }
+  void SavingOnAFreshFileKeepsTheLayout() {
+    QFETCH(bool, changed);
+    QFETCH(QString, expected);
+    if (changed) {
+      SetText("编辑框保存路径", QStringLiteral("/tmp/文章/"));
+      SetText("编辑框上限", QStringLiteral("12abc"));
+      Tick("单选框递变站群");
+      Tick("选择框字母递进");
+      SetText("编辑框起始值", QStringLiteral("7"));
+      Tick("单选框不生成重复");
+      Tick("单选框随机一句");
+      Tick("选择框位置插入");
+      Get<QPushButton>("按钮位置词组")->setProperty("tag", QStringLiteral("一\r\n二"));
+      Tick("选择框超出");
+      Tick("单选框不生成超出");
+      SetText("编辑框自定内容", QString());
+    }
+    panel_->SaveSettings();
+    const std::string bytes = ReadFileBytes(dir_ / "settings.ini").value_or("");
+    const QString text = QString::fromStdString(FromAnsiBytes(bytes));
+    QCOMPARE(text, expected);
+    QCOMPARE(bytes, ToAnsiBytes(expected.toStdString()));
   }
 
   // "×" empties the directory of the path, but never the home folder or one above it ("C:\"
