@@ -24,6 +24,7 @@
 
 #include "composition/element.h"
 #include "generation/generate_command.h"
+#include "generation/panel_settings.h"
 #include "composition/record_list.h"
 #include "core/file_io.h"
 #include "encoding/text_encoding.h"
@@ -68,7 +69,8 @@ class GenerationPanelTest : public QObject {
       if (refuse_sources_) return std::nullopt;
       RunSources sources;
       sources.templates = templates_;
-      sources.libraries = {&library_};
+      sources.element_directory = elements_->Directory();
+      sources.element_libraries = {"元素库1"};
       return sources;
     };
     host.set_counter = [this](const QString& text) { counter_ = text; };
@@ -103,7 +105,8 @@ class GenerationPanelTest : public QObject {
   fs::path dir_;
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<GenerationPanel> panel_;
-  MemoryRecordList library_{{Blocks("T", "甲|乙|丙"), Blocks("B", "一|二|三")}};
+  // The element library the runs read: "T" and "B".
+  std::unique_ptr<LibraryStore> elements_;
   std::vector<std::string> templates_;
   bool refuse_sources_ = false;
   bool copy_preview_ = false;
@@ -130,11 +133,16 @@ class GenerationPanelTest : public QObject {
     statuses_.clear();
     lock_changes_.clear();
     Dialogs::ClearShownMessages();
+    elements_ = std::make_unique<LibraryStore>();
+    QVERIFY(!PrepareStore(*elements_, ElementStoreDefinition(), dir_ / "library"));
+    QVERIFY(AddElementRecord(*elements_, "元素库1", Blocks("T", "甲|乙|丙")));
+    QVERIFY(AddElementRecord(*elements_, "元素库1", Blocks("B", "一|二|三")));
     Make();
   }
   void cleanup() {
     panel_.reset();
     store_.reset();
+    elements_.reset();
     fs::remove_all(dir_);
   }
 
@@ -431,6 +439,50 @@ class GenerationPanelTest : public QObject {
     QCOMPARE(bytes, ToAnsiBytes(expected.toStdString()));
   }
 
+  // The panel binds exactly the table's keys, in its order, so that the window and
+  // "varimond generate" read every value under the same name.
+  void PanelSavesTheKeysOfTheTable() {
+    QStringList bound;
+    for (const std::string& entry : panel_->SavedKeys()) {
+      const QString text = QString::fromStdString(entry);
+      const QString section = text.section('/', 0, 0);
+      for (const QString& key : text.section('/', 1).split('|')) bound << section + '/' + key;
+    }
+    QStringList table;
+    for (const PanelValue& value : GenerationPanelValues()) {
+      table << QString::fromUtf8(value.where.section.data(), value.where.section.size()) + '/' +
+                   QString::fromUtf8(value.where.key.data(), value.where.key.size());
+    }
+    QCOMPARE(bound, table);
+  }
+
+  // A number box reads as the command line reads it, a number too long for 64 bits too.
+  void NumberBoxesReadAsTheCommandLineReadsThem_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("digits") << "37" << qint64(37);
+    QTest::newRow("trailing text") << "12abc" << qint64(12);
+    QTest::newRow("blank and sign") << " +8" << qint64(8);
+    QTest::newRow("negative") << "-3" << qint64(-3);
+    QTest::newRow("no digits") << "abc" << qint64(0);
+    QTest::newRow("too long") << "99999999999999999999" << qint64(INT64_MAX);
+  }
+  void NumberBoxesReadAsTheCommandLineReadsThem() {
+    QFETCH(QString, typed);
+    QFETCH(qint64, value);
+    SetText("编辑框上限", typed);
+    SetText("编辑框保留字数", typed);
+    const GenerationSettings window = panel_->Snapshot();
+    panel_->SaveSettings();
+    SettingsStore reread;
+    reread.Open(dir_ / "settings.ini");
+    const GenerationSettings command_line = GenerationSettingsFromStore(reread);
+    for (const GenerationSettings* s : {&window, &command_line}) {
+      QCOMPARE(s->upper_limit, value);
+      QCOMPARE(s->title.keep_chars, value);
+    }
+  }
+
   // "×" empties the directory of the path, but never the home folder or one above it ("C:\"
   // stands for the home folder).
   void ClearButtonEmptiesOnlyAnOrdinaryDirectory() {
@@ -653,8 +705,10 @@ class GenerationPanelTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(counter_.startsWith(QStringLiteral("已循环 ")) &&
                                  counter_.mid(4).toLongLong() > 1,
                              10000);
-    // The window stays responsive while the worker runs.
+    // The window stays responsive while the worker runs, and the trees are unlocked once
+    // the run has loaded its elements.
     QVERIFY(panel_->IsRunning());
+    QCOMPARE(lock_changes_, (QList<bool>{true, false}));
     Dialogs::ClearShownMessages();
     Get<QPushButton>("按钮预览")->click();
     QVERIFY(Dialogs::ShownMessages().join('\n').contains(
