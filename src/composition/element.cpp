@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/number_text.h"
 #include "core/split_text.h"
 
 namespace brenvo {
@@ -26,20 +27,6 @@ std::string ElementTag(std::string_view name) {
 bool SettingFlag(std::string_view text) { return text == kTrueText; }
 
 std::string_view FlagText(bool value) { return value ? kTrueText : kFalseText; }
-
-std::int64_t SettingNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  std::int64_t value = 0;
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const int digit = text[i] - '0';
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;  // saturate, never overflow
-  }
-  return negative ? -value : value;
-}
 
 std::size_t SettingsLength(ElementKind kind) {
   switch (kind) {
@@ -72,14 +59,14 @@ EffectiveElementSettings EffectiveSettings(ElementKind kind, const ElementSettin
       c.different_block_per_reference = SettingFlag(s[1]);
       c.split_article_files = SettingFlag(s[2]);
       c.article_separator = s[3].empty() ? c.block_separator : s[3];
-      const std::int64_t mode = s[4] == kTrueText ? 2 : SettingNumber(s[4]);
+      const std::int64_t mode = s[4] == kTrueText ? 2 : LeadingNumber(s[4]);
       c.mode = mode == 1   ? BlockCallMode::kNaturalRandom
                : mode == 2 ? BlockCallMode::kSequential
                            : BlockCallMode::kNonRepeatingRandom;
       c.block_separator_is_set = SettingFlag(s[5]);
       c.article_separator_is_set = SettingFlag(s[6]);
-      c.min_blocks = AtLeastOne(SettingNumber(s[8]));
-      c.max_blocks = AtLeastOne(SettingNumber(s[9]));
+      c.min_blocks = AtLeastOne(LeadingNumber(s[8]));
+      c.max_blocks = AtLeastOne(LeadingNumber(s[9]));
       c.multi_block = SettingFlag(s[7]) && !(c.min_blocks == 1 && c.max_blocks == 1);
       c.joiner = s[10];
       c.sleeps = SettingFlag(s[11]);
@@ -87,27 +74,27 @@ EffectiveElementSettings EffectiveSettings(ElementKind kind, const ElementSettin
     }
     case ElementKind::kRandomHanzi: {
       RandomHanziSettings h;
-      h.min_chars = SettingNumber(s[0]) < 1 ? 8 : SettingNumber(s[0]);
-      const std::int64_t table = SettingNumber(s[1]);
+      h.min_chars = LeadingNumber(s[0]) < 1 ? 8 : LeadingNumber(s[0]);
+      const std::int64_t table = LeadingNumber(s[1]);
       h.table = table >= 0 && table <= 6 ? static_cast<int>(table) : 0;
       h.traditional = SettingFlag(s[2]);
-      h.max_chars = SettingNumber(s[3]) < 1 ? h.min_chars : SettingNumber(s[3]);
+      h.max_chars = LeadingNumber(s[3]) < 1 ? h.min_chars : LeadingNumber(s[3]);
       return h;
     }
     case ElementKind::kRandomAlphanumeric: {
       RandomAlnumSettings a;
-      a.min_length = SettingNumber(s[0]) < 1 ? 8 : SettingNumber(s[0]);
+      a.min_length = LeadingNumber(s[0]) < 1 ? 8 : LeadingNumber(s[0]);
       a.full_width = SettingFlag(s[1]);
       a.no_digits = SettingFlag(s[2]);
       a.no_lower = SettingFlag(s[3]);
       a.no_upper = SettingFlag(s[4]);
-      a.max_length = SettingNumber(s[5]) < 1 ? a.min_length : SettingNumber(s[5]);
+      a.max_length = LeadingNumber(s[5]) < 1 ? a.min_length : LeadingNumber(s[5]);
       return a;
     }
     case ElementKind::kRandomNumber: {
       RandomNumberSettings n;
-      n.min_value = SettingNumber(s[0]);
-      n.max_value = SettingNumber(s[1]);
+      n.min_value = LeadingNumber(s[0]);
+      n.max_value = LeadingNumber(s[1]);
       if (n.max_value <= n.min_value) {
         n.max_value = n.min_value == std::numeric_limits<std::int64_t>::max() ? n.min_value
                                                                               : n.min_value + 1;
@@ -121,9 +108,9 @@ EffectiveElementSettings EffectiveSettings(ElementKind kind, const ElementSettin
       DateTimeSettings d;
       d.expressions = SplitText(s[0], kCrLf);
       if (d.expressions.empty()) d.expressions.emplace_back();
-      d.source = SettingNumber(s[1]) == 1 ? TimeSource::kRandom : TimeSource::kCurrent;
-      d.first_year = SettingNumber(s[2]);
-      d.last_year = SettingNumber(s[3]);
+      d.source = LeadingNumber(s[1]) == 1 ? TimeSource::kRandom : TimeSource::kCurrent;
+      d.first_year = LeadingNumber(s[2]);
+      d.last_year = LeadingNumber(s[3]);
       return d;
     }
   }

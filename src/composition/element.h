@@ -53,8 +53,8 @@ struct Element {
 // "【" + name + "】"
 std::string ElementTag(std::string_view name);
 
-// Reading and writing setting texts: exactly "真" is true; a number is the value of the
-// text's leading decimal number (0 when there is none).
+// Reading and writing setting texts: exactly "真" is true; numbers are read by LeadingNumber
+// (core/number_text.h).
 bool SettingFlag(std::string_view text);
 std::int64_t SettingNumber(std::string_view text);
 std::string_view FlagText(bool value);

@@ -14,6 +14,7 @@
 #include "generation/generation_run.h"
 #include "composition/unresolved_references.h"
 #include "core/file_io.h"
+#include "core/number_text.h"
 #include "library/library_record_list.h"
 #include "library/library_store.h"
 #include "library/library_stores.h"
@@ -22,8 +23,6 @@
 
 namespace brenvo {
 namespace {
-
-std::int64_t Number(std::string_view text) { return SettingNumber(text); }
 
 // Prints progress at most once a second, messages as they come.
 class StreamObserver : public RunObserver {
@@ -141,69 +140,6 @@ std::string GenerateCommandUsage() {
          "  --seed N                   a fixed random seed (default: the clock)\n";
 }
 
-GenerationSettings GenerationSettingsFromStore(SettingsStore& store) {
-  GenerationSettings s;
-  store.SelectSection("生成面板");
-  s.path = store.ReadText("保存目录", s.path);
-  s.upper_limit = Number(store.ReadText("生成上限", "100"));
-  s.extension = store.ReadText("扩展名", s.extension);
-
-  store.SelectSection("文章标题_来源");
-  TitleSettings& t = s.title;
-  t.source =
-      store.ReadBool("文章首行", true) ? TitleSource::kFirstLine : TitleSource::kRandomSentence;
-  t.remove_first_line = store.ReadBool("去掉首行", t.remove_first_line);
-  t.clean_symbols = store.ReadBool("清除标题中的非文字符号", t.clean_symbols);
-  t.insert_at_position = store.ReadBool("标题随机位置插词", t.insert_at_position);
-  t.position_phrases = store.ReadText("位置词组", "");
-  t.insert_into_article = store.ReadBool("该词同时插入到文章", t.insert_into_article);
-  t.decoration = store.ReadText("词组合", t.decoration);
-  t.article_insertions_min = Number(store.ReadText("次数1", "2"));
-  t.article_insertions_max = Number(store.ReadText("次数2", "4"));
-  t.side_phrases = store.ReadBool("左右两边插入词", t.side_phrases);
-  t.left_phrases = store.ReadText("左边词组", "");
-  t.right_phrases = store.ReadText("右边词组", "");
-  t.one_side_only = store.ReadBool("左或右随机其一", t.one_side_only);
-
-  store.SelectSection("文章标题_超出");
-  t.check_too_long = store.ReadBool("检测字数超出", t.check_too_long);
-  t.too_long_chars = Number(store.ReadText("字数", "200"));
-  t.skip_too_long = store.ReadBool("跳过该篇生成", t.skip_too_long);
-  t.keep_chars = Number(store.ReadText("截取字数", "100"));
-  t.check_minimum = store.ReadBool("限定最少字数", t.check_minimum);
-  t.minimum_chars = Number(store.ReadText("最少字数", "5"));
-  t.random_length = store.ReadBool("标题字数随机", t.random_length);
-  t.random_length_min = Number(store.ReadText("字数最少", "20"));
-  t.random_length_max = Number(store.ReadText("字数最多", "50"));
-
-  store.SelectSection("文章标题_重复");
-  if (store.ReadBool("跳过该篇生成", false)) s.duplicates = DuplicateRule::kSkip;
-  if (store.ReadBool("覆盖旧文件", false)) s.duplicates = DuplicateRule::kOverwrite;
-  if (store.ReadBool("自动递进改名", false)) s.duplicates = DuplicateRule::kRename;
-
-  store.SelectSection("文章标题_特殊");
-  if (store.ReadBool("生成到单个文件（累加）", false)) s.target = OutputKind::kSingleFile;
-  if (store.ReadBool("生成到 Accsee 数据库", false)) s.target = OutputKind::kAccess;
-  if (store.ReadBool("生成到递变站群", false)) s.target = OutputKind::kSiteGroup;
-  if (store.ReadBool("生成到目录（N 篇文本文件）", false)) s.target = OutputKind::kDirectory;
-  s.site_group.letters = store.ReadBool("字母递进（默认数字）", false);
-  s.subdirectories = store.ReadBool("生成到多个子目录", false);
-  s.directory_count = Number(store.ReadText("目录数", "100"));
-  s.site_group.start_value = Number(store.ReadText("起始值", "1"));
-  AccessSettings& a = s.access;
-  a.existing_database = store.ReadBool("追加到已有 Access 库", false);
-  a.table = store.ReadText("表名", a.table);
-  a.title_column = Number(store.ReadText("标题字段", "2"));
-  a.content_column = Number(store.ReadText("内容字段", "3"));
-  a.random_column = Number(store.ReadText("随机字段", "5"));
-  a.description_column = Number(store.ReadText("描述字段", "4"));
-  a.custom_column = Number(store.ReadText("自定字段", "5"));
-  a.custom_values = store.ReadText("自定内容", a.custom_values);
-  a.several_databases = store.ReadBool("生成到多个库", false);
-  a.database_list = store.ReadText("库列表", "");
-  return s;
-}
-
 RunSwitches RunSwitchesFromStore(SettingsStore& store) {
   store.SelectSection("主界面");
   RunSwitches switches;
@@ -315,12 +251,12 @@ int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& 
   }
   if (const auto v = value("--path")) s.path = *v;
   if (const auto v = value("--extension")) s.extension = *v;
-  if (const auto v = value("--count")) s.upper_limit = Number(*v);
+  if (const auto v = value("--count")) s.upper_limit = LeadingNumber(*v);
   if (const auto v = value("--subdirectories")) {
-    s.directory_count = Number(*v);
+    s.directory_count = LeadingNumber(*v);
     s.subdirectories = s.directory_count > 0;
   }
-  if (const auto v = value("--start")) s.site_group.start_value = Number(*v);
+  if (const auto v = value("--start")) s.site_group.start_value = LeadingNumber(*v);
   if (flag("--letters")) s.site_group.letters = true;
   if (flag("--remove-first-line")) s.title.remove_first_line = true;
   if (flag("--clean-symbols")) s.title.clean_symbols = true;
@@ -328,7 +264,7 @@ int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& 
   if (flag("--same-block")) request.switches.global_same_block = true;
   if (flag("--stop-on-exhaustion")) request.switches.stop_on_exhaustion = true;
   if (flag("--only-sleeping")) request.switches.only_sleeping_elements = true;
-  if (const auto v = value("--seed")) request.seed = static_cast<std::uint64_t>(Number(*v));
+  if (const auto v = value("--seed")) request.seed = static_cast<std::uint64_t>(LeadingNumber(*v));
   request.user_home = UserHomeText();
 
   LibraryStore template_store;

@@ -11,6 +11,7 @@
 
 #include "composition/expansion_engine.h"
 #include "generation/generation_settings.h"
+#include "generation/panel_settings.h"
 
 namespace brenvo {
 
@@ -25,8 +26,7 @@ std::string GenerateCommandUsage();
 int RunGenerateCommand(int argc, const char* const* argv, const ValueGenerator& generator,
                        std::ostream& out, std::ostream& err);
 
-// The generation panel and the switches as the settings file keeps them.
-GenerationSettings GenerationSettingsFromStore(SettingsStore& store);
+// The switches as the settings file keeps them (the panel's values: panel_settings.h).
 RunSwitches RunSwitchesFromStore(SettingsStore& store);
 
 }  // namespace brenvo

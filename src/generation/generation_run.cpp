@@ -26,6 +26,18 @@ void SeedRandom(Random& random, std::optional<std::uint64_t> seed) {
 
 }  // namespace
 
+std::string_view PhaseCaption(RunPhase phase) {
+  switch (phase) {
+    case RunPhase::kPreparing:
+      return "正在初始化...";
+    case RunPhase::kGenerating:
+      return "开始生成..";
+    case RunPhase::kFinished:
+      break;
+  }
+  return {};
+}
+
 std::string FinalStatusText(std::int64_t count, std::int64_t elapsed_ms) {
   return "成功生成 " + std::to_string(count) + " 条。耗费 " + FormatElapsed(elapsed_ms);
 }
@@ -69,7 +81,7 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
     result.end = RunEnd::kError;
     result.elapsed_ms = MillisecondsSince(start);
     result.status_text = "错误";
-    observer.Status(result.status_text);
+    observer.Phase(RunPhase::kFinished);
     return result;
   };
 
@@ -77,7 +89,7 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
   if (!target->Open(observer)) return fail();
   SeedRandom(random, request.seed);
 
-  observer.Status("正在初始化...");
+  observer.Phase(RunPhase::kPreparing);
   if (request.templates.empty()) {
     observer.Message(kNoTemplatesMessage);
     target->Close();
@@ -88,7 +100,7 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
     target->Close();
     return fail();
   }
-  observer.Status("开始生成..");
+  observer.Phase(RunPhase::kGenerating);
   result.unresolved = engine.unresolved();
   if (!result.unresolved.empty()) observer.Unresolved(result.unresolved);
 
@@ -172,7 +184,7 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
   }
   result.elapsed_ms = MillisecondsSince(start);
   result.status_text = FinalStatusText(count, result.elapsed_ms) + RunEndNotes(result);
-  observer.Status(result.status_text);
+  observer.Phase(RunPhase::kFinished);
   return result;
 }
 

@@ -32,14 +32,24 @@ struct RunProgress {
   std::string count_text;    // second part: "已生成.." + count (+ "(" + database + ")")
 };
 
+// The steps of a run, in this order; a run that fails skips to kFinished.
+enum class RunPhase {
+  kPreparing,   // the target is open; the templates and elements are being read
+  kGenerating,  // every element is loaded: the run reads no library from here on
+  kFinished,    // the run has ended; its RunResult tells how
+};
+
+// The caption of a phase for the status bar: "正在初始化...", "开始生成..", and empty for
+// kFinished (the final status is RunResult::status_text).
+std::string_view PhaseCaption(RunPhase phase);
+
 // Called on the run's thread. A window forwards these to its own thread.
 class RunObserver : public TargetMessages {
  public:
   // At most every kProgressInterval, and once at the end of every pass.
   virtual void Progress(const RunProgress& progress) { (void)progress; }
-  // The second part of the status bar at the steps of the run: "正在初始化...", "开始生成..",
-  // and the final text.
-  virtual void Status(std::string_view text) { (void)text; }
+  // Each step of the run as it begins.
+  virtual void Phase(RunPhase phase) { (void)phase; }
   // Once the templates and elements are ready, when some references name no element of the
   // active libraries (UnresolvedReferencesText words them); the run goes ahead.
   virtual void Unresolved(const std::vector<std::string>& names) { (void)names; }

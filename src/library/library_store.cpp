@@ -341,7 +341,7 @@ bool LibraryStore::Library::Change(Body&& body, std::string* error) {
   return false;
 }
 
-LibraryStore::LibraryStore() = default;
+LibraryStore::LibraryStore(StoreAccess access) : access_(access) {}
 
 LibraryStore::~LibraryStore() {
   current_ = nullptr;
@@ -366,7 +366,7 @@ bool LibraryStore::SetDirectory(const fs::path& directory) {
   directory_ = fs::absolute(directory, error);
   if (error) directory_ = directory;
   names_.clear();
-  fs::create_directories(directory_, error);
+  if (!IsReadOnly()) fs::create_directories(directory_, error);
   if (!fs::is_directory(directory_, error)) {
     return Fail("cannot create the directory " + PathToUtf8(directory_));
   }
@@ -416,6 +416,7 @@ bool LibraryStore::LibraryExists(std::string_view name) const {
 }
 
 bool LibraryStore::CreateLibrary(std::string_view name, std::string_view declaration) {
+  if (IsReadOnly()) return Fail("the store is read-only");
   if (!IsValidLibraryName(name)) return Fail("invalid library name");
   if (directory_.empty()) return Fail("no directory");
   const std::vector<FieldDeclaration> fields = ParseDeclaration(declaration);
@@ -533,7 +534,7 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
   auto library = std::make_unique<Library>();
   library->name = std::string(name);
   SqliteDb& db = library->db;
-  if (!db.Open(database, false)) return Fail(db.Error());
+  if (!db.Open(database, false, IsReadOnly())) return Fail(db.Error());
   {
     SqliteStatement attach(db.get(), "ATTACH DATABASE ? AS edt");
     if (!attach.ok()) return Fail(db.Error());
@@ -603,6 +604,7 @@ void LibraryStore::CloseLibrary(std::string_view name) {
 }
 
 bool LibraryStore::RenameLibrary(std::string_view old_name, std::string_view new_name) {
+  if (IsReadOnly()) return Fail("the store is read-only");
   if (!IsValidLibraryName(old_name) || !IsValidLibraryName(new_name)) {
     return Fail("invalid library name");
   }
@@ -633,6 +635,7 @@ bool LibraryStore::RenameLibrary(std::string_view old_name, std::string_view new
 }
 
 bool LibraryStore::DeleteLibrary(std::string_view name) {
+  if (IsReadOnly()) return Fail("the store is read-only");
   if (!IsValidLibraryName(name)) return Fail("invalid library name");
   if (directory_.empty()) return Fail("no directory");
   CloseLibrary(name);
@@ -659,6 +662,11 @@ std::size_t LibraryStore::PurgeAndCloseAll() {
     Library& library = *open_.begin()->second;
     if (library.in_batch) library.db.Exec("COMMIT");
     library.in_batch = false;
+    if (IsReadOnly()) {
+      CloseLibrary(library.name);
+      ++closed;
+      continue;
+    }
     std::string error;
     library.Change(
         [&] {

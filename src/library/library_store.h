@@ -43,9 +43,13 @@ bool IsValidLibraryName(std::string_view name);
 // "元素库10"), everything else byte by byte.
 bool LibraryNameLess(std::string_view a, std::string_view b);
 
+// A read-only store opens its libraries on read-only connections of its own and changes no
+// file: another store (on another thread) may use the same directory meanwhile.
+enum class StoreAccess { kReadWrite, kReadOnly };
+
 class LibraryStore {
  public:
-  LibraryStore();
+  explicit LibraryStore(StoreAccess access = StoreAccess::kReadWrite);
   LibraryStore(const LibraryStore&) = delete;
   LibraryStore& operator=(const LibraryStore&) = delete;
   // Closes the open libraries without purging them.
@@ -53,8 +57,10 @@ class LibraryStore {
 
   // --- Libraries ---
 
-  // Purges and closes the open libraries, then takes `directory` (created when missing).
+  // Purges and closes the open libraries, then takes `directory` (created when missing, unless
+  // the store is read-only).
   bool SetDirectory(const std::filesystem::path& directory);
+  bool IsReadOnly() const { return access_ == StoreAccess::kReadOnly; }
   const std::filesystem::path& Directory() const { return directory_; }
   // The database file of the library named `name` (N.EDB), whether it exists or not.
   std::filesystem::path DatabaseFile(std::string_view name) const;
@@ -78,8 +84,8 @@ class LibraryStore {
   // Deletes both files. False when the database file cannot be deleted.
   bool DeleteLibrary(std::string_view name);
   void DeleteAllLibraries();
-  // Drops the marked records of every open library for good and closes it. Returns the
-  // number of libraries closed.
+  // Drops the marked records of every open library for good and closes it (a read-only store
+  // only closes it). Returns the number of libraries closed.
   std::size_t PurgeAndCloseAll();
 
   // The current library's name, empty when none.
@@ -137,6 +143,7 @@ class LibraryStore {
   void EnsureListed();
   void InsertListed(std::string_view name);
 
+  StoreAccess access_;
   std::filesystem::path directory_;
   std::vector<std::string> names_;
   std::map<std::string, std::unique_ptr<Library>, std::less<>> open_;

@@ -57,10 +57,11 @@ double SqliteStatement::ColumnDouble(int column) const {
   return sqlite3_column_double(stmt_, column);
 }
 
-bool SqliteDb::Open(const std::filesystem::path& path, bool create) {
+bool SqliteDb::Open(const std::filesystem::path& path, bool create, bool read_only) {
   Close();
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
-                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  const int access = read_only ? SQLITE_OPEN_READONLY
+                               : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  const int flags = access | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     Close();
     return false;

@@ -51,8 +51,9 @@ class SqliteDb {
   SqliteDb& operator=(const SqliteDb&) = delete;
   ~SqliteDb() { Close(); }
 
-  // Opens an existing file (never creates one unless `create`).
-  bool Open(const std::filesystem::path& path, bool create);
+  // Opens an existing file (never creates one unless `create`); a read-only connection
+  // (`read_only`) can change no file, nor any database attached to it.
+  bool Open(const std::filesystem::path& path, bool create, bool read_only = false);
   void Close();
   bool Exec(std::string_view sql);
   sqlite3* get() const { return db_; }

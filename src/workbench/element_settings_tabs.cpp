@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "core/number_text.h"
 #include "workbench/workbench_rules.h"
 
 namespace brenvo {
@@ -220,7 +221,7 @@ void ElementSettingsTabs::Fill(ElementKind kind, const ElementSettings& stored) 
       SetFlag(split_articles_, s[2]);
       article_separator_->setText(Q(s[3]));
       // "真" was once written for sequential calls.
-      const std::int64_t mode = s[4] == kTrueText ? 2 : SettingNumber(s[4]);
+      const std::int64_t mode = s[4] == kTrueText ? 2 : LeadingNumber(s[4]);
       SetIndex(call_mode_, mode == 1 || mode == 2 ? mode : 0);
       SetFlag(block_separator_set_, s[5]);
       SetFlag(article_separator_set_, s[6]);
@@ -233,7 +234,7 @@ void ElementSettingsTabs::Fill(ElementKind kind, const ElementSettings& stored) 
     }
     case ElementKind::kRandomHanzi:
       hanzi_min_->setText(Q(s[0]));
-      SetIndex(hanzi_table_, SettingNumber(s[1]));
+      SetIndex(hanzi_table_, LeadingNumber(s[1]));
       SetFlag(hanzi_traditional_, s[2]);
       hanzi_max_->setText(Q(s[3]));
       break;
@@ -254,7 +255,7 @@ void ElementSettingsTabs::Fill(ElementKind kind, const ElementSettings& stored) 
       break;
     case ElementKind::kDateTime:
       time_expressions_->setPlainText(Q(WithLf(s[0])));
-      SetIndex(time_source_, SettingNumber(s[1]));
+      SetIndex(time_source_, LeadingNumber(s[1]));
       first_year_->setText(Q(s[2]));
       last_year_->setText(Q(s[3]));
       break;

@@ -14,20 +14,21 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <charconv>
 #include <filesystem>
 #include <system_error>
 
-#include "generation/generate_command.h"
-#include "generation/output_targets.h"
 #include "composition/unresolved_references.h"
 #include "core/file_io.h"
+#include "core/folder_emptying.h"
+#include "generation/output_targets.h"
+#include "generation/panel_settings.h"
+#include "library/read_only_libraries.h"
 #include "settings/settings_store.h"
-#include "ui/control_settings.h"
+#include "ui/background_job.h"
 #include "ui/dialogs.h"
+#include "ui/widgets.h"
 #include "ui/window_position.h"
 #include "workbench/list_editor.h"
 #include "workbench/preview_window.h"
@@ -36,62 +37,14 @@ namespace brenvo {
 
 namespace {
 
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string S(const QString& text) { return text.toStdString(); }
-
-// The integer value of a box text: its leading digits (with a sign), 0 when there are none.
-std::int64_t IntValue(const QString& text) {
-  const std::string s = S(text.trimmed());
-  std::int64_t value = 0;
-  const char* begin = s.data();
-  if (!s.empty() && s[0] == '+') ++begin;
-  std::from_chars(begin, s.data() + s.size(), value);
-  return value;
-}
-
-template <typename T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(QString::fromUtf8(name));
-  return widget;
-}
-QLineEdit* Edit(const char* name, const char* text, int width) {
-  auto* edit = Named(new QLineEdit(QString::fromUtf8(text)), name);
-  if (width > 0) edit->setFixedWidth(width);
-  return edit;
-}
-QCheckBox* Check(const char* name, const char* caption) {
-  return Named(new QCheckBox(QString::fromUtf8(caption)), name);
-}
-QRadioButton* Radio(const char* name, const char* caption) {
-  return Named(new QRadioButton(QString::fromUtf8(caption)), name);
-}
-QPushButton* Button(const char* name, const char* caption) {
-  return Named(new QPushButton(QString::fromUtf8(caption)), name);
-}
-
-void WriteBox(SettingsStore& store, const char* key, const QLineEdit* box) {
-  store.WriteText(key, S(box->text()));
-}
-void ReadBox(SettingsStore& store, const char* key, QLineEdit* box) {
-  box->setText(Q(store.ReadText(key, S(box->text()))));
-}
-void WriteTag(SettingsStore& store, const char* key, const QPushButton* button) {
-  store.WriteText(key, S(button->property("tag").toString()));
-}
-void ReadTag(SettingsStore& store, const char* key, QPushButton* button) {
-  button->setProperty("tag", Q(store.ReadText(key, "")));
-}
-
-bool IsSameOrAncestor(const std::filesystem::path& a, const std::filesystem::path& b) {
-  auto ai = a.begin();
-  auto bi = b.begin();
-  for (; ai != a.end(); ++ai, ++bi) {
-    if (bi == b.end() || *ai != *bi) return false;
-  }
-  return true;
-}
+using ui::Named;
+using ui::NamedButton;
+using ui::NamedCheck;
+using ui::NamedEdit;
+using ui::NamedRadio;
+using ui::Q;
+using ui::S;
+namespace k = generation_keys;
 
 constexpr const char* kLeftPrompt = "左边";
 constexpr const char* kRightPrompt = "右边";
@@ -120,14 +73,8 @@ class GenerationPanel::Observer : public RunObserver {
       panel->SetStatus(panel->last_status_);
     });
   }
-  void Status(std::string_view text) override {
-    Post([panel = panel_, text = Q(text)] {
-      panel->SetStatus(text);
-      if (text == QStringLiteral("开始生成..") && panel->libraries_locked_) {
-        panel->libraries_locked_ = false;
-        panel->host_.set_libraries_locked(false);
-      }
-    });
+  void Phase(RunPhase phase) override {
+    Post([panel = panel_, phase] { panel->OnRunPhase(phase); });
   }
 
  private:
@@ -141,24 +88,22 @@ class GenerationPanel::Observer : public RunObserver {
 GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* parent)
     : QWidget(parent), settings_(settings), host_(std::move(host)) {
   setObjectName(QStringLiteral("生成面板内容"));
-  const GenerationSettings defaults;
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(2);
 
   path_label_ = Named(new QLabel(QStringLiteral("保存目录：")), "标签保存路径");
-  path_ = Edit("编辑框保存路径", "", 0);
-  path_->setText(Q(defaults.path));
-  auto* choose = Button("按钮选择", "..");
+  path_ = NamedEdit("编辑框保存路径");
+  auto* choose = NamedButton("按钮选择", "..");
   choose->setFixedWidth(28);
   choose->setContextMenuPolicy(Qt::CustomContextMenu);
-  auto* clear_dir = Button("按钮选择1", "×");
+  auto* clear_dir = NamedButton("按钮选择1", "×");
   clear_dir->setFixedWidth(28);
-  extension_ = Edit("编辑框扩展名", "htm", 50);
-  upper_limit_ = Edit("编辑框上限", "100", 70);
-  generate_ = Button("按钮生成", "生成");
-  preview_ = Button("按钮预览", "预览");
+  extension_ = NamedEdit("编辑框扩展名", {}, 50);
+  upper_limit_ = NamedEdit("编辑框上限", {}, 70);
+  generate_ = NamedButton("按钮生成", "生成");
+  preview_ = NamedButton("按钮预览", "预览");
   auto* path_row = new QHBoxLayout;
   path_row->addWidget(path_label_);
   path_row->addWidget(path_, 1);
@@ -172,11 +117,10 @@ GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* pa
   path_row->addWidget(preview_);
   grid->addLayout(path_row, 0, 0);
 
-  to_directory_ = Radio("单选框不使用", "生成到目录（N 篇文本文件）");
-  to_file_ = Radio("单选框单文件", "生成到单个文件（累加）");
-  to_access_ = Radio("单选框生成ACC", "生成到 Accsee 数据库");
-  to_site_group_ = Radio("单选框递变站群", "生成到递变站群");
-  to_directory_->setChecked(true);
+  to_directory_ = NamedRadio("单选框不使用", k::kToDirectory.key);
+  to_file_ = NamedRadio("单选框单文件", k::kToFile.key);
+  to_access_ = NamedRadio("单选框生成ACC", k::kToAccess.key);
+  to_site_group_ = NamedRadio("单选框递变站群", k::kToSiteGroup.key);
   auto* targets = new QButtonGroup(this);
   auto* target_row = new QHBoxLayout;
   for (QRadioButton* r : {to_directory_, to_file_, to_access_, to_site_group_}) {
@@ -186,15 +130,15 @@ GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* pa
   target_row->addStretch(1);
   grid->addLayout(target_row, 1, 0);
 
-  subdirectories_ = Check("选择框多目录", "生成到多个子目录");
-  directory_count_ = Edit("编辑框目录数", "100", 60);
-  auto* subdir_help = Button("按钮多目录说明", "?");
+  subdirectories_ = NamedCheck("选择框多目录", k::kSubdirectories.key);
+  directory_count_ = NamedEdit("编辑框目录数", {}, 60);
+  auto* subdir_help = NamedButton("按钮多目录说明", "?");
   subdir_help->setFixedWidth(24);
-  letters_ = Check("选择框字母递进", "字母递进（默认数字）");
-  start_value_ = Edit("编辑框起始值", "1", 50);
-  existing_mdb_ = Check("选择框自定MDB", "追加到已有 Access 库");
-  several_mdb_ = Check("选择框多库", "生成到多个库");
-  title_button_ = Button("按钮2", "设置文章标题..");
+  letters_ = NamedCheck("选择框字母递进", k::kLetters.key);
+  start_value_ = NamedEdit("编辑框起始值", {}, 50);
+  existing_mdb_ = NamedCheck("选择框自定MDB", k::kExistingDatabase.key);
+  several_mdb_ = NamedCheck("选择框多库", k::kSeveralDatabases.key);
+  title_button_ = NamedButton("按钮2", "设置文章标题..");
   auto* option_row = new QHBoxLayout;
   option_row->addWidget(subdirectories_);
   option_row->addWidget(subdir_help);
@@ -208,18 +152,15 @@ GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* pa
   option_row->addWidget(title_button_);
   grid->addLayout(option_row, 2, 0);
 
-  const AccessSettings access;
-  table_ = Edit("编辑框表名", "", 80);
-  table_->setText(Q(access.table));
-  title_column_ = Edit("编辑框标题字段", "2", 30);
-  content_column_ = Edit("编辑框内容字段", "3", 30);
-  random_column_ = Edit("编辑框随机字段", "5", 30);
-  description_column_ = Edit("编辑框描述字段", "4", 30);
-  custom_column_ = Edit("编辑框自定字段", "5", 30);
-  custom_values_ = Edit("编辑框自定内容", "", 120);
-  custom_values_->setText(Q(access.custom_values));
-  database_list_ = Button("按钮库列表", "库列表..");
-  auto* access_help = Button("按钮自定MDB说明", "?");
+  table_ = NamedEdit("编辑框表名", {}, 80);
+  title_column_ = NamedEdit("编辑框标题字段", {}, 30);
+  content_column_ = NamedEdit("编辑框内容字段", {}, 30);
+  random_column_ = NamedEdit("编辑框随机字段", {}, 30);
+  description_column_ = NamedEdit("编辑框描述字段", {}, 30);
+  custom_column_ = NamedEdit("编辑框自定字段", {}, 30);
+  custom_values_ = NamedEdit("编辑框自定内容", {}, 120);
+  database_list_ = NamedButton("按钮库列表", "库列表..");
+  auto* access_help = NamedButton("按钮自定MDB说明", "?");
   access_help->setFixedWidth(24);
   auto* access_row = new QHBoxLayout;
   access_row->addWidget(existing_mdb_);
@@ -281,15 +222,19 @@ GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* pa
                                              "个子目录，然后在每个子目录下生成指定篇数的文章！"));
   });
   connect(title_button_, &QPushButton::clicked, this, [this] { ToggleTitleWindow(); });
+
+  job_ = new ui::BackgroundJob(this);
+  BindSettings();
+  // Every control starts out as GenerationSettings does.
+  SettingsStore defaults;
+  WriteGenerationSettings(defaults, GenerationSettings{});
+  binding_.Restore(defaults);
   ApplyRules();
 }
 
 GenerationPanel::~GenerationPanel() {
-  if (worker_) {
-    if (run_) run_->RequestStop();
-    worker_->wait();
-    delete worker_;
-  }
+  // Before the run and the generator it uses are gone.
+  job_->StopAndWait();
 }
 
 void GenerationPanel::BuildTitleWindow() {
@@ -300,21 +245,20 @@ void GenerationPanel::BuildTitleWindow() {
 
   source_group_ = Named(new QGroupBox(QStringLiteral("㈠ 用什么做标题呢？")), "图片框做标题");
   auto* source = new QGridLayout(source_group_);
-  first_line_ = Radio("单选框文章首行", "文章首行");
-  random_sentence_ = Radio("单选框随机一句", "随机提取");
-  first_line_->setChecked(true);
-  remove_first_line_ = Check("选择框去掉", "去掉首行");
-  clean_symbols_ = Check("选择框清除符号", "清除标题中的非文字符号");
-  position_insert_ = Check("选择框位置插入", "标题随机位置插词");
-  position_phrases_ = Button("按钮位置词组", "词组..");
-  insert_into_article_ = Check("选择框插入到文章", "该词同时插入到文章");
-  decoration_ = Edit("编辑框词组合", "<b>?</b>", 90);
-  insertions_min_ = Edit("编辑框次数1", "2", 36);
-  insertions_max_ = Edit("编辑框次数2", "4", 36);
-  side_insert_ = Check("选择框左右插入", "左右两边插入词");
-  left_phrases_ = Button("按钮左边词组", "左边词组..");
-  right_phrases_ = Button("按钮右边词组", "右边词组..");
-  one_side_ = Check("选择框随机左右", "左或右随机其一");
+  first_line_ = NamedRadio("单选框文章首行", k::kFirstLine.key);
+  random_sentence_ = NamedRadio("单选框随机一句", "随机提取");
+  remove_first_line_ = NamedCheck("选择框去掉", k::kRemoveFirstLine.key);
+  clean_symbols_ = NamedCheck("选择框清除符号", k::kCleanSymbols.key);
+  position_insert_ = NamedCheck("选择框位置插入", k::kInsertAtPosition.key);
+  position_phrases_ = NamedButton("按钮位置词组", "词组..");
+  insert_into_article_ = NamedCheck("选择框插入到文章", k::kInsertIntoArticle.key);
+  decoration_ = NamedEdit("编辑框词组合", {}, 90);
+  insertions_min_ = NamedEdit("编辑框次数1", {}, 36);
+  insertions_max_ = NamedEdit("编辑框次数2", {}, 36);
+  side_insert_ = NamedCheck("选择框左右插入", k::kSidePhrases.key);
+  left_phrases_ = NamedButton("按钮左边词组", "左边词组..");
+  right_phrases_ = NamedButton("按钮右边词组", "右边词组..");
+  one_side_ = NamedCheck("选择框随机左右", k::kOneSideOnly.key);
   source->addWidget(first_line_, 0, 0);
   source->addWidget(remove_first_line_, 0, 1);
   source->addWidget(random_sentence_, 0, 2);
@@ -340,17 +284,16 @@ void GenerationPanel::BuildTitleWindow() {
   length_group_ =
       Named(new QGroupBox(QStringLiteral("㈡ 标题太长、过短时的处理")), "图片框标题超出");
   auto* length = new QGridLayout(length_group_);
-  too_long_ = Check("选择框超出", "检测字数超出");
-  too_long_chars_ = Edit("编辑框字数", "200", 50);
-  skip_too_long_ = Radio("单选框不生成超出", "跳过该篇生成");
-  keep_left_ = Radio("单选框只保留", "截取左边");
-  keep_left_->setChecked(true);
-  keep_chars_ = Edit("编辑框保留字数", "100", 50);
-  minimum_ = Check("选择框最少字数", "限定最少字数");
-  minimum_chars_ = Edit("编辑框最少字数", "5", 50);
-  random_length_ = Check("选择框标题字数随机", "标题字数随机");
-  random_min_ = Edit("编辑框字数最少", "20", 50);
-  random_max_ = Edit("编辑框字数最多", "50", 50);
+  too_long_ = NamedCheck("选择框超出", k::kCheckTooLong.key);
+  too_long_chars_ = NamedEdit("编辑框字数", {}, 50);
+  skip_too_long_ = NamedRadio("单选框不生成超出", k::kSkipTooLong.key);
+  keep_left_ = NamedRadio("单选框只保留", "截取左边");
+  keep_chars_ = NamedEdit("编辑框保留字数", {}, 50);
+  minimum_ = NamedCheck("选择框最少字数", k::kCheckMinimum.key);
+  minimum_chars_ = NamedEdit("编辑框最少字数", {}, 50);
+  random_length_ = NamedCheck("选择框标题字数随机", k::kRandomLength.key);
+  random_min_ = NamedEdit("编辑框字数最少", {}, 50);
+  random_max_ = NamedEdit("编辑框字数最多", {}, 50);
   auto* too_long_row = new QHBoxLayout;
   for (QWidget* w : {static_cast<QWidget*>(too_long_), static_cast<QWidget*>(too_long_chars_),
                      static_cast<QWidget*>(skip_too_long_), static_cast<QWidget*>(keep_left_),
@@ -378,11 +321,13 @@ void GenerationPanel::BuildTitleWindow() {
   duplicate_group_ =
       Named(new QGroupBox(QStringLiteral("㈢ 标题重复时的处理")), "图片框标题重复");
   auto* duplicates = new QHBoxLayout(duplicate_group_);
-  duplicate_skip_ = Radio("单选框不生成重复", "跳过该篇生成");
-  duplicate_rename_ = Radio("单选框自动递进改名", "自动递进改名");
-  duplicate_overwrite_ = Radio("单选框覆盖旧文件", "覆盖旧文件");
-  duplicate_rename_->setChecked(true);
+  duplicate_skip_ = NamedRadio("单选框不生成重复", k::kDuplicateSkip.key);
+  duplicate_rename_ = NamedRadio("单选框自动递进改名", k::kDuplicateRename.key);
+  duplicate_overwrite_ = NamedRadio("单选框覆盖旧文件", k::kDuplicateOverwrite.key);
+  // One exclusive group, as the targets are: a restored choice leaves no other one ticked.
+  auto* duplicate_buttons = new QButtonGroup(duplicate_group_);
   for (QRadioButton* r : {duplicate_skip_, duplicate_rename_, duplicate_overwrite_}) {
+    duplicate_buttons->addButton(r);
     duplicates->addWidget(r);
   }
   duplicates->addStretch(1);
@@ -489,181 +434,126 @@ QString GenerationPanel::HintText() const {
 }
 
 GenerationSettings GenerationPanel::Snapshot() const {
-  GenerationSettings s;
-  s.path = S(path_->text());
-  s.extension = S(extension_->text());
-  s.upper_limit = IntValue(upper_limit_->text());
-  if (to_file_->isChecked()) s.target = OutputKind::kSingleFile;
-  if (to_access_->isChecked()) s.target = OutputKind::kAccess;
-  if (to_site_group_->isChecked()) s.target = OutputKind::kSiteGroup;
-  s.subdirectories = subdirectories_->isChecked();
-  s.directory_count = IntValue(directory_count_->text());
-  if (duplicate_skip_->isChecked()) s.duplicates = DuplicateRule::kSkip;
-  if (duplicate_overwrite_->isChecked()) s.duplicates = DuplicateRule::kOverwrite;
-  if (duplicate_rename_->isChecked()) s.duplicates = DuplicateRule::kRename;
-  s.site_group.letters = letters_->isChecked();
-  s.site_group.start_value = IntValue(start_value_->text());
-  AccessSettings& a = s.access;
-  a.existing_database = existing_mdb_->isChecked();
-  a.table = S(table_->text());
-  a.title_column = IntValue(title_column_->text());
-  a.content_column = IntValue(content_column_->text());
-  a.random_column = IntValue(random_column_->text());
-  a.description_column = IntValue(description_column_->text());
-  a.custom_column = IntValue(custom_column_->text());
-  a.custom_values = S(custom_values_->text());
-  a.several_databases = several_mdb_->isChecked();
-  a.database_list = S(database_list_->property("tag").toString());
-
-  TitleSettings& t = s.title;
-  t.source = first_line_->isChecked() ? TitleSource::kFirstLine : TitleSource::kRandomSentence;
-  t.remove_first_line = remove_first_line_->isChecked();
-  t.clean_symbols = clean_symbols_->isChecked();
-  t.insert_at_position = position_insert_->isChecked();
-  t.position_phrases = S(position_phrases_->property("tag").toString());
-  t.insert_into_article = insert_into_article_->isChecked();
-  t.decoration = S(decoration_->text());
-  t.article_insertions_min = IntValue(insertions_min_->text());
-  t.article_insertions_max = IntValue(insertions_max_->text());
-  t.side_phrases = side_insert_->isChecked();
-  t.left_phrases = S(left_phrases_->property("tag").toString());
-  t.right_phrases = S(right_phrases_->property("tag").toString());
-  t.one_side_only = one_side_->isChecked();
-  t.check_too_long = too_long_->isChecked();
-  t.too_long_chars = IntValue(too_long_chars_->text());
-  t.skip_too_long = skip_too_long_->isChecked();
-  t.keep_chars = IntValue(keep_chars_->text());
-  t.check_minimum = minimum_->isChecked();
-  t.minimum_chars = IntValue(minimum_chars_->text());
-  t.random_length = random_length_->isChecked();
-  t.random_length_min = IntValue(random_min_->text());
-  t.random_length_max = IntValue(random_max_->text());
-  return s;
+  SettingsStore values;  // in memory only
+  binding_.Save(values);
+  return GenerationSettingsFromStore(values);
 }
 
-void GenerationPanel::SaveSettings() { ExchangeSettings(true); }
+void GenerationPanel::SaveSettings() { binding_.Save(settings_); }
 
 void GenerationPanel::RestoreSettings() {
-  ExchangeSettings(false);
+  binding_.Restore(settings_);
   ApplyRules();
 }
 
-// Saving and restoring walk the same list of controls, section by section in the order of
-// the settings file, so that a key is read under the name it was written under.
-void GenerationPanel::ExchangeSettings(bool save) {
-  SettingsStore& store = settings_;
-  auto box = [&](const char* key, QLineEdit* b) {
-    if (save) {
-      WriteBox(store, key, b);
-    } else {
-      ReadBox(store, key, b);
-    }
+// One entry per saved value of generation/panel_settings.h, in its order: saving writes the
+// keys in the order of a new settings file, and restoring reads each under the same name.
+// Check boxes and radio buttons are stored under their captions, which are the keys.
+void GenerationPanel::BindSettings() {
+  auto text = [this](const SettingKey& key, QLineEdit* box) {
+    binding_.Section(std::string(key.section)).Text(std::string(key.key), box);
   };
-  auto tag = [&](const char* key, QPushButton* b) {
-    if (save) {
-      WriteTag(store, key, b);
-    } else {
-      ReadTag(store, key, b);
-    }
+  auto tag = [this](const SettingKey& key, QPushButton* button) {
+    binding_.Section(std::string(key.section)).Tag(std::string(key.key), button);
   };
-  auto check = [&](QCheckBox* c) {
-    if (save) {
-      SaveCheckBox(store, *c);
-    } else {
-      RestoreCheckBox(store, *c);
-    }
+  auto check = [this](const SettingKey& key, QAbstractButton* box) {
+    binding_.Section(std::string(key.section)).Check(box);
   };
-  // Two choices stored as one: `other` is on exactly when `saved` is off.
-  auto either = [&](QRadioButton* saved, QRadioButton* other) {
-    if (save) {
-      SaveRadioButton(store, *saved);
-    } else {
-      other->setChecked(!RestoreRadioButton(store, *saved));
-    }
-  };
-  // A group stored button by button; restoring goes in its own order (the last "真" wins).
-  auto group = [&](std::initializer_list<QRadioButton*> save_order,
-                   std::initializer_list<QRadioButton*> restore_order) {
-    for (QRadioButton* r : save ? save_order : restore_order) {
-      if (save) {
-        SaveRadioButton(store, *r);
-      } else {
-        RestoreRadioButton(store, *r);
-      }
-    }
-  };
+  text(k::kPath, path_);
+  text(k::kUpperLimit, upper_limit_);
+  text(k::kExtension, extension_);
 
-  store.SelectSection("生成面板");
-  box("保存目录", path_);
-  box("生成上限", upper_limit_);
-  box("扩展名", extension_);
+  binding_.Section(std::string(k::kFirstLine.section)).Either(first_line_, random_sentence_);
+  check(k::kRemoveFirstLine, remove_first_line_);
+  check(k::kCleanSymbols, clean_symbols_);
+  check(k::kInsertAtPosition, position_insert_);
+  tag(k::kPositionPhrases, position_phrases_);
+  check(k::kInsertIntoArticle, insert_into_article_);
+  text(k::kDecoration, decoration_);
+  text(k::kInsertionsMin, insertions_min_);
+  text(k::kInsertionsMax, insertions_max_);
+  check(k::kSidePhrases, side_insert_);
+  tag(k::kLeftPhrases, left_phrases_);
+  tag(k::kRightPhrases, right_phrases_);
+  check(k::kOneSideOnly, one_side_);
 
-  store.SelectSection("文章标题_来源");
-  either(first_line_, random_sentence_);
-  check(remove_first_line_);
-  check(clean_symbols_);
-  check(position_insert_);
-  tag("位置词组", position_phrases_);
-  check(insert_into_article_);
-  box("词组合", decoration_);
-  box("次数1", insertions_min_);
-  box("次数2", insertions_max_);
-  check(side_insert_);
-  tag("左边词组", left_phrases_);
-  tag("右边词组", right_phrases_);
-  check(one_side_);
+  check(k::kCheckTooLong, too_long_);
+  text(k::kTooLongChars, too_long_chars_);
+  binding_.Section(std::string(k::kSkipTooLong.section)).Either(skip_too_long_, keep_left_);
+  text(k::kKeepChars, keep_chars_);
+  check(k::kCheckMinimum, minimum_);
+  text(k::kMinimumChars, minimum_chars_);
+  check(k::kRandomLength, random_length_);
+  text(k::kRandomLengthMin, random_min_);
+  text(k::kRandomLengthMax, random_max_);
 
-  store.SelectSection("文章标题_超出");
-  check(too_long_);
-  box("字数", too_long_chars_);
-  either(skip_too_long_, keep_left_);
-  box("截取字数", keep_chars_);
-  check(minimum_);
-  box("最少字数", minimum_chars_);
-  check(random_length_);
-  box("字数最少", random_min_);
-  box("字数最多", random_max_);
-
-  store.SelectSection("文章标题_重复");
-  group({duplicate_skip_, duplicate_rename_, duplicate_overwrite_},
-        {duplicate_skip_, duplicate_overwrite_, duplicate_rename_});
-
-  store.SelectSection("文章标题_特殊");
-  group({to_directory_, to_access_, to_file_, to_site_group_},
-        {to_file_, to_access_, to_site_group_, to_directory_});
-  check(letters_);
-  check(subdirectories_);
-  box("目录数", directory_count_);
-  box("起始值", start_value_);
-  check(existing_mdb_);
-  box("表名", table_);
-  box("标题字段", title_column_);
-  box("内容字段", content_column_);
-  box("随机字段", random_column_);
-  box("描述字段", description_column_);
-  box("自定字段", custom_column_);
-  box("自定内容", custom_values_);
-  check(several_mdb_);
-  tag("库列表", database_list_);
+  // The groups are read in the order of their read_rank: the last "真" wins.
+  binding_.Section(std::string(k::kDuplicateSkip.section))
+      .Group({duplicate_skip_, duplicate_rename_, duplicate_overwrite_},
+             {duplicate_skip_, duplicate_overwrite_, duplicate_rename_});
+  binding_.Section(std::string(k::kToDirectory.section))
+      .Group({to_directory_, to_access_, to_file_, to_site_group_},
+             {to_file_, to_access_, to_site_group_, to_directory_});
+  check(k::kLetters, letters_);
+  check(k::kSubdirectories, subdirectories_);
+  text(k::kDirectoryCount, directory_count_);
+  text(k::kStartValue, start_value_);
+  check(k::kExistingDatabase, existing_mdb_);
+  text(k::kTable, table_);
+  text(k::kTitleColumn, title_column_);
+  text(k::kContentColumn, content_column_);
+  text(k::kRandomColumn, random_column_);
+  text(k::kDescriptionColumn, description_column_);
+  text(k::kCustomColumn, custom_column_);
+  text(k::kCustomValues, custom_values_);
+  check(k::kSeveralDatabases, several_mdb_);
+  tag(k::kDatabaseList, database_list_);
 }
 
-bool GenerationPanel::IsRunning() const { return worker_ != nullptr; }
+std::vector<std::string> GenerationPanel::SavedKeys() const { return binding_.Keys(); }
+
+void GenerationPanel::SetState(State state) {
+  state_ = state;
+  const bool run = state == State::kGenerating || state == State::kStoppingRun;
+  const bool preview = state == State::kPreviewing || state == State::kStoppingPreview;
+  generate_->setText(state == State::kStoppingRun ? QStringLiteral("稍等")
+                     : run                        ? QStringLiteral("停止")
+                                                  : QStringLiteral("生成"));
+  preview_->setText(state == State::kStoppingPreview ? QStringLiteral("稍等")
+                    : preview                         ? QStringLiteral("停止")
+                                                      : QStringLiteral("预览"));
+}
+
+void GenerationPanel::LockLibraries(bool locked) {
+  if (libraries_locked_ == locked) return;
+  libraries_locked_ = locked;
+  if (host_.set_libraries_locked) host_.set_libraries_locked(locked);
+}
+
+void GenerationPanel::OnRunPhase(RunPhase phase) {
+  // Once the run has loaded its elements it reads no library: the trees may change them.
+  if (phase != RunPhase::kPreparing) LockLibraries(false);
+  if (const std::string_view caption = PhaseCaption(phase); !caption.empty()) {
+    SetStatus(Q(caption));
+  }
+}
 
 void GenerationPanel::StopAndWait() {
-  if (!worker_) return;
+  if (state_ == State::kIdle) return;
   if (run_) run_->RequestStop();
-  stop_.Set();
-  // The worker's last report is queued to this thread and finishes the run afterwards.
-  worker_->wait();
+  job_->StopAndWait();  // the completion is dropped: the panel ends the run here
+  run_.reset();
+  LockLibraries(false);
+  SetState(State::kIdle);
 }
 
 void GenerationPanel::OnGenerateClicked() {
-  if (generate_->text() != QStringLiteral("生成")) {
-    generate_->setText(QStringLiteral("稍等"));
+  if (state_ == State::kGenerating || state_ == State::kStoppingRun) {
+    SetState(State::kStoppingRun);
     if (run_) run_->RequestStop();
     return;
   }
-  if (IsRunning()) {
+  if (state_ != State::kIdle) {
     ui::Dialogs::Inform(this, QStringLiteral("请等待上一个执行动作完成再生成！"));
     return;
   }
@@ -671,7 +561,7 @@ void GenerationPanel::OnGenerateClicked() {
   request.settings = Snapshot();
   request.user_home = S(QDir::homePath());
   run_notice_.clear();
-  generate_->setText(QStringLiteral("停止"));
+  SetState(State::kGenerating);
   std::optional<RunSources> sources = host_.sources ? host_.sources() : std::nullopt;
   if (!sources) {
     RunResult failed;
@@ -680,34 +570,25 @@ void GenerationPanel::OnGenerateClicked() {
     return;
   }
   request.templates = std::move(sources->templates);
-  request.libraries = std::move(sources->libraries);
   request.switches = sources->switches;
-  libraries_locked_ = true;
-  if (host_.set_libraries_locked) host_.set_libraries_locked(true);
-  stop_.Clear();
-  run_ = std::make_unique<GenerationRun>(generator_, stop_);
+  LockLibraries(true);
+  run_ = std::make_unique<GenerationRun>(generator_, job_->stop_flag());
   auto observer = std::make_shared<Observer>(this);
-  auto keep = std::make_shared<std::vector<std::shared_ptr<const void>>>(std::move(sources->keep));
-  worker_ = QThread::create([this, request = std::move(request), observer, keep] {
-    const RunResult result = run_->Run(request, *observer);
-    QMetaObject::invokeMethod(this, [this, result] { Finish(result); }, Qt::QueuedConnection);
-  });
-  worker_->start();
+  GenerationRun* run = run_.get();
+  job_->Start<RunResult>(
+      [run, observer, request = std::move(request), directory = sources->element_directory,
+       names = sources->element_libraries](StopFlag&, ui::Progress&) mutable {
+        const ReadOnlyLibraries libraries(directory, names);
+        request.libraries = libraries.Lists();
+        return run->Run(request, *observer);
+      },
+      [this](RunResult result) { Finish(result); });
 }
 
 void GenerationPanel::Finish(const RunResult& result) {
-  if (worker_) {
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
-  }
   run_.reset();
-  if (libraries_locked_) {
-    libraries_locked_ = false;
-    if (host_.set_libraries_locked) host_.set_libraries_locked(false);
-  }
-  generate_->setText(QStringLiteral("生成"));
-  preview_->setText(QStringLiteral("预览"));
+  LockLibraries(false);
+  SetState(State::kIdle);
   QApplication::beep();
   // The counts the command line reports too: what was written, what failed and why (in
   // the status text), what was skipped.
@@ -718,51 +599,39 @@ void GenerationPanel::Finish(const RunResult& result) {
 }
 
 void GenerationPanel::OnPreviewClicked() {
-  if (preview_->text() != QStringLiteral("预览")) {
-    preview_->setText(QStringLiteral("稍等"));
-    stop_.Set();
+  if (state_ == State::kPreviewing || state_ == State::kStoppingPreview) {
+    SetState(State::kStoppingPreview);
+    job_->RequestStop();
     return;
   }
-  if (IsRunning()) {
+  if (state_ != State::kIdle) {
     ui::Dialogs::Inform(this, QStringLiteral("请等待上一个执行动作完成再预览！"));
     return;
   }
-  preview_->setText(QStringLiteral("停止"));
-  stop_.Clear();
+  SetState(State::kPreviewing);
   run_notice_.clear();
   std::optional<RunSources> sources = host_.sources ? host_.sources() : std::nullopt;
   if (!sources) {
-    preview_->setText(QStringLiteral("预览"));
+    SetState(State::kIdle);
     return;
   }
-  SetStatus(QStringLiteral("正在初始化..."));
-  libraries_locked_ = true;
-  if (host_.set_libraries_locked) host_.set_libraries_locked(true);
-  auto shared = std::make_shared<RunSources>(std::move(*sources));
-  worker_ = QThread::create([this, shared] {
-    const PreviewResult result =
-        GeneratePreview(shared->templates, shared->libraries, shared->switches, generator_, stop_);
-    QMetaObject::invokeMethod(this, [this, result] { FinishPreview(result); },
-                              Qt::QueuedConnection);
-  });
-  worker_->start();
+  SetStatus(Q(PhaseCaption(RunPhase::kPreparing)));
+  LockLibraries(true);
+  job_->Start<PreviewResult>(
+      [this, sources = std::move(*sources)](StopFlag& stop, ui::Progress&) {
+        const ReadOnlyLibraries libraries(sources.element_directory, sources.element_libraries);
+        return GeneratePreview(sources.templates, libraries.Lists(), sources.switches,
+                               generator_, stop);
+      },
+      [this](PreviewResult result) { FinishPreview(result); });
 }
 
 void GenerationPanel::FinishPreview(const PreviewResult& result) {
-  if (worker_) {
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
-  }
-  if (libraries_locked_) {
-    libraries_locked_ = false;
-    if (host_.set_libraries_locked) host_.set_libraries_locked(false);
-  }
-  generate_->setText(QStringLiteral("生成"));
-  preview_->setText(QStringLiteral("预览"));
+  LockLibraries(false);
+  SetState(State::kIdle);
   run_notice_ = Q(UnresolvedReferencesText(result.unresolved));
   if (!result.prepared) {
-    SetStatus(stop_.IsSet() ? QStringLiteral("预览被停止") : QString());
+    SetStatus(result.stopped ? QStringLiteral("预览被停止") : QString());
     emit PreviewFinished();
     return;
   }
@@ -825,19 +694,9 @@ void GenerationPanel::OnClearDirectory() {
     return;
   }
   host_.set_status(QStringLiteral("正在删除目录下的文件和子目录.."));
-  std::error_code error;
-  // Only an existing directory is emptied: a path naming a file, or nothing, is refused.
-  // The home folder, its ancestors and the roots are never emptied: "C:\\" stands for the
-  // home folder here, and emptying it would lose every file of the user.
-  const auto canonical = std::filesystem::weakly_canonical(directory, error);
-  const auto home = std::filesystem::weakly_canonical(PathFromUtf8(S(QDir::homePath())), error);
-  bool ok = !directory.empty() && std::filesystem::is_directory(directory, error) &&
-            !IsSameOrAncestor(canonical, home) && canonical != canonical.root_path();
-  if (ok) {
-    std::filesystem::remove_all(directory, error);
-    ok = !error && std::filesystem::create_directories(directory, error);
-  }
-  if (ok) {
+  // Only an existing directory is emptied, never the home folder, one above it or a root:
+  // "C:\\" stands for the home folder here, and emptying it would lose every file of the user.
+  if (EmptyFolder(directory, PathFromUtf8(S(QDir::homePath())))) {
     host_.set_status(QStringLiteral("已删除完毕！"));
   } else {
     host_.set_status(QStringLiteral("删除目录失败！"));

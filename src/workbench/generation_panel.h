@@ -2,8 +2,9 @@
 #define BRENVO_WORKBENCH_GENERATION_PANEL_H_
 // The generation panel of the main window: path, extension, upper limit, the output target,
 // the subdirectory and duplicate settings, the buttons "生成" and "预览", and the title
-// settings group "文章标题设置". A click on "生成" runs a GenerationRun on a worker thread;
-// its reports come back to this window's thread.
+// settings group "文章标题设置". A click on "生成" runs a GenerationRun as a background job;
+// its reports come back to this window's thread. The panel's saved values are the ones of
+// generation/panel_settings.h.
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
@@ -16,7 +17,7 @@
 #include "composition/generated_values.h"
 #include "generation/generation_run.h"
 #include "generation/generation_settings.h"
-#include "core/stop_flag.h"
+#include "ui/settings_binding.h"
 #include "workbench/preview_window.h"
 
 class QAbstractButton;
@@ -27,19 +28,22 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QThread;
 
 namespace brenvo {
 
 class SettingsStore;
+namespace ui {
+class BackgroundJob;
+}  // namespace ui
 
-// What the run needs from the rest of the main window. The record lists in `keep` must stay
-// alive (and their stores unchanged) while the run prepares.
+// What the run needs from the rest of the main window, taken before it starts. The run reads
+// the element libraries on read-only connections of its own (ReadOnlyLibraries), never
+// through the window's store.
 struct RunSources {
-  std::vector<std::string> templates;
-  ActiveElementLibraries libraries;
+  std::vector<std::string> templates;  // the texts, read on the window's thread
+  std::filesystem::path element_directory;
+  std::vector<std::string> element_libraries;  // the active ones, first one first
   RunSwitches switches;
-  std::vector<std::shared_ptr<const void>> keep;
 };
 
 class GenerationPanel : public QWidget {
@@ -69,13 +73,17 @@ class GenerationPanel : public QWidget {
   void SaveSettings();
   void RestoreSettings();
 
-  // A snapshot of every panel value, as a run reads it.
+  // The saved keys, "section/key" in the order they are saved (a group's keys joined by "|").
+  std::vector<std::string> SavedKeys() const;
+
+  // A snapshot of every panel value, as a run reads it: the values the panel would save, read
+  // back as "varimond generate" reads them.
   GenerationSettings Snapshot() const;
 
   // Stops a run or preview in progress and waits for its worker: before the libraries close.
   void StopAndWait();
   // A run or a preview is in progress.
-  bool IsRunning() const;
+  bool IsRunning() const { return state_ != State::kIdle; }
   // The window "文章生成预览器", once a preview has shown it.
   PreviewWindow* Preview() const { return preview_window_; }
   // The group "文章标题设置", a tool window beside the main window.
@@ -90,8 +98,14 @@ class GenerationPanel : public QWidget {
 
  private:
   class Observer;
+  // What the panel is doing; the captions of "生成" and "预览" follow it.
+  enum class State { kIdle, kGenerating, kStoppingRun, kPreviewing, kStoppingPreview };
+
   void BuildTitleWindow();
-  void ExchangeSettings(bool save);
+  void BindSettings();
+  void SetState(State state);
+  void LockLibraries(bool locked);
+  void OnRunPhase(RunPhase phase);
   void OnGenerateClicked();
   void OnChoosePath();
   void OnClearDirectory();
@@ -107,10 +121,11 @@ class GenerationPanel : public QWidget {
 
   SettingsStore& settings_;
   Host host_;
+  ui::SettingsBinding binding_;
   ElementValueGenerator generator_;
-  StopFlag stop_;
+  ui::BackgroundJob* job_ = nullptr;  // the run or the preview
   std::unique_ptr<GenerationRun> run_;
-  QThread* worker_ = nullptr;
+  State state_ = State::kIdle;
   QPointer<PreviewWindow> preview_window_;
   bool libraries_locked_ = false;
   // The references no active library holds, as the status bar names them during and after

@@ -10,6 +10,7 @@
 #include "core/atomic_file.h"
 #include "core/file_io.h"
 #include "encoding/text_encoding.h"
+#include "ui/widgets.h"
 
 namespace brenvo {
 
@@ -20,10 +21,8 @@ PreviewWindow::PreviewWindow(std::filesystem::path home, QWidget* owner)
   resize(616, 433);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
-  tabs_ = new QTabWidget;
-  tabs_->setObjectName(QStringLiteral("选择夹预览"));
-  text_ = new QPlainTextEdit;
-  text_->setObjectName(QStringLiteral("编辑框预览"));
+  tabs_ = ui::Named(new QTabWidget, "选择夹预览");
+  text_ = ui::NamedTextBox("编辑框预览");
   tabs_->addTab(text_, QStringLiteral("文本模式"));
   web_tab_ = new QWidget;
   auto* web_layout = new QVBoxLayout(web_tab_);
@@ -46,20 +45,19 @@ std::filesystem::path PreviewWindow::PreviewFile() const {
 
 void PreviewWindow::ShowPreview() {
   if (tabs_->currentIndex() == 0) {
-    text_->setPlainText(QString::fromStdString(article_));
+    text_->setPlainText(ui::Q(article_));
     return;
   }
   // The web view is made on first use, so that text previews start no browser.
   if (!web_) {
-    web_ = new QWebEngineView(web_tab_);
-    web_->setObjectName(QStringLiteral("网页框预览"));
+    web_ = ui::Named(new QWebEngineView(web_tab_), "网页框预览");
     // The preview file holds GBK bytes, like the articles a run writes.
     web_->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
     web_tab_->layout()->addWidget(web_);
   }
   const std::filesystem::path file = PreviewFile();
   if (ReplaceFileAtomically(file, ToAnsiBytes(article_), FlushToDisk::kNo)) {
-    web_->load(QUrl::fromLocalFile(QString::fromStdString(PathToUtf8(file))));
+    web_->load(QUrl::fromLocalFile(ui::Q(PathToUtf8(file))));
   }
 }
 

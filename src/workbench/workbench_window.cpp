@@ -441,8 +441,8 @@ std::optional<RunSources> Workbench::GenerationSources() {
   }
   RunSources sources;
   LibraryStore& template_store = *services_.templates;
-  auto template_list = std::make_shared<LibraryRecordList>(template_store, chosen_template.library);
-  TemplateSelection selection{.library = template_list.get(), .record = std::nullopt};
+  const LibraryRecordList template_list(template_store, chosen_template.library);
+  TemplateSelection selection{.library = &template_list, .record = std::nullopt};
   if (!chosen_template.is_library) {
     if (!template_store.OpenLibrary(chosen_template.library) ||
         !template_store.GoToBookmark(chosen_template.bookmark)) {
@@ -451,12 +451,8 @@ std::optional<RunSources> Workbench::GenerationSources() {
     selection.record = template_store.CurrentRecordNumber();
   }
   sources.templates = TemplateTexts(selection);
-  sources.keep.push_back(template_list);
-  for (const std::string& name : libraries) {
-    auto list = std::make_shared<LibraryRecordList>(*services_.elements, name);
-    sources.libraries.push_back(list.get());
-    sources.keep.push_back(list);
-  }
+  sources.element_directory = services_.elements->Directory();
+  sources.element_libraries = std::move(libraries);
   const EnhancementActions& items = enhancements_;
   sources.switches.nest_elements = items.nest_elements->isChecked();
   sources.switches.global_same_block = items.global_same_block->isChecked();

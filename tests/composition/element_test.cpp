@@ -23,16 +23,10 @@ TEST(ElementSettings, FormatJoinsWithTheSeparatorAndRoundTrips) {
   EXPECT_THAT(ParseSettings(ElementKind::kRandomNumber, text), ElementsAre("\r\n", "真", "假", "", "2"));
 }
 
-TEST(ElementSettings, FlagsAndNumbers) {
+// Numbers are read by LeadingNumber (tests/core/number_text_test.cpp).
+TEST(ElementSettings, Flags) {
   EXPECT_TRUE(SettingFlag("真"));
   for (const char* text : {"", "假", "1", "true", "真 "}) EXPECT_FALSE(SettingFlag(text)) << text;
-  struct Case {
-    const char* text;
-    std::int64_t value;
-  };
-  const Case cases[] = {{"", 0}, {"abc", 0}, {"12", 12}, {"12abc", 12}, {"-5", -5},
-                        {" 7", 7}, {"99999999999999999999999", INT64_MAX}};
-  for (const Case& c : cases) EXPECT_EQ(SettingNumber(c.text), c.value) << c.text;
 }
 
 TEST(EffectiveSettings, ContentBlocksDefaults) {

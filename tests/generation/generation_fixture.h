@@ -46,14 +46,14 @@ class RecordingObserver : public RunObserver {
   void Message(std::string_view text) override { messages.emplace_back(text); }
   void CompletedPath(std::string_view path) override { completed_path = path; }
   void Progress(const RunProgress& progress) override { progresses.push_back(progress); }
-  void Status(std::string_view text) override { statuses.emplace_back(text); }
+  void Phase(RunPhase phase) override { phases.push_back(phase); }
   void Unresolved(const std::vector<std::string>& names) override { unresolved.push_back(names); }
 
   std::vector<std::vector<std::string>> unresolved;
   std::vector<std::string> messages;
   std::string completed_path;
   std::vector<RunProgress> progresses;
-  std::vector<std::string> statuses;
+  std::vector<RunPhase> phases;
 };
 
 // The names of the regular files directly in `dir`.

@@ -10,8 +10,11 @@
 #include <tuple>
 
 #include "core/file_io.h"
+#include "encoding/text_encoding.h"
 #include "support/engine_fixture.h"
 #include "generation_fixture.h"
+#include "library/library_stores.h"
+#include "library/read_only_libraries.h"
 #include "mdb/mdb_database.h"
 
 namespace brenvo {
@@ -52,6 +55,118 @@ class GenerationRunTest : public testing_support::TempDirTest {
   RecordingObserver observer_;
 };
 
+// A library that counts how often it is read.
+class CountingList : public RecordList {
+ public:
+  explicit CountingList(const RecordList& inner) : inner_(inner) {}
+  std::size_t RecordCount() const override { return Count(inner_.RecordCount()); }
+  bool IsDeleted(std::size_t r) const override { return Count(inner_.IsDeleted(r)); }
+  std::string RecordName(std::size_t r) const override { return Count(inner_.RecordName(r)); }
+  LibraryRecord ReadRecord(std::size_t r) const override { return Count(inner_.ReadRecord(r)); }
+  int reads() const { return reads_; }
+
+ private:
+  template <typename T>
+  T Count(T value) const {
+    ++reads_;
+    return value;
+  }
+  const RecordList& inner_;
+  mutable int reads_ = 0;
+};
+
+// The run tells its steps in order, and once it says kGenerating it reads no library: a
+// window may then unlock its library trees.
+TEST_F(GenerationRunTest, PhasesComeInOrderAndTheLibrariesAreReleasedWhenGenerating) {
+  CountingList counted(library_);
+  class Observer : public RecordingObserver {
+   public:
+    explicit Observer(const CountingList& list) : list_(list) {}
+    void Phase(RunPhase phase) override {
+      RecordingObserver::Phase(phase);
+      reads_at_phase.push_back(list_.reads());
+    }
+    std::vector<int> reads_at_phase;
+
+   private:
+    const CountingList& list_;
+  } observer(counted);
+  GenerationRequest request = Request(OutputKind::kDirectory, 5);
+  request.libraries = {&counted};
+  GenerationRun run(generator_, stop_);
+  const RunResult result = run.Run(request, observer);
+  EXPECT_EQ(result.count, 5);
+  EXPECT_THAT(observer.phases,
+              ElementsAre(RunPhase::kPreparing, RunPhase::kGenerating, RunPhase::kFinished));
+  ASSERT_EQ(observer.reads_at_phase.size(), 3u);
+  EXPECT_EQ(observer.reads_at_phase[0], 0);
+  EXPECT_GT(observer.reads_at_phase[1], 0);
+  EXPECT_EQ(counted.reads(), observer.reads_at_phase[1]);
+  EXPECT_EQ(PhaseCaption(RunPhase::kPreparing), "正在初始化...");
+  EXPECT_EQ(PhaseCaption(RunPhase::kGenerating), "开始生成..");
+
+  // A run that cannot prepare, and one whose target cannot be opened, end all the same.
+  Observer no_templates(counted);
+  request.templates.clear();
+  EXPECT_EQ(run.Run(request, no_templates).end, RunEnd::kError);
+  EXPECT_THAT(no_templates.phases, ElementsAre(RunPhase::kPreparing, RunPhase::kFinished));
+  std::ofstream(dir_ / "file") << "x";
+  Observer no_target(counted);
+  request.settings.path = Dir("file/sub/");
+  EXPECT_EQ(run.Run(request, no_target).end, RunEnd::kError);
+  EXPECT_THAT(no_target.phases, ElementsAre(RunPhase::kFinished));
+}
+
+// A run reads its element libraries through a read-only handle of its own, so that the
+// window thread can make another library current and read it while the run prepares.
+TEST_F(GenerationRunTest, WindowThreadReadsOtherLibrariesWhileTheRunPrepares) {
+  LibraryStore window;
+  ASSERT_EQ(PrepareStore(window, ElementStoreDefinition(), dir_ / "home"), std::nullopt);
+  AddElementRecord(window, "元素库1", Blocks("T", "标题"));
+  std::string article = "【T】\r\n";
+  std::string expected = "标题\r\n";
+  constexpr int kElements = 300;
+  ASSERT_TRUE(window.OpenLibrary("元素库1") && window.BeginBatch());
+  for (int i = 0; i < kElements; ++i) {
+    const std::string name = "N" + std::to_string(i);
+    AddElementRecord(window, "元素库1", Blocks(name, "值" + std::to_string(i)));
+    article += "【" + name + "】";
+    expected += "值" + std::to_string(i);
+  }
+  ASSERT_TRUE(window.CommitBatch());
+  AddElementRecord(window, "元素库2", Blocks("甲", "窗口读的甲"));
+  AddElementRecord(window, "元素库2", Blocks("乙", "窗口读的乙"));
+
+  GenerationRequest request = Request(OutputKind::kDirectory, 3);
+  request.settings.duplicates = DuplicateRule::kRename;
+  request.templates = {article};
+  RunResult result;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    ReadOnlyLibraries libraries(window.Directory(), {"元素库1"});
+    request.libraries = libraries.Lists();
+    GenerationRun run(generator_, stop_);
+    RecordingObserver observer;
+    result = run.Run(request, observer);
+    done = true;
+  });
+  int reads = 0;
+  bool window_read_right = true;
+  while (!done || reads < 200) {
+    window_read_right = window_read_right && window.OpenLibrary("元素库2") &&
+                        window.GoToRecord(1 + reads % 2) &&
+                        window.ReadText(2) == (reads % 2 == 0 ? "窗口读的甲" : "窗口读的乙");
+    ++reads;
+  }
+  worker.join();
+  EXPECT_TRUE(window_read_right);
+  EXPECT_EQ(window.CurrentLibrary(), "元素库2");
+  EXPECT_EQ(result.end, RunEnd::kCompleted);
+  EXPECT_TRUE(result.unresolved.empty());
+  EXPECT_EQ(result.count, 3);
+  EXPECT_EQ(FileBytes(dir_ / "out/标题.htm"), ToAnsiBytes(expected));
+}
+
 TEST_F(GenerationRunTest, DuplicateRules) {
   struct Case {
     DuplicateRule rule;
@@ -85,7 +200,7 @@ TEST_F(GenerationRunTest, SkipWritesOneFileForATitleThatNeverChanges) {
   EXPECT_EQ(result.count, 1);
   EXPECT_EQ(result.skipped, 99);
   EXPECT_EQ(FileNames(dir_ / "out"), (std::set<std::string>{"标题.htm"}));
-  EXPECT_EQ(observer_.statuses.back().rfind("成功生成 1 条。耗费 ", 0), 0u);
+  EXPECT_EQ(result.status_text.rfind("成功生成 1 条。耗费 ", 0), 0u);
 }
 
 TEST_F(GenerationRunTest, ArticlesAreSystemCodePageWithoutMark) {
@@ -114,7 +229,7 @@ TEST_F(GenerationRunTest, UpperLimitZeroWritesNothing) {
   EXPECT_EQ(result.end, RunEnd::kCompleted);
   EXPECT_EQ(result.count, 0);
   EXPECT_TRUE(FileNames(dir_ / "out").empty());
-  EXPECT_EQ(observer_.statuses.back().rfind("成功生成 0 条。耗费 ", 0), 0u);
+  EXPECT_EQ(result.status_text.rfind("成功生成 0 条。耗费 ", 0), 0u);
 }
 
 TEST_F(GenerationRunTest, DirectoryThatCannotBeCreatedEndsWithError) {
@@ -126,7 +241,8 @@ TEST_F(GenerationRunTest, DirectoryThatCannotBeCreatedEndsWithError) {
     const RunResult result = Run(request);
     EXPECT_EQ(result.end, RunEnd::kError) << path;
     EXPECT_THAT(observer_.messages, ElementsAre("创建目录失败！"));
-    EXPECT_EQ(observer_.statuses.back(), "错误");
+    EXPECT_EQ(result.status_text, "错误");
+    EXPECT_EQ(observer_.phases.back(), RunPhase::kFinished);
   }
 }
 
@@ -141,7 +257,7 @@ TEST_F(GenerationRunTest, FailedWritesAreNotCountedAndTheFirstReasonIsReported) 
   EXPECT_THAT(result.status_text, ::testing::StartsWith("成功生成 0 条。耗费 "));
   EXPECT_THAT(result.status_text,
               ::testing::EndsWith("；写入失败 4 篇，第一篇 " + Dir("out/标题.htm") + "：已有同名的目录"));
-  EXPECT_EQ(observer_.statuses.back(), result.status_text);
+  EXPECT_EQ(observer_.phases.back(), RunPhase::kFinished);
   EXPECT_EQ(FileNames(dir_ / "out"), std::set<std::string>{});  // no temporary file left
 }
 
@@ -231,7 +347,7 @@ TEST_F(GenerationRunTest, StopTakesEffectWithinOneArticle) {
   EXPECT_EQ(result.end, RunEnd::kStopped);
   EXPECT_EQ(result.count, 2);  // the third article is dropped
   EXPECT_EQ(FileNames(dir_ / "out").size(), 2u);
-  EXPECT_EQ(observer_.statuses.back().rfind("成功生成 2 条。", 0), 0u);
+  EXPECT_EQ(result.status_text.rfind("成功生成 2 条。", 0), 0u);
 }
 
 TEST_F(GenerationRunTest, StopFromAnotherThreadWhileRunning) {

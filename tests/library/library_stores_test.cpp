@@ -1,4 +1,5 @@
 #include "library/library_stores.h"
+#include "library/read_only_libraries.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -135,6 +136,54 @@ TEST_F(LibraryStoresTest, CompositionReadsElementsAndTemplatesFromLibraries) {
   const LibraryRecordList library(templates, "模板库1");
   EXPECT_THAT(TemplateTexts({&library, std::nullopt}), ElementsAre("第一", "第三"));
   EXPECT_THAT(TemplateTexts({&library, 3}), ElementsAre("第三"));
+}
+
+}  // namespace
+}  // namespace brenvo
+
+namespace brenvo {
+namespace {
+
+// A worker's own read-only handle: it reads what the files hold, changes nothing, and leaves
+// the window's store where it was.
+TEST_F(LibraryStoresTest, ReadOnlyLibrariesReadWithoutMovingOrChangingAnything) {
+  LibraryStore window;
+  ASSERT_EQ(PrepareStore(window, ElementStoreDefinition(), dir_), std::nullopt);
+  AddElementRecord(window, "元素库1", {"甲", "一", 0, ""});
+  const auto gone = AddElementRecord(window, "元素库1", {"乙", "删掉的", 0, ""});
+  AddElementRecord(window, "元素库2", {"丙", "二", 0, ""});
+  DeleteRecordAt(window, "元素库1", *gone);
+  ASSERT_TRUE(window.OpenLibrary("元素库2"));
+  ASSERT_TRUE(window.GoToRecord(1));
+  const fs::path directory = window.Directory();
+  const auto before = ReadFileBytes(directory / PathFromUtf8("元素库1.EDB"));
+
+  ReadOnlyLibraries worker(directory, {"元素库1", "没有的库"});
+  ASSERT_EQ(worker.Lists().size(), 2u);
+  const RecordList& one = *worker.Lists()[0];
+  ASSERT_EQ(one.RecordCount(), 2u);
+  EXPECT_EQ(one.ReadRecord(1).content, "一");
+  EXPECT_TRUE(one.IsDeleted(2));
+  EXPECT_EQ(worker.Lists()[1]->RecordCount(), 0u);
+  EXPECT_EQ(window.CurrentLibrary(), "元素库2");
+  EXPECT_EQ(window.ReadText(1), "丙");
+
+  LibraryStore read_only(StoreAccess::kReadOnly);
+  ASSERT_TRUE(read_only.SetDirectory(directory));
+  ASSERT_TRUE(read_only.OpenLibrary("元素库1"));
+  ASSERT_TRUE(read_only.GoToRecord(1));
+  EXPECT_FALSE(read_only.WriteField(2, std::string("改")));
+  EXPECT_FALSE(read_only.AddBlankRecord());
+  EXPECT_FALSE(read_only.CreateLibrary("新库", kElementDeclaration));
+  EXPECT_FALSE(read_only.DeleteLibrary("元素库1"));
+  EXPECT_FALSE(read_only.RenameLibrary("元素库1", "改名"));
+  read_only.PurgeAndCloseAll();  // the marked record stays
+  EXPECT_EQ(ReadFileBytes(directory / PathFromUtf8("元素库1.EDB")), before);
+  EXPECT_FALSE(fs::exists(directory / PathFromUtf8("新库.EDB")));
+
+  LibraryStore missing(StoreAccess::kReadOnly);  // a read-only store makes no directory
+  EXPECT_FALSE(missing.SetDirectory(dir_ / "none"));
+  EXPECT_FALSE(fs::exists(dir_ / "none"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "composition/element.h"
 #include "generation/generate_command.h"
+#include "generation/panel_settings.h"
 #include "composition/record_list.h"
 #include "core/file_io.h"
 #include "encoding/text_encoding.h"
@@ -40,6 +41,11 @@ namespace fs = std::filesystem;
 using ui::Dialogs;
 
 namespace {
+
+// A text written with LF line ends, as the settings file keeps it (CR LF).
+QString CrLf(const char* text) {
+  return QString::fromUtf8(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
 
 LibraryRecord Blocks(std::string name, std::string content) {
   ElementSettings settings(12);
@@ -63,7 +69,8 @@ class GenerationPanelTest : public QObject {
       if (refuse_sources_) return std::nullopt;
       RunSources sources;
       sources.templates = templates_;
-      sources.libraries = {&library_};
+      sources.element_directory = elements_->Directory();
+      sources.element_libraries = {"元素库1"};
       return sources;
     };
     host.set_counter = [this](const QString& text) { counter_ = text; };
@@ -98,7 +105,8 @@ class GenerationPanelTest : public QObject {
   fs::path dir_;
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<GenerationPanel> panel_;
-  MemoryRecordList library_{{Blocks("T", "甲|乙|丙"), Blocks("B", "一|二|三")}};
+  // The element library the runs read: "T" and "B".
+  std::unique_ptr<LibraryStore> elements_;
   std::vector<std::string> templates_;
   bool refuse_sources_ = false;
   bool copy_preview_ = false;
@@ -125,11 +133,16 @@ class GenerationPanelTest : public QObject {
     statuses_.clear();
     lock_changes_.clear();
     Dialogs::ClearShownMessages();
+    elements_ = std::make_unique<LibraryStore>();
+    QVERIFY(!PrepareStore(*elements_, ElementStoreDefinition(), dir_ / "library"));
+    QVERIFY(AddElementRecord(*elements_, "元素库1", Blocks("T", "甲|乙|丙")));
+    QVERIFY(AddElementRecord(*elements_, "元素库1", Blocks("B", "一|二|三")));
     Make();
   }
   void cleanup() {
     panel_.reset();
     store_.reset();
+    elements_.reset();
     fs::remove_all(dir_);
   }
 
@@ -292,6 +305,182 @@ class GenerationPanelTest : public QObject {
     QVERIFY(!Get<QRadioButton>("单选框文章首行")->isChecked());
     QVERIFY(!Get<QRadioButton>("单选框只保留")->isChecked());
     QCOMPARE(Get<QLabel>("标签保存路径")->text(), QStringLiteral("不需填了："));
+  }
+
+  // The settings file keeps its layout: a panel saved on a fresh file writes these keys, in
+  // this order, with these values (the defaults, and a panel changed everywhere it can be).
+  void SavingOnAFreshFileKeepsTheLayout_data() {
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("defaults") << false << CrLf(R"([生成面板]
+扩展名=htm
+生成上限=100
+保存目录=~/原创文章/
+[文章标题_来源]
+左或右随机其一=假
+右边词组=
+左边词组=
+左右两边插入词=假
+次数2=4
+次数1=2
+词组合=<b>?</b>
+该词同时插入到文章=假
+位置词组=
+标题随机位置插词=假
+清除标题中的非文字符号=假
+去掉首行=假
+文章首行=真
+[文章标题_超出]
+字数最多=50
+字数最少=20
+标题字数随机=假
+最少字数=5
+限定最少字数=假
+截取字数=100
+跳过该篇生成=假
+字数=200
+检测字数超出=假
+[文章标题_重复]
+覆盖旧文件=假
+自动递进改名=真
+跳过该篇生成=假
+[文章标题_特殊]
+库列表=
+生成到多个库=假
+自定内容=自定1|自定2|3|4
+自定字段=5
+描述字段=4
+随机字段=5
+内容字段=3
+标题字段=2
+表名=contents
+追加到已有 Access 库=假
+起始值=1
+目录数=100
+生成到多个子目录=假
+字母递进（默认数字）=假
+生成到递变站群=假
+生成到单个文件（累加）=假
+生成到 Accsee 数据库=假
+生成到目录（N 篇文本文件）=真)");
+    QTest::newRow("changed") << true << CrLf(R"([生成面板]
+扩展名=htm
+生成上限=12abc
+保存目录=/tmp/文章/
+[文章标题_来源]
+左或右随机其一=假
+右边词组=
+左边词组=
+左右两边插入词=假
+次数2=4
+次数1=2
+词组合=<b>?</b>
+该词同时插入到文章=假
+位置词组=一┊*┊二
+标题随机位置插词=真
+清除标题中的非文字符号=假
+去掉首行=假
+文章首行=假
+[文章标题_超出]
+字数最多=50
+字数最少=20
+标题字数随机=假
+最少字数=5
+限定最少字数=假
+截取字数=100
+跳过该篇生成=真
+字数=200
+检测字数超出=真
+[文章标题_重复]
+覆盖旧文件=假
+自动递进改名=假
+跳过该篇生成=真
+[文章标题_特殊]
+库列表=
+生成到多个库=假
+自定内容=
+自定字段=5
+描述字段=4
+随机字段=5
+内容字段=3
+标题字段=2
+表名=contents
+追加到已有 Access 库=假
+起始值=7
+目录数=100
+生成到多个子目录=假
+字母递进（默认数字）=真
+生成到递变站群=真
+生成到单个文件（累加）=假
+生成到 Accsee 数据库=假
+生成到目录（N 篇文本文件）=假)");
+  }
+  void SavingOnAFreshFileKeepsTheLayout() {
+    QFETCH(bool, changed);
+    QFETCH(QString, expected);
+    if (changed) {
+      SetText("编辑框保存路径", QStringLiteral("/tmp/文章/"));
+      SetText("编辑框上限", QStringLiteral("12abc"));
+      Tick("单选框递变站群");
+      Tick("选择框字母递进");
+      SetText("编辑框起始值", QStringLiteral("7"));
+      Tick("单选框不生成重复");
+      Tick("单选框随机一句");
+      Tick("选择框位置插入");
+      Get<QPushButton>("按钮位置词组")->setProperty("tag", QStringLiteral("一\r\n二"));
+      Tick("选择框超出");
+      Tick("单选框不生成超出");
+      SetText("编辑框自定内容", QString());
+    }
+    panel_->SaveSettings();
+    const std::string bytes = ReadFileBytes(dir_ / "settings.ini").value_or("");
+    const QString text = QString::fromStdString(FromAnsiBytes(bytes));
+    QCOMPARE(text, expected);
+    QCOMPARE(bytes, ToAnsiBytes(expected.toStdString()));
+  }
+
+  // The panel binds exactly the table's keys, in its order, so that the window and
+  // "varimond generate" read every value under the same name.
+  void PanelSavesTheKeysOfTheTable() {
+    QStringList bound;
+    for (const std::string& entry : panel_->SavedKeys()) {
+      const QString text = QString::fromStdString(entry);
+      const QString section = text.section('/', 0, 0);
+      for (const QString& key : text.section('/', 1).split('|')) bound << section + '/' + key;
+    }
+    QStringList table;
+    for (const PanelValue& value : GenerationPanelValues()) {
+      table << QString::fromUtf8(value.where.section.data(), value.where.section.size()) + '/' +
+                   QString::fromUtf8(value.where.key.data(), value.where.key.size());
+    }
+    QCOMPARE(bound, table);
+  }
+
+  // A number box reads as the command line reads it, a number too long for 64 bits too.
+  void NumberBoxesReadAsTheCommandLineReadsThem_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("digits") << "37" << qint64(37);
+    QTest::newRow("trailing text") << "12abc" << qint64(12);
+    QTest::newRow("blank and sign") << " +8" << qint64(8);
+    QTest::newRow("negative") << "-3" << qint64(-3);
+    QTest::newRow("no digits") << "abc" << qint64(0);
+    QTest::newRow("too long") << "99999999999999999999" << qint64(INT64_MAX);
+  }
+  void NumberBoxesReadAsTheCommandLineReadsThem() {
+    QFETCH(QString, typed);
+    QFETCH(qint64, value);
+    SetText("编辑框上限", typed);
+    SetText("编辑框保留字数", typed);
+    const GenerationSettings window = panel_->Snapshot();
+    panel_->SaveSettings();
+    SettingsStore reread;
+    reread.Open(dir_ / "settings.ini");
+    const GenerationSettings command_line = GenerationSettingsFromStore(reread);
+    for (const GenerationSettings* s : {&window, &command_line}) {
+      QCOMPARE(s->upper_limit, value);
+      QCOMPARE(s->title.keep_chars, value);
+    }
   }
 
   // "×" empties the directory of the path, but never the home folder or one above it ("C:\"
@@ -516,8 +705,10 @@ class GenerationPanelTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(counter_.startsWith(QStringLiteral("已循环 ")) &&
                                  counter_.mid(4).toLongLong() > 1,
                              10000);
-    // The window stays responsive while the worker runs.
+    // The window stays responsive while the worker runs, and the trees are unlocked once
+    // the run has loaded its elements.
     QVERIFY(panel_->IsRunning());
+    QCOMPARE(lock_changes_, (QList<bool>{true, false}));
     Dialogs::ClearShownMessages();
     Get<QPushButton>("按钮预览")->click();
     QVERIFY(Dialogs::ShownMessages().join('\n').contains(
