@@ -33,7 +33,6 @@ using bench::Clock;
 constexpr int kFiles = 500;
 constexpr std::size_t kFileBytes = 1u << 20;
 
-
 struct SourceFile {
   std::filesystem::path path;
   const char* iconv_from;
@@ -48,7 +47,8 @@ std::vector<SourceFile> MakeFiles(const std::filesystem::path& dir) {
   std::vector<SourceFile> files;
   for (int i = 0; i < kFiles; ++i) {
     // GBK takes two bytes where UTF-8 takes three: more text makes files of the same size.
-    const std::string text = bench::SampleArticleText(random, i % 3 == 0 ? kFileBytes * 3 / 2 : kFileBytes);
+    const std::string text =
+        bench::SampleArticleText(random, i % 3 == 0 ? kFileBytes * 3 / 2 : kFileBytes);
     std::string bytes;
     const char* from = "UTF-8";
     switch (i % 3) {
@@ -64,7 +64,8 @@ std::vector<SourceFile> MakeFiles(const std::filesystem::path& dir) {
         break;
     }
     const auto path = dir / ("file" + std::to_string(i) + ".txt");
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     files.push_back({path, from, bytes.size()});
   }
   return files;
@@ -73,7 +74,8 @@ std::vector<SourceFile> MakeFiles(const std::filesystem::path& dir) {
 bool RunIconv(const SourceFile& file, const std::filesystem::path& out) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::string from = file.iconv_from;
   std::string to = "UTF-8";
   std::string input = file.path.string();
@@ -142,7 +144,9 @@ int main(int argc, char** argv) {
   // mark of those that had one).
   std::size_t differing = 0;
   for (const SourceFile& file : files) {
-    std::string a = ReadFileBytes(source_dir / PathFromUtf8(kResultFolderName) / file.path.filename()).value_or("");
+    std::string a =
+        ReadFileBytes(source_dir / PathFromUtf8(kResultFolderName) / file.path.filename())
+            .value_or("");
     std::string b = ReadFileBytes(iconv_dir / file.path.filename()).value_or("");
     if (a.rfind("\xEF\xBB\xBF", 0) == 0) a.erase(0, 3);
     if (b.rfind("\xEF\xBB\xBF", 0) == 0) b.erase(0, 3);

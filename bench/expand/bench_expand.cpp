@@ -21,19 +21,23 @@ using Clock = std::chrono::steady_clock;
 
 class NoGenerator : public ValueGenerator {
  public:
-  std::string GenerateValue(const LoadedElement&, std::string_view, Random&) const override { return {}; }
+  std::string GenerateValue(const LoadedElement&, std::string_view, Random&) const override {
+    return {};
+  }
 };
 
 std::string Hanzi(Random& random, int min_chars, int max_chars) {
   std::string text;
   const auto n = random.Uniform(min_chars, max_chars);
-  for (std::int64_t i = 0; i < n; ++i) AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
+  for (std::int64_t i = 0; i < n; ++i)
+    AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
   return text;
 }
 
 std::string Settings(std::initializer_list<std::pair<int, std::string>> positions) {
   ElementSettings settings(12);
-  for (const auto& [position, value] : positions) settings[static_cast<std::size_t>(position - 1)] = value;
+  for (const auto& [position, value] : positions)
+    settings[static_cast<std::size_t>(position - 1)] = value;
   return FormatSettings(settings);
 }
 
@@ -52,7 +56,8 @@ std::string Interleave(Random& random, std::size_t bytes, int pieces, F make_ref
   std::string text;
   for (int i = 0; i < pieces; ++i) {
     std::string piece;
-    while (piece.size() < bytes / static_cast<std::size_t>(pieces)) piece += Hanzi(random, 5, 5) + "，";
+    while (piece.size() < bytes / static_cast<std::size_t>(pieces))
+      piece += Hanzi(random, 5, 5) + "，";
     text += piece + make_reference(i);
   }
   return text;
@@ -105,8 +110,10 @@ void Heavy(const std::filesystem::path& work) {
     if (i == 100000) at_100k = Seconds(Clock::now() - window) / 1000 * 1e6;
   }
   const double seconds = Seconds(Clock::now() - start);
-  std::printf("expand heavy: %d articles, %.1f MB in %.2f s: %.1f MB/s; per article at 10,000: %.2f us, at 100,000: %.2f us\n",
-              kArticles, bytes / 1e6, seconds, bytes / 1e6 / seconds, at_10k, at_100k);
+  std::printf(
+      "expand heavy: %d articles, %.1f MB in %.2f s: %.1f MB/s; per article at 10,000: %.2f us, at "
+      "100,000: %.2f us\n",
+      kArticles, bytes / 1e6, seconds, bytes / 1e6 / seconds, at_10k, at_100k);
 }
 
 struct Throughput {
@@ -114,7 +121,8 @@ struct Throughput {
   double articles_per_s = 0;
 };
 
-Throughput LightOurs(const MemoryRecordList& library, const std::string& template_text, bool plain) {
+Throughput LightOurs(const MemoryRecordList& library, const std::string& template_text,
+                     bool plain) {
   NoGenerator generator;
   Random random(7);
   StopFlag stop;
@@ -137,8 +145,8 @@ std::optional<Throughput> LightPeer(const std::filesystem::path& work, const std
   if (!std::filesystem::exists(package / "package.json")) return std::nullopt;
   const auto template_file = work / "light.spintax";
   std::ofstream(template_file, std::ios::binary) << spintax;
-  const std::string command = "node '" + std::string(BRENVO_PEER_SCRIPT) + "' '" + package.string() +
-                              "' '" + template_file.string() + "' 2";
+  const std::string command = "node '" + std::string(BRENVO_PEER_SCRIPT) + "' '" +
+                              package.string() + "' '" + template_file.string() + "' 2";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   double articles = 0, bytes = 0, seconds = 0;
@@ -175,10 +183,12 @@ void Light(const std::filesystem::path& work) {
               fast.mb_per_s, fast.articles_per_s, plain.mb_per_s);
   const auto peer = LightPeer(work, spintax);
   if (!peer) {
-    std::printf("expand: %.1f MB/s vs spintax: unavailable (peer not installed) ratio n/a\n", fast.mb_per_s);
+    std::printf("expand: %.1f MB/s vs spintax: unavailable (peer not installed) ratio n/a\n",
+                fast.mb_per_s);
     return;
   }
-  std::printf("expand light: spintax peer %.1f MB/s (%.0f articles/s)\n", peer->mb_per_s, peer->articles_per_s);
+  std::printf("expand light: spintax peer %.1f MB/s (%.0f articles/s)\n", peer->mb_per_s,
+              peer->articles_per_s);
   std::printf("expand: %.1f MB/s vs spintax: %.1f MB/s ratio %.2f\n", fast.mb_per_s, peer->mb_per_s,
               fast.mb_per_s / peer->mb_per_s);
 }

@@ -54,8 +54,8 @@ int main() {
     iconv_back = IconvWhole(ansi, "GB18030", "UTF-8");
   });
   const bool same = ours_back == text && iconv_back == text;
-  std::printf("%zu MB of text, %zu MB in GB18030; both round trips %s\n", text.size() >> 20, ansi_size >> 20,
-              same ? "exact" : "DIFFER");
+  std::printf("%zu MB of text, %zu MB in GB18030; both round trips %s\n", text.size() >> 20,
+              ansi_size >> 20, same ? "exact" : "DIFFER");
   const double ours_rate = bench::MegabytesPerSecond(text.size(), ours);
   const double baseline_rate = bench::MegabytesPerSecond(text.size(), baseline);
   std::printf("gb18030: %.1f MB/s vs glibc iconv: %.1f MB/s ratio %.2f\n", ours_rate, baseline_rate,

@@ -102,8 +102,8 @@ class MemoryObserver : public RunObserver {
  public:
   MemoryObserver(const char* name, std::int64_t total) : name_(name), total_(total) {}
   void Message(std::string_view text) override {
-    std::printf("%s: message %.*s\n", name_ != nullptr ? name_ : "run", static_cast<int>(text.size()),
-                text.data());
+    std::printf("%s: message %.*s\n", name_ != nullptr ? name_ : "run",
+                static_cast<int>(text.size()), text.data());
   }
   void Progress(const RunProgress& progress) override {
     if (name_ != nullptr && !at_10_ && progress.attempt * 10 >= total_) {
@@ -144,7 +144,8 @@ double WriteBytes(const fs::path& path, std::uintmax_t bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   for (std::uintmax_t done = 0; done < bytes; done += block.size()) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uintmax_t>(block.size(), bytes - done));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uintmax_t>(block.size(), bytes - done));
     std::fwrite(block.data(), 1, n, f);
   }
   std::fclose(f);
@@ -191,9 +192,8 @@ int main(int argc, char** argv) {
       }
       ::sync();
       const auto run_start = Clock::now();
-      const RunResult lines =
-          RunTo(w, OutputKind::kSingleFile, single.string(), kLines,
-                round == 1 ? "single file" : nullptr);
+      const RunResult lines = RunTo(w, OutputKind::kSingleFile, single.string(), kLines,
+                                    round == 1 ? "single file" : nullptr);
       const double run_seconds = Seconds(Clock::now() - run_start);
       single_count = lines.count;
       single_bytes = fs::file_size(single);
@@ -202,9 +202,10 @@ int main(int argc, char** argv) {
       ::sync();
       const double write_seconds = WriteBytes(single, single_bytes);
       fs::remove(single);
-      std::printf("single file, round %d: expansion alone %.2f s, the run %.2f s, writing its "
-                  "bytes alone %.2f s\n",
-                  round, expand_seconds, run_seconds, write_seconds);
+      std::printf(
+          "single file, round %d: expansion alone %.2f s, the run %.2f s, writing its "
+          "bytes alone %.2f s\n",
+          round, expand_seconds, run_seconds, write_seconds);
       best_expand = std::min(best_expand, expand_seconds);
       best_run = std::min(best_run, run_seconds);
       best_write = std::min(best_write, write_seconds);

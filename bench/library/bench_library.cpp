@@ -64,8 +64,8 @@ std::vector<Record> MakeRecords(Random& random, int size) {
   std::vector<Record> records;
   records.reserve(size);
   for (int i = 0; i < size; ++i) {
-    records.push_back({ElementName(random) + std::to_string(i), Content(random),
-                       random.Below(20) == 0});
+    records.push_back(
+        {ElementName(random) + std::to_string(i), Content(random), random.Below(20) == 0});
   }
   return records;
 }
@@ -99,8 +99,10 @@ bool BuildBaseline(const fs::path& file, const std::vector<Record>& records) {
                  " kind INTEGER, settings TEXT, deleted INTEGER NOT NULL DEFAULT 0);"
                  " CREATE INDEX elements_name ON elements (name); BEGIN");
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO elements (name, content, kind, settings, deleted)"
-                         " VALUES (?, ?, 0, ?, ?)", -1, &insert, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO elements (name, content, kind, settings, deleted)"
+                     " VALUES (?, ?, 0, ?, ?)",
+                     -1, &insert, nullptr);
   for (const Record& r : records) {
     sqlite3_bind_text(insert, 1, r.name.data(), static_cast<int>(r.name.size()), SQLITE_STATIC);
     sqlite3_bind_text(insert, 2, r.content.data(), static_cast<int>(r.content.size()),
@@ -139,8 +141,8 @@ std::size_t ListBaseline(const fs::path& file) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_stmt* select = nullptr;
-  sqlite3_prepare_v2(db, "SELECT id, name FROM elements WHERE deleted = 0 ORDER BY id", -1,
-                     &select, nullptr);
+  sqlite3_prepare_v2(db, "SELECT id, name FROM elements WHERE deleted = 0 ORDER BY id", -1, &select,
+                     nullptr);
   std::vector<std::pair<std::int64_t, std::string>> rows;
   while (sqlite3_step(select) == SQLITE_ROW) {
     rows.emplace_back(sqlite3_column_int64(select, 0),
@@ -220,16 +222,14 @@ int Run(const fs::path& work) {
     }
   }
   std::printf("built %d + %d + %d elements of 1 KB in %.1f s\n", kSmallLibrary, kSmallLibrary,
-              kBigLibrary,
-              std::chrono::duration<double>(Clock::now() - build_start).count());
+              kBigLibrary, std::chrono::duration<double>(Clock::now() - build_start).count());
 
   std::size_t listed_ours = 0;
   std::size_t listed_base = 0;
   const double list_ours = BestSeconds([&] { listed_ours = ListOurs(ours_dir); });
   const double list_base = BestSeconds([&] { listed_base = ListBaseline(base_files.back()); });
   if (listed_ours != listed_base || listed_ours == 0) {
-    std::fprintf(stderr, "bench_library: listings differ (%zu vs %zu)\n", listed_ours,
-                 listed_base);
+    std::fprintf(stderr, "bench_library: listings differ (%zu vs %zu)\n", listed_ours, listed_base);
     return 1;
   }
 
@@ -287,8 +287,9 @@ int Run(const fs::path& work) {
   const double per_base = find_base / kLookups * 1e6;
   std::printf("(a) open and list %zu live names of %d: %.1f ms vs sql %.1f ms\n", listed_ours,
               kBigLibrary, list_ours * 1e3, list_base * 1e3);
-  std::printf("(b) FindElement of %d names (%zu found) across 3 libraries: %.2f us vs sql %.2f us\n",
-              kLookups, found_ours, per_ours, per_base);
+  std::printf(
+      "(b) FindElement of %d names (%zu found) across 3 libraries: %.2f us vs sql %.2f us\n",
+      kLookups, found_ours, per_ours, per_base);
   std::printf("library list: %.1f ms vs sql: %.1f ms ratio %.2f\n", list_ours * 1e3,
               list_base * 1e3, list_base / list_ours);
   std::printf("library: %.2f us/lookup vs sql: %.2f us/lookup ratio %.2f\n", per_ours, per_base,
@@ -300,8 +301,8 @@ int Run(const fs::path& work) {
 }  // namespace brenvo
 
 int main(int argc, char** argv) {
-  const std::filesystem::path work =
-      argc > 1 ? std::filesystem::path(argv[1])
-               : std::filesystem::temp_directory_path() / "bench_library";
+  const std::filesystem::path work = argc > 1
+                                         ? std::filesystem::path(argv[1])
+                                         : std::filesystem::temp_directory_path() / "bench_library";
   return brenvo::Run(work);
 }

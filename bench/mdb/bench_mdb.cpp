@@ -48,9 +48,11 @@ std::vector<Row> MakeRows() {
   rows.reserve(kRows);
   for (int i = 0; i < kRows; ++i) {
     Row r;
-    for (int c = 0; c < 30; ++c) AppendUtf8(r.title, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
+    for (int c = 0; c < 30; ++c)
+      AppendUtf8(r.title, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
     r.content = Chinese(random, 3 * 1024);
-    for (int c = 0; c < 80; ++c) AppendUtf8(r.description, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
+    for (int c = 0; c < 80; ++c)
+      AppendUtf8(r.description, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
     rows.push_back(std::move(r));
   }
   return rows;
@@ -81,8 +83,8 @@ Figures RunOurs(const fs::path& path, const std::vector<Row>& rows) {
   auto start = Clock::now();
   std::vector<MdbRow> batch;
   for (int i = 0; i < kRows; ++i) {
-    batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title), MdbValue::Text(rows[i].content),
-                     MdbValue::Text(rows[i].description)});
+    batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title),
+                     MdbValue::Text(rows[i].content), MdbValue::Text(rows[i].description)});
     if (batch.size() == kCommit || i + 1 == kRows) {
       if (!db->AppendRows("Brenvo", batch, &error)) Die(error);
       batch.clear();
@@ -95,11 +97,14 @@ Figures RunOurs(const fs::path& path, const std::vector<Row>& rows) {
   db = MdbDatabase::Open(path, false, &error);
   if (db == nullptr) Die(error);
   std::size_t count = 0, bytes = 0;
-  if (!db->ForEachRow(*db->FindTable("Brenvo"), [&](const MdbRow& r) {
-        ++count;
-        bytes += r[2].text.size();
-        return true;
-      }, &error)) {
+  if (!db->ForEachRow(
+          *db->FindTable("Brenvo"),
+          [&](const MdbRow& r) {
+            ++count;
+            bytes += r[2].text.size();
+            return true;
+          },
+          &error)) {
     Die(error);
   }
   f.read_rows_per_s = static_cast<double>(count) / Seconds(start);
@@ -114,8 +119,8 @@ Figures RunOurs(const fs::path& path, const std::vector<Row>& rows) {
   f.check_s = Seconds(check_start);
   batch.clear();
   for (int i = 0; i < kCommit; ++i) {
-    batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title), MdbValue::Text(rows[i].content),
-                     MdbValue::Text(rows[i].description)});
+    batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title),
+                     MdbValue::Text(rows[i].content), MdbValue::Text(rows[i].description)});
   }
   if (!db->AppendRows("Brenvo", batch, &error)) Die(error);
   db.reset();
@@ -124,28 +129,38 @@ Figures RunOurs(const fs::path& path, const std::vector<Row>& rows) {
 }
 
 void Check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) Die(std::string(what) + ": " + sqlite3_errmsg(db));
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+    Die(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
 Figures RunSqlite(const fs::path& path, const std::vector<Row>& rows) {
   fs::remove(path);
   sqlite3* db = nullptr;
   Check(sqlite3_open(path.c_str(), &db), db, "open");
-  Check(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
-                         "CREATE TABLE Brenvo(编号 INTEGER PRIMARY KEY AUTOINCREMENT, 标题 TEXT, 内容 TEXT, 描述 TEXT);",
-                     nullptr, nullptr, nullptr), db, "create");
+  Check(sqlite3_exec(db,
+                     "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
+                     "CREATE TABLE Brenvo(编号 INTEGER PRIMARY KEY AUTOINCREMENT, 标题 TEXT, 内容 "
+                     "TEXT, 描述 TEXT);",
+                     nullptr, nullptr, nullptr),
+        db, "create");
   sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO Brenvo(标题, 内容, 描述) VALUES (?, ?, ?)", -1, &insert, nullptr), db, "prepare");
+  Check(sqlite3_prepare_v2(db, "INSERT INTO Brenvo(标题, 内容, 描述) VALUES (?, ?, ?)", -1, &insert,
+                           nullptr),
+        db, "prepare");
   Figures f;
   auto start = Clock::now();
   for (int i = 0; i < kRows; ++i) {
     if (i % kCommit == 0) Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_bind_text(insert, 1, rows[i].title.data(), static_cast<int>(rows[i].title.size()), SQLITE_STATIC);
-    sqlite3_bind_text(insert, 2, rows[i].content.data(), static_cast<int>(rows[i].content.size()), SQLITE_STATIC);
-    sqlite3_bind_text(insert, 3, rows[i].description.data(), static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 1, rows[i].title.data(), static_cast<int>(rows[i].title.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, rows[i].content.data(), static_cast<int>(rows[i].content.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_text(insert, 3, rows[i].description.data(),
+                      static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
     Check(sqlite3_step(insert), db, "insert");
     sqlite3_reset(insert);
-    if ((i + 1) % kCommit == 0 || i + 1 == kRows) Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    if ((i + 1) % kCommit == 0 || i + 1 == kRows)
+      Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
   }
   f.append_rows_per_s = kRows / Seconds(start);
   sqlite3_finalize(insert);
@@ -154,7 +169,8 @@ Figures RunSqlite(const fs::path& path, const std::vector<Row>& rows) {
   start = Clock::now();
   Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
   sqlite3_stmt* select = nullptr;
-  Check(sqlite3_prepare_v2(db, "SELECT 编号, 标题, 内容, 描述 FROM Brenvo", -1, &select, nullptr), db, "prepare");
+  Check(sqlite3_prepare_v2(db, "SELECT 编号, 标题, 内容, 描述 FROM Brenvo", -1, &select, nullptr),
+        db, "prepare");
   std::size_t count = 0, bytes = 0;
   while (sqlite3_step(select) == SQLITE_ROW) {
     // Copies the texts out, as our reader hands over owned strings.
@@ -172,12 +188,18 @@ Figures RunSqlite(const fs::path& path, const std::vector<Row>& rows) {
   start = Clock::now();
   Check(sqlite3_open(path.c_str(), &db), db, "open");
   Check(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN", nullptr,
-                     nullptr, nullptr), db, "begin");
-  Check(sqlite3_prepare_v2(db, "INSERT INTO Brenvo(标题, 内容, 描述) VALUES (?, ?, ?)", -1, &insert, nullptr), db, "prepare");
+                     nullptr, nullptr),
+        db, "begin");
+  Check(sqlite3_prepare_v2(db, "INSERT INTO Brenvo(标题, 内容, 描述) VALUES (?, ?, ?)", -1, &insert,
+                           nullptr),
+        db, "prepare");
   for (int i = 0; i < kCommit; ++i) {
-    sqlite3_bind_text(insert, 1, rows[i].title.data(), static_cast<int>(rows[i].title.size()), SQLITE_STATIC);
-    sqlite3_bind_text(insert, 2, rows[i].content.data(), static_cast<int>(rows[i].content.size()), SQLITE_STATIC);
-    sqlite3_bind_text(insert, 3, rows[i].description.data(), static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 1, rows[i].title.data(), static_cast<int>(rows[i].title.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, rows[i].content.data(), static_cast<int>(rows[i].content.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_text(insert, 3, rows[i].description.data(),
+                      static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
     Check(sqlite3_step(insert), db, "insert");
     sqlite3_reset(insert);
   }
@@ -214,9 +236,11 @@ int main(int argc, char** argv) {
               ours.read_rows_per_s, sqlite.read_rows_per_s, export_rate);
   std::printf("append: mdb %.0f rows/s, sqlite %.0f rows/s\n", ours.append_rows_per_s,
               sqlite.append_rows_per_s);
-  std::printf("reopen the %d rows and append %d: mdb %.0f ms (checking the table %.0f ms), "
-              "sqlite %.0f ms\n", brenvo::kRows, brenvo::kCommit, ours.reopen_append_s * 1e3,
-              ours.check_s * 1e3, sqlite.reopen_append_s * 1e3);
+  std::printf(
+      "reopen the %d rows and append %d: mdb %.0f ms (checking the table %.0f ms), "
+      "sqlite %.0f ms\n",
+      brenvo::kRows, brenvo::kCommit, ours.reopen_append_s * 1e3, ours.check_s * 1e3,
+      sqlite.reopen_append_s * 1e3);
   std::printf("mdb: %.0f rows/s vs sqlite: %.0f rows/s ratio %.2f\n", ours.append_rows_per_s,
               sqlite.append_rows_per_s, ours.append_rows_per_s / sqlite.append_rows_per_s);
   return 0;

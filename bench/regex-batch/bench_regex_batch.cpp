@@ -130,8 +130,8 @@ std::size_t CountLines(const fs::path& path) {
   std::vector<char> buffer(1 << 20);
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    lines += static_cast<std::size_t>(
-        std::count(buffer.begin(), buffer.begin() + in.gcount(), '\n'));
+    lines +=
+        static_cast<std::size_t>(std::count(buffer.begin(), buffer.begin() + in.gcount(), '\n'));
   }
   return lines;
 }
@@ -141,9 +141,8 @@ std::size_t BareCount(pcre2_code* code, pcre2_match_data* data, std::string_view
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
   std::size_t count = 0;
   std::size_t start = 0;
-  while (start <= text.size() &&
-         pcre2_jit_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0,
-                         data, nullptr) >= 0) {
+  while (start <= text.size() && pcre2_jit_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()),
+                                                 text.size(), start, 0, data, nullptr) >= 0) {
     ++count;
     start = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
   }
@@ -157,11 +156,10 @@ BatchSummary RunBatchAsTheWindowDoes(const std::vector<fs::path>& inputs,
   StopFlag stop;
   std::mutex mutex;
   std::size_t last_number = 0;
-  return RunBatch(inputs, options, &stop,
-                  [&](std::size_t number, std::size_t, const fs::path&) {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    last_number = std::max(last_number, number);
-                  });
+  return RunBatch(inputs, options, &stop, [&](std::size_t number, std::size_t, const fs::path&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    last_number = std::max(last_number, number);
+  });
 }
 
 template <typename F>
@@ -206,9 +204,10 @@ int main(int argc, char** argv) {
   std::size_t copies_total = 0;
   for (const fs::path& p : copies) copies_total += fs::file_size(p);
   const double mb = static_cast<double>(total) / (1 << 20);
-  std::printf("%zu files, %.1f MB (half UTF-8, half GBK); pcre2grep reads their UTF-8 copies, "
-              "%.1f MB\n",
-              inputs.size(), mb, static_cast<double>(copies_total) / (1 << 20));
+  std::printf(
+      "%zu files, %.1f MB (half UTF-8, half GBK); pcre2grep reads their UTF-8 copies, "
+      "%.1f MB\n",
+      inputs.size(), mb, static_cast<double>(copies_total) / (1 << 20));
 
   struct Workload {
     const char* name;
@@ -282,12 +281,11 @@ int main(int argc, char** argv) {
       processor = ProcessorSeconds(RUSAGE_CHILDREN);
       ok &= RunPcre2grep(w.theirs, copies, theirs_out);
       theirs.wall = std::min(theirs.wall, Seconds(Clock::now() - start));
-      theirs.processor =
-          std::min(theirs.processor, ProcessorSeconds(RUSAGE_CHILDREN) - processor);
+      theirs.processor = std::min(theirs.processor, ProcessorSeconds(RUSAGE_CHILDREN) - processor);
     }
     if (summary.files_written != inputs.size()) {
-      std::fprintf(stderr, "%s: the batch wrote %zu of %zu files\n", w.name,
-                   summary.files_written, inputs.size());
+      std::fprintf(stderr, "%s: the batch wrote %zu of %zu files\n", w.name, summary.files_written,
+                   inputs.size());
       return 1;
     }
 
@@ -297,13 +295,11 @@ int main(int argc, char** argv) {
     RegexObject regex;
     StopFlag stop;
     regex.SetStopFlag(&stop);
-    regex.Create(w.ours, options.flags.ignore_case, options.flags.multiline,
-                 options.flags.global);
+    regex.Create(w.ours, options.flags.ignore_case, options.flags.multiline, options.flags.global);
     const double ours_per_thread = BestThreadSeconds([&] {
       ours_matches = 0;
       for (const std::string& text : texts) {
-        ours_matches +=
-            static_cast<std::size_t>(regex.ForEachMatch(text, [](const MatchView&) {}));
+        ours_matches += static_cast<std::size_t>(regex.ForEachMatch(text, [](const MatchView&) {}));
       }
     });
     std::string out;
@@ -315,9 +311,8 @@ int main(int argc, char** argv) {
     });
     int error = 0;
     PCRE2_SIZE error_offset = 0;
-    pcre2_code* code =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(w.theirs.data()), w.theirs.size(),
-                      PCRE2_UTF | PCRE2_CASELESS, &error, &error_offset, nullptr);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(w.theirs.data()), w.theirs.size(),
+                                     PCRE2_UTF | PCRE2_CASELESS, &error, &error_offset, nullptr);
     if (code == nullptr || pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
       std::fprintf(stderr, "%s: the bare loop's pattern does not compile with JIT\n", w.name);
       return 1;
@@ -330,34 +325,37 @@ int main(int argc, char** argv) {
     pcre2_match_data_free(data);
     pcre2_code_free(code);
     if (ours_matches != bare_matches) {
-      std::fprintf(stderr, "%s: per thread, ours finds %zu matches and the bare loop %zu\n",
-                   w.name, ours_matches, bare_matches);
+      std::fprintf(stderr, "%s: per thread, ours finds %zu matches and the bare loop %zu\n", w.name,
+                   ours_matches, bare_matches);
       return 1;
     }
-    std::printf("%-13s per thread (processor time), %zu matches in %zu files: ForEachMatch "
-                "%.1f ns/match (%.1f with the batch's lines), bare PCRE2 JIT loop %.1f ns/match "
-                "(ratio %.2f)\n",
-                w.name, ours_matches, texts.size(), ours_per_thread * 1e9 / ours_matches,
-                lines_per_thread * 1e9 / ours_matches, bare_per_thread * 1e9 / bare_matches,
-                bare_per_thread / ours_per_thread);
+    std::printf(
+        "%-13s per thread (processor time), %zu matches in %zu files: ForEachMatch "
+        "%.1f ns/match (%.1f with the batch's lines), bare PCRE2 JIT loop %.1f ns/match "
+        "(ratio %.2f)\n",
+        w.name, ours_matches, texts.size(), ours_per_thread * 1e9 / ours_matches,
+        lines_per_thread * 1e9 / ours_matches, bare_per_thread * 1e9 / bare_matches,
+        bare_per_thread / ours_per_thread);
 
     const double lines = static_cast<double>(summary.matches);
     if (ours_only) {
-      std::printf("%-13s regex-batch %7.1f MB/s (%zu lines, %d threads; processor %.2f s, "
-                  "%.1f ns/match)\n",
-                  w.name, mb / ours.wall, summary.matches, threads, ours.processor,
-                  ours.processor * 1e9 / lines);
+      std::printf(
+          "%-13s regex-batch %7.1f MB/s (%zu lines, %d threads; processor %.2f s, "
+          "%.1f ns/match)\n",
+          w.name, mb / ours.wall, summary.matches, threads, ours.processor,
+          ours.processor * 1e9 / lines);
       continue;
     }
     const std::size_t theirs_lines = CountLines(theirs_out);
-    std::printf("%-13s regex-batch %7.1f MB/s (%zu lines, %d threads)   pcre2grep %7.1f MB/s "
-                "(%zu lines)\n",
-                w.name, mb / ours.wall, summary.matches, threads, mb / theirs.wall,
-                theirs_lines);
-    std::printf("%-13s processor time: regex-batch %.2f s (%.1f ns/match)   pcre2grep %.2f s "
-                "(%.1f ns/match)\n",
-                w.name, ours.processor, ours.processor * 1e9 / lines, theirs.processor,
-                theirs.processor * 1e9 / lines);
+    std::printf(
+        "%-13s regex-batch %7.1f MB/s (%zu lines, %d threads)   pcre2grep %7.1f MB/s "
+        "(%zu lines)\n",
+        w.name, mb / ours.wall, summary.matches, threads, mb / theirs.wall, theirs_lines);
+    std::printf(
+        "%-13s processor time: regex-batch %.2f s (%.1f ns/match)   pcre2grep %.2f s "
+        "(%.1f ns/match)\n",
+        w.name, ours.processor, ours.processor * 1e9 / lines, theirs.processor,
+        theirs.processor * 1e9 / lines);
     if (!ok || theirs_lines != summary.matches) {
       std::fprintf(stderr,
                    "%s: the two sides did not do the same work (pcre2grep ok=%d, %zu lines; "
@@ -376,10 +374,11 @@ int main(int argc, char** argv) {
   const double ours_rate = compared * mb / ours_seconds;
   const double theirs_rate = compared * mb / theirs_seconds;
   // What the load of the machine does not change: the processor time each side spends.
-  std::printf("processor time over the workloads: regex-batch %.2f s, pcre2grep %.2f s "
-              "(pcre2grep/ours %.2f)\n",
-              ours_processor, theirs_processor, theirs_processor / ours_processor);
-  std::printf("regex-batch: %.1f MB/s vs pcre2grep: %.1f MB/s ratio %.2f\n", ours_rate,
-              theirs_rate, ours_rate / theirs_rate);
+  std::printf(
+      "processor time over the workloads: regex-batch %.2f s, pcre2grep %.2f s "
+      "(pcre2grep/ours %.2f)\n",
+      ours_processor, theirs_processor, theirs_processor / ours_processor);
+  std::printf("regex-batch: %.1f MB/s vs pcre2grep: %.1f MB/s ratio %.2f\n", ours_rate, theirs_rate,
+              ours_rate / theirs_rate);
   return 0;
 }

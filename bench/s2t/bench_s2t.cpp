@@ -42,7 +42,8 @@ std::string MakeText(std::size_t bytes) {
     const auto chars = random.IntBetween(4, 30);
     for (std::int64_t c = 0; c < chars; ++c) {
       if (random.Below(2) == 0) {
-        AppendUtf8(text, kSimplifiedToTraditionalPairs[random.Below(kSimplifiedToTraditionalCount)].from);
+        AppendUtf8(text,
+                   kSimplifiedToTraditionalPairs[random.Below(kSimplifiedToTraditionalCount)].from);
       } else {
         AppendUtf8(text, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
       }
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
   const std::string config_text =
       "{\"name\": \"Simplified to traditional, characters only\",\n"
       " \"segmentation\": {\"type\": \"mmseg\", \"dict\": {\"type\": \"ocd2\", \"file\": \"" +
-      std::string(kOpenccData) + "\"}},\n \"conversion_chain\": [{\"dict\": {\"type\": \"ocd2\", \"file\": \"" +
+      std::string(kOpenccData) +
+      "\"}},\n \"conversion_chain\": [{\"dict\": {\"type\": \"ocd2\", \"file\": \"" +
       std::string(kOpenccData) + "\"}}]}\n";
   if (!WriteFile(input, text) || !WriteFile(config, config_text)) {
     std::fprintf(stderr, "s2t: cannot write into %s\n", work.c_str());
@@ -101,17 +103,19 @@ int main(int argc, char** argv) {
   });
   bool opencc_ok = true;
   const auto opencc = bench::BestOf(2, [&] {
-    opencc_ok = opencc_ok && Run({"opencc", "-i", input.string(), "-o", opencc_output.string(), "-c", config.string()});
+    opencc_ok = opencc_ok && Run({"opencc", "-i", input.string(), "-o", opencc_output.string(),
+                                  "-c", config.string()});
   });
   if (!opencc_ok) {
     std::fprintf(stderr, "s2t: the opencc tool did not run (Debian package opencc)\n");
     return 1;
   }
   const bool same = ReadFileBytes(ours_output) == ReadFileBytes(opencc_output);
-  std::printf("%zu MB of simplified text; outputs %s\n", text.size() >> 20, same ? "identical" : "DIFFER");
+  std::printf("%zu MB of simplified text; outputs %s\n", text.size() >> 20,
+              same ? "identical" : "DIFFER");
   const double ours_rate = bench::MegabytesPerSecond(text.size(), ours);
   const double opencc_rate = bench::MegabytesPerSecond(text.size(), opencc);
-  std::printf("s2t: %.1f MB/s vs opencc character-level: %.1f MB/s ratio %.2f\n", ours_rate, opencc_rate,
-              ours_rate / opencc_rate);
+  std::printf("s2t: %.1f MB/s vs opencc character-level: %.1f MB/s ratio %.2f\n", ours_rate,
+              opencc_rate, ours_rate / opencc_rate);
   return same ? 0 : 1;
 }

@@ -192,10 +192,11 @@ int Run(const fs::path& work) {
   });
 
   std::printf("select a 5 MB element, whole content shown: %.1f ms\n", whole_ms);
-  std::printf("select a 5 MB element: %.1f ms vs QPlainTextEdit::setPlainText: %.1f ms ratio %.2f\n",
-              select_ms, bare_select_ms, bare_select_ms / select_ms);
-  std::printf("workbench: %.1f ms vs bare QTreeWidget: %.1f ms ratio %.2f\n", fill_ms,
-              bare_fill_ms, bare_fill_ms / fill_ms);
+  std::printf(
+      "select a 5 MB element: %.1f ms vs QPlainTextEdit::setPlainText: %.1f ms ratio %.2f\n",
+      select_ms, bare_select_ms, bare_select_ms / select_ms);
+  std::printf("workbench: %.1f ms vs bare QTreeWidget: %.1f ms ratio %.2f\n", fill_ms, bare_fill_ms,
+              bare_fill_ms / fill_ms);
   fs::remove_all(home);
   return 0;
 }
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
     brenvo::WriteDemoHome(brenvo::PathFromUtf8(argv[2]));
     return 0;
   }
-  const std::filesystem::path work = argc > 1 ? brenvo::PathFromUtf8(argv[1])
-                                              : std::filesystem::temp_directory_path();
+  const std::filesystem::path work =
+      argc > 1 ? brenvo::PathFromUtf8(argv[1]) : std::filesystem::temp_directory_path();
   return brenvo::Run(work);
 }

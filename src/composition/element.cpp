@@ -30,11 +30,16 @@ std::string_view FlagText(bool value) { return value ? kTrueText : kFalseText; }
 
 std::size_t SettingsLength(ElementKind kind) {
   switch (kind) {
-    case ElementKind::kContentBlocks: return 12;
-    case ElementKind::kRandomHanzi: return 4;
-    case ElementKind::kRandomAlphanumeric: return 6;
-    case ElementKind::kRandomNumber: return 5;
-    case ElementKind::kDateTime: return 4;
+    case ElementKind::kContentBlocks:
+      return 12;
+    case ElementKind::kRandomHanzi:
+      return 4;
+    case ElementKind::kRandomAlphanumeric:
+      return 6;
+    case ElementKind::kRandomNumber:
+      return 5;
+    case ElementKind::kDateTime:
+      return 4;
   }
   return 12;
 }
@@ -96,8 +101,8 @@ EffectiveElementSettings EffectiveSettings(ElementKind kind, const ElementSettin
       n.min_value = LeadingNumber(s[0]);
       n.max_value = LeadingNumber(s[1]);
       if (n.max_value <= n.min_value) {
-        n.max_value = n.min_value == std::numeric_limits<std::int64_t>::max() ? n.min_value
-                                                                              : n.min_value + 1;
+        n.max_value =
+            n.min_value == std::numeric_limits<std::int64_t>::max() ? n.min_value : n.min_value + 1;
       }
       n.chinese = SettingFlag(s[2]);
       n.capital = SettingFlag(s[3]);
@@ -118,7 +123,8 @@ EffectiveElementSettings EffectiveSettings(ElementKind kind, const ElementSettin
 }
 
 std::string AutomaticElementSettingsText() {
-  return FormatSettings({std::string(kCrLf), "真", "假", "。", "0", "假", "假", "假", "1", "3", "。"});
+  return FormatSettings(
+      {std::string(kCrLf), "真", "假", "。", "0", "假", "假", "假", "1", "3", "。"});
 }
 
 Element ElementFromRecord(const LibraryRecord& record) {

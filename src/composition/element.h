@@ -66,10 +66,10 @@ std::string FormatSettings(const ElementSettings& settings);
 
 // The values generation uses, derived from the stored settings.
 struct ContentBlocksSettings {
-  std::string block_separator;       // empty means CR LF
+  std::string block_separator;  // empty means CR LF
   bool different_block_per_reference = false;
   bool split_article_files = false;
-  std::string article_separator;     // empty means the block separator
+  std::string article_separator;  // empty means the block separator
   BlockCallMode mode = BlockCallMode::kNonRepeatingRandom;
   bool block_separator_is_set = false;
   bool article_separator_is_set = false;
@@ -113,9 +113,9 @@ struct DateTimeSettings {
   std::int64_t last_year = 0;
 };
 
-using EffectiveElementSettings = std::variant<ContentBlocksSettings, RandomHanziSettings,
-                                              RandomAlnumSettings, RandomNumberSettings,
-                                              DateTimeSettings>;
+using EffectiveElementSettings =
+    std::variant<ContentBlocksSettings, RandomHanziSettings, RandomAlnumSettings,
+                 RandomNumberSettings, DateTimeSettings>;
 
 EffectiveElementSettings EffectiveSettings(ElementKind kind, const ElementSettings& settings);
 

@@ -174,7 +174,8 @@ LoadResult ExpansionEngine::LoadElements(std::string_view text) {
       const ContentBlocksSettings& s = loaded.blocks_settings();
       loaded.blocks = SplitBlocks(found->content, s.block_separator, s.block_separator_is_set);
       loaded.block_types.assign(loaded.blocks.size(), LoadedElement::BlockType::kUnknown);
-      for (const std::string& block : loaded.blocks) loaded.block_has_bracket.push_back(ContainsTagBracket(block));
+      for (const std::string& block : loaded.blocks)
+        loaded.block_has_bracket.push_back(ContainsTagBracket(block));
       loaded.file_states.resize(loaded.blocks.size());
     }
     index_.emplace(name, elements_.size());
@@ -281,7 +282,7 @@ void ExpansionEngine::EnsureRunTables() {
 }
 
 const ExpansionEngine::TextPlan& ExpansionEngine::PlanOf(std::unique_ptr<TextPlan>& slot,
-                                                          std::string_view text) const {
+                                                         std::string_view text) const {
   if (!slot) slot = BuildPlan(text);
   return *slot;
 }
@@ -297,7 +298,8 @@ std::unique_ptr<ExpansionEngine::TextPlan> ExpansionEngine::BuildPlan(std::strin
     const auto it = index_.find(std::string(reference->name));
     if (it == index_.end()) continue;  // unresolved: part of the literal text
     if (reference->offset > literal_start) {
-      plan->pieces.push_back({literal_start, reference->offset - literal_start, TextPlan::kLiteral});
+      plan->pieces.push_back(
+          {literal_start, reference->offset - literal_start, TextPlan::kLiteral});
     }
     occurrences[it->second].push_back(plan->pieces.size());
     plan->pieces.push_back({reference->offset, reference->length, it->second});
@@ -371,7 +373,8 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
       plan.ansi_literals.resize(n);
       for (std::size_t i = 0; i < n; ++i) {
         if (plan.pieces[i].element == TextPlan::kLiteral) {
-          plan.ansi_literals[i] = ToAnsiBytes(text.substr(plan.pieces[i].offset, plan.pieces[i].length));
+          plan.ansi_literals[i] =
+              ToAnsiBytes(text.substr(plan.pieces[i].offset, plan.pieces[i].length));
         }
       }
     }
@@ -444,7 +447,8 @@ void ExpansionEngine::ExpandWithPlan(std::string_view text, const TextPlan& plan
       slots[pieces.front()] = ElementValue(element);
       const std::string_view shared = slots[pieces.front()].text();
       const std::string* shared_ansi = slots[pieces.front()].ansi;
-      for (std::size_t k = 1; k < pieces.size(); ++k) slots[pieces[k]] = Value::Of(shared, shared_ansi);
+      for (std::size_t k = 1; k < pieces.size(); ++k)
+        slots[pieces[k]] = Value::Of(shared, shared_ansi);
       for (std::size_t piece : pieces) filled[piece] = 1;
       if (!room_for(slots[pieces.front()])) return cut_at_limit();
       if (slots[pieces.front()].HasBracket()) return go_on_literally(element + 1);
@@ -641,8 +645,10 @@ std::shared_ptr<const std::string> ExpansionEngine::ReadFileOnce(const std::stri
   auto it = files_.find(path_text);
   if (it == files_.end()) {
     std::optional<std::string> text = file_reader_(PathFromUtf8(path_text));
-    it = files_.emplace(path_text, text ? std::make_shared<const std::string>(std::move(*text))
-                                        : nullptr).first;
+    it = files_
+             .emplace(path_text,
+                      text ? std::make_shared<const std::string>(std::move(*text)) : nullptr)
+             .first;
   }
   return it->second;
 }

@@ -106,8 +106,8 @@ class ExpansionEngine {
     std::int64_t articles = 0;  // articles in which a guard cut in
   };
 
-  ExpansionEngine(ActiveElementLibraries libraries, const ValueGenerator& generator,
-                  Random& random, StopFlag& stop);
+  ExpansionEngine(ActiveElementLibraries libraries, const ValueGenerator& generator, Random& random,
+                  StopFlag& stop);
   ~ExpansionEngine();
   ExpansionEngine(const ExpansionEngine&) = delete;
   ExpansionEngine& operator=(const ExpansionEngine&) = delete;

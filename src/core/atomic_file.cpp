@@ -40,8 +40,8 @@ std::filesystem::path ResolveTarget(const std::filesystem::path& path) {
 // system allows in one name.
 std::string TemporaryPrefix(const std::filesystem::path& target) {
   constexpr std::size_t kMaxNameBytes = 255;
-  constexpr std::size_t kNumbersBytes = std::numeric_limits<pid_t>::digits10 + 2 +
-                                        std::numeric_limits<unsigned>::digits10 + 1;
+  constexpr std::size_t kNumbersBytes =
+      std::numeric_limits<pid_t>::digits10 + 2 + std::numeric_limits<unsigned>::digits10 + 1;
   constexpr std::size_t kRoom = kMaxNameBytes - 2 - kNumbersBytes;
   std::string name = target.filename().string();
   if (name.size() > kRoom) {

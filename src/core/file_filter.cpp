@@ -81,9 +81,8 @@ std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& folder
 
 std::vector<std::filesystem::path> ListMatchingFiles(const std::filesystem::path& folder,
                                                      std::string_view filter) {
-  return ListFiles(folder, [filter](std::string_view name) {
-    return MatchesFileFilter(name, filter);
-  });
+  return ListFiles(folder,
+                   [filter](std::string_view name) { return MatchesFileFilter(name, filter); });
 }
 
 }  // namespace brenvo

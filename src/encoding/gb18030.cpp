@@ -27,8 +27,9 @@ constexpr int kTwoByteCount = kLeadCount * kTrailSpan;
 // Four-byte codes below 0x85308130 cover the rest of the BMP; from 0x90308130 on they
 // enumerate U+10000 to U+10FFFF in order.
 constexpr std::uint32_t kBmpFourByteCount = 4 * 10 * 126 * 10;  // leads 81..84
-constexpr std::uint32_t kBmpFourByteUsed = 39420;                // 81308130 to 8431A439
-constexpr std::uint32_t kSupplementaryBase = (0x90 - 0x81) * 10 * 126 * 10;  // linear index of 90308130
+constexpr std::uint32_t kBmpFourByteUsed = 39420;               // 81308130 to 8431A439
+constexpr std::uint32_t kSupplementaryBase =
+    (0x90 - 0x81) * 10 * 126 * 10;  // linear index of 90308130
 
 inline std::size_t TwoByteIndex(unsigned lead, unsigned trail) {
   return static_cast<std::size_t>(lead - 0x81) * kTrailSpan + (trail - 0x40);
@@ -77,11 +78,13 @@ std::vector<char32_t> DecodeBatch(iconv_t cd, const std::string& input, std::siz
     std::size_t in_left = (count - done) * unit;
     char* out_ptr = out.data();
     std::size_t out_left = out.size();
-    const bool failed = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1);
+    const bool failed =
+        iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1);
     const std::size_t converted = static_cast<std::size_t>(in_ptr - input.data()) / unit - done;
     for (std::size_t i = 0; i < converted; ++i) {
       const unsigned char* p = out_bytes + 4 * i;
-      result[done + i] = char32_t(p[0]) | char32_t(p[1]) << 8 | char32_t(p[2]) << 16 | char32_t(p[3]) << 24;
+      result[done + i] =
+          char32_t(p[0]) | char32_t(p[1]) << 8 | char32_t(p[2]) << 16 | char32_t(p[3]) << 24;
     }
     done += converted;
     if (!failed) break;
@@ -122,7 +125,8 @@ void FillEncodeTable(Tables& tables) {
     std::size_t in_left = input.size() - 4 * done;
     char* out_ptr = out.data();
     std::size_t out_left = out.size();
-    const bool failed = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1);
+    const bool failed =
+        iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1);
     const std::size_t converted = static_cast<std::size_t>(in_ptr - input.data()) / 4 - done;
     const auto* p = reinterpret_cast<const unsigned char*>(out.data());
     const auto* end = reinterpret_cast<const unsigned char*>(out_ptr);
@@ -149,8 +153,9 @@ void FillSupplementaryExceptions(Tables& tables) {
       if (c < 0x10000) continue;
       tables.supplementary_two_byte.emplace_back(c, (lead << 8) | trail);
       const std::uint32_t linear = kSupplementaryBase + (c - 0x10000);
-      char in[4] = {static_cast<char>(0x81 + linear / 12600), static_cast<char>(0x30 + linear / 1260 % 10),
-                    static_cast<char>(0x81 + linear / 10 % 126), static_cast<char>(0x30 + linear % 10)};
+      char in[4] = {
+          static_cast<char>(0x81 + linear / 12600), static_cast<char>(0x30 + linear / 1260 % 10),
+          static_cast<char>(0x81 + linear / 10 % 126), static_cast<char>(0x30 + linear % 10)};
       char out[8];
       char* in_ptr = in;
       char* out_ptr = out;
@@ -404,7 +409,8 @@ std::string EncodeGb18030(std::string_view utf8) {
       const char32_t c = NextChar(utf8, p, end);
       if (c >= 0x10000) {
         const std::uint32_t two_byte = TwoByteCodeOf(tables, c);
-        o += two_byte != 0 ? PutPacked(o, two_byte) : PutFourByte(o, kSupplementaryBase + (c - 0x10000));
+        o += two_byte != 0 ? PutPacked(o, two_byte)
+                           : PutFourByte(o, kSupplementaryBase + (c - 0x10000));
         continue;
       }
       const std::uint32_t bytes = encode_bmp[c];

@@ -14,8 +14,8 @@ std::string HanziPinyin(std::string_view character) {
   const char32_t c = DecodeUtf8At(character, pos);
   const PinyinEntry* begin = kPinyinEntries;
   const PinyinEntry* end = kPinyinEntries + kPinyinEntryCount;
-  const PinyinEntry* it =
-      std::lower_bound(begin, end, c, [](const PinyinEntry& entry, char32_t key) { return entry.character < key; });
+  const PinyinEntry* it = std::lower_bound(
+      begin, end, c, [](const PinyinEntry& entry, char32_t key) { return entry.character < key; });
   if (it == end || it->character != c) return std::string();
   return kPinyinSyllables[it->syllable];
 }

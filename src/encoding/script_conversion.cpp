@@ -75,9 +75,13 @@ std::string MapCharacters(std::string_view text, const CharacterMap& map) {
 
 }  // namespace
 
-std::string ToTraditional(std::string_view text) { return MapCharacters(text, SimplifiedToTraditional()); }
+std::string ToTraditional(std::string_view text) {
+  return MapCharacters(text, SimplifiedToTraditional());
+}
 
-std::string ToSimplified(std::string_view text) { return MapCharacters(text, TraditionalToSimplified()); }
+std::string ToSimplified(std::string_view text) {
+  return MapCharacters(text, TraditionalToSimplified());
+}
 
 Big5Bytes GbkToBig5(std::string_view text) {
   return Big5Bytes{IconvConverter("UTF-8", kBig5CodePage).EncodeLenient(SanitizeUtf8(text), "?")};

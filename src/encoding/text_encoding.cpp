@@ -34,7 +34,9 @@ constexpr std::array<std::string_view, 3> kMetaCharsetGroups = {
     "charset=Big5-HKSCS[fg]charset=''Big5-HKSCS''[fg]charset='Big5-HKSCS'",
 };
 
-inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Position of `needle` in `hay` from `from` on, ignoring ASCII letter case.
 std::size_t FindNoCase(std::string_view hay, std::string_view needle, std::size_t from = 0) {
@@ -193,8 +195,9 @@ DecodedText DecodeBytes(std::string_view bytes, CharsetCode code) {
   if (had_mark && rest.empty()) return result;
 
   const CharsetCode used = result.used;
-  if (used == CharsetCode::kUtf8 || used == CharsetCode::kUtf16Le || used == CharsetCode::kUtf16Be ||
-      used == CharsetCode::kBig5 || used == CharsetCode::kBig5Hkscs) {
+  if (used == CharsetCode::kUtf8 || used == CharsetCode::kUtf16Le ||
+      used == CharsetCode::kUtf16Be || used == CharsetCode::kBig5 ||
+      used == CharsetCode::kBig5Hkscs) {
     result.text = DecodeDeclared(rest, used);
   } else if (IsValidUtf8(rest)) {
     // Valid UTF-8 is taken as UTF-8 even when ANSI was asked for: GBK text is almost never
@@ -229,7 +232,8 @@ int SniffMetaCharset(std::string_view text) {
         head.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     for (std::size_t g = 0; g < groups.size(); ++g) {
       for (const std::string& alternative : groups[g]) {
-        if (FindNoCase(element, alternative) != std::string_view::npos) return static_cast<int>(g) + 1;
+        if (FindNoCase(element, alternative) != std::string_view::npos)
+          return static_cast<int>(g) + 1;
       }
     }
     if (end == std::string_view::npos) return 0;

@@ -22,7 +22,7 @@ enum class CharsetCode : int {
 };
 
 struct DecodedText {
-  std::string text;   // UTF-8
+  std::string text;  // UTF-8
   CharsetCode used = CharsetCode::kDetect;
   bool readable = true;  // false when the file could not be opened (text empty, code as given)
 };

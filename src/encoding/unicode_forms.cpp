@@ -11,7 +11,8 @@ namespace {
 
 template <bool kBigEndian>
 inline char16_t UnitAt(const unsigned char* p) {
-  return kBigEndian ? static_cast<char16_t>((p[0] << 8) | p[1]) : static_cast<char16_t>((p[1] << 8) | p[0]);
+  return kBigEndian ? static_cast<char16_t>((p[0] << 8) | p[1])
+                    : static_cast<char16_t>((p[1] << 8) | p[0]);
 }
 
 // Shared walk of both UTF-16 decoders; false (strict only) on the first fault.
@@ -32,7 +33,8 @@ bool DecodeUtf16Bytes(std::string_view bytes, bool strict, std::string& result) 
       const char16_t low = UnitAt<kBigEndian>(p);
       if (low >= 0xDC00 && low <= 0xDFFF) {
         p += 2;
-        out.Advance(PutUtf8(room, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00)));
+        out.Advance(
+            PutUtf8(room, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00)));
         continue;
       }
     }
@@ -100,7 +102,8 @@ std::string SanitizeUtf8(std::string_view bytes) {
 
 std::optional<std::string> Utf16BytesToUtf8Strict(std::string_view bytes, bool big_endian) {
   std::string out;
-  const bool ok = big_endian ? DecodeUtf16Bytes<true>(bytes, true, out) : DecodeUtf16Bytes<false>(bytes, true, out);
+  const bool ok = big_endian ? DecodeUtf16Bytes<true>(bytes, true, out)
+                             : DecodeUtf16Bytes<false>(bytes, true, out);
   if (!ok) return std::nullopt;
   return out;
 }

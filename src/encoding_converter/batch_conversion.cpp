@@ -27,9 +27,7 @@ std::string FormatFixed(double value) {
   return buffer;
 }
 
-std::string FileNameText(const std::filesystem::path& path) {
-  return PathToUtf8(path.filename());
-}
+std::string FileNameText(const std::filesystem::path& path) { return PathToUtf8(path.filename()); }
 
 // A file of the result folder: written beside and renamed, so that a stop or a kill never
 // leaves a cut-off result, but not flushed to disk one by one as a replaced original is (the
@@ -109,8 +107,8 @@ BatchReport RunBatch(const std::vector<std::filesystem::path>& files, const File
       const FileProblem problem = converted.problem;
       const bool unread = problem == FileProblem::kTooLarge || problem == FileProblem::kUnreadable;
       skip(problem, problem == FileProblem::kUnencodable ? converted.written_as
-                    : unread                              ? FileEncoding::kAnsi
-                                                          : converted.read_as);
+                    : unread                             ? FileEncoding::kAnsi
+                                                         : converted.read_as);
       continue;
     }
     if (into_result_folder) {
@@ -162,7 +160,7 @@ void KeepFileBuffersForReuse() {
 
 std::string FormatElapsed(double milliseconds) {
   struct Unit {
-    double size;   // in the unit before
+    double size;  // in the unit before
     const char* name;
   };
   static constexpr Unit kUnits[] = {{1000, " 秒"}, {60, " 分"}, {60, " 时"},
@@ -204,7 +202,8 @@ namespace {
 
 void AppendSkipped(const BatchReport& report, std::string& message) {
   if (report.skipped.empty()) return;
-  message += "\n\n其中 " + std::to_string(report.skipped.size()) + " 个文件未转换，原文件保持不变：";
+  message +=
+      "\n\n其中 " + std::to_string(report.skipped.size()) + " 个文件未转换，原文件保持不变：";
   for (std::size_t i = 0; i < report.skipped.size() && i < kListedSkips; ++i) {
     const SkippedFile& skipped = report.skipped[i];
     message.append("\n").append(FileNameText(skipped.file)).append("：");
@@ -227,7 +226,8 @@ std::string BatchSummaryMessage(const BatchReport& report) {
   if (report.output_folder_failed) {
     return "无法创建保存目录：" + PathToUtf8(report.output_folder) + "\n\n没有转换任何文件。";
   }
-  const double average = report.visited == 0 ? 0 : report.elapsed_ms / static_cast<double>(report.visited);
+  const double average =
+      report.visited == 0 ? 0 : report.elapsed_ms / static_cast<double>(report.visited);
   std::string message = "转换完成，总 " + std::to_string(report.total) + " 个文件,已转换 " +
                         std::to_string(report.visited) + " 个,总耗时 " +
                         FormatElapsed(report.elapsed_ms) + ",平均耗时 " + FormatElapsed(average) +

@@ -17,7 +17,7 @@ namespace brenvo {
 
 // The encodings a text file can be in. Numbers are the choices' numbers.
 enum class FileEncoding : int {
-  kAnsi = 1,     // the region's code page (GB18030 for the mainland)
+  kAnsi = 1,  // the region's code page (GB18030 for the mainland)
   kUtf8 = 2,
   kUtf16Le = 3,  // "Unicode"
   kUtf16Be = 4,  // "Unicode big endian"
@@ -75,7 +75,7 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 
 struct ConvertedFile {
   FileProblem problem = FileProblem::kNone;
-  FileEncoding read_as = FileEncoding::kAnsi;     // detected or given
+  FileEncoding read_as = FileEncoding::kAnsi;  // detected or given
   FileEncoding written_as = FileEncoding::kAnsi;
   std::string bytes;  // the new content when problem is kNone
 };

@@ -46,9 +46,8 @@ std::string RunawayText(const ExpansionEngine::RunawayReport& runaway) {
   if (runaway.articles == 0) return {};
   const std::string articles = std::to_string(runaway.articles) + " 篇文章的展开已截断";
   if (runaway.elements.empty()) {
-    return articles + "（文章最多 " +
-           std::to_string(ExpansionEngine::kMaxArticleBytes >> 20) + " MB，元素最多套用 " +
-           std::to_string(ExpansionEngine::kMaxNestingDepth) + " 层）";
+    return articles + "（文章最多 " + std::to_string(ExpansionEngine::kMaxArticleBytes >> 20) +
+           " MB，元素最多套用 " + std::to_string(ExpansionEngine::kMaxNestingDepth) + " 层）";
   }
   std::string text = "元素";
   for (const std::string& name : runaway.elements) text += ElementTag(name);

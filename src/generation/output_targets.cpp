@@ -175,8 +175,9 @@ class DirectoryTarget : public OutputTarget {
 // Articles arrive already in the system code page and are collected in chunks of 128 KB; a
 // writer thread of its own writes each chunk while the run expands the next articles, so
 // expansion and writing overlap on two cores. Small chunks stay in the processor's cache
-// between the two threads (1 MB chunks made the whole run about a third slower). A chunk that fails is cut off the
-// file again, so the file holds whole articles only, and its articles are answered as lost.
+// between the two threads (1 MB chunks made the whole run about a third slower). A chunk that fails
+// is cut off the file again, so the file holds whole articles only, and its articles are answered
+// as lost.
 class SingleFileTarget : public OutputTarget {
  public:
   static constexpr std::size_t kChunkBytes = 1 << 17;
@@ -555,8 +556,7 @@ class SiteGroupTarget : public OutputTarget {
       return {};
     }
     int error = 0;
-    if (WriteWholeFile(PathFromUtf8(native), article, false, &error) !=
-        FileWriteResult::kWritten) {
+    if (WriteWholeFile(PathFromUtf8(native), article, false, &error) != FileWriteResult::kWritten) {
       NoteFailedWrites(1, FailureText(native, error));
       return {};
     }

@@ -24,8 +24,8 @@ std::vector<FieldDeclaration> ParseDeclaration(std::string_view declaration) {
     FieldDeclaration field;
     if (!parts.empty()) field.name = std::string(parts[0]);
     const int code = parts.size() > 1 ? LeadingInteger(parts[1]) : 10;
-    field.type = code >= 1 && code <= 12 && code != 9 ? static_cast<FieldType>(code)
-                                                       : FieldType::kText;
+    field.type =
+        code >= 1 && code <= 12 && code != 9 ? static_cast<FieldType>(code) : FieldType::kText;
     field.width = parts.size() > 2 ? LeadingInteger(parts[2]) : 0;
     fields.push_back(std::move(field));
   }

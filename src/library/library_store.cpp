@@ -113,8 +113,7 @@ std::optional<std::int64_t> PragmaInt(SqliteDb& db, std::string_view sql) {
   return statement.ColumnInt(0);
 }
 
-std::optional<std::string> InfoValue(SqliteDb& db, std::string_view schema,
-                                     std::string_view key) {
+std::optional<std::string> InfoValue(SqliteDb& db, std::string_view schema, std::string_view key) {
   SqliteStatement statement(
       db.get(), "SELECT value FROM " + std::string(schema) + ".library_info WHERE key = ?");
   if (!statement.ok()) return std::nullopt;
@@ -256,8 +255,8 @@ SqliteStatement& LibraryStore::Library::ReadStatement(int field) {
   SqliteStatement& statement = reads[field];
   if (!statement.ok()) {
     const std::string table = IsLongField(Field(field).type) ? "edt.long_fields" : "main.records";
-    statement = SqliteStatement(db.get(), "SELECT " + Column(field) + " FROM " + table +
-                                              " WHERE id = ?");
+    statement =
+        SqliteStatement(db.get(), "SELECT " + Column(field) + " FROM " + table + " WHERE id = ?");
   }
   return statement;
 }
@@ -282,12 +281,13 @@ SqliteStatement& LibraryStore::Library::WriteStatement(int field) {
     const std::string column = Column(field);
     if (IsLongField(Field(field).type)) {
       // A record's companion row is made by the first long field written to it.
-      statement = SqliteStatement(db.get(), "INSERT INTO edt.long_fields (id, " + column +
-                                                ") VALUES (?1, ?2) ON CONFLICT (id) DO UPDATE SET " +
-                                                column + " = excluded." + column);
+      statement =
+          SqliteStatement(db.get(), "INSERT INTO edt.long_fields (id, " + column +
+                                        ") VALUES (?1, ?2) ON CONFLICT (id) DO UPDATE SET " +
+                                        column + " = excluded." + column);
     } else {
-      statement = SqliteStatement(
-          db.get(), "UPDATE main.records SET " + column + " = ?2 WHERE id = ?1");
+      statement =
+          SqliteStatement(db.get(), "UPDATE main.records SET " + column + " = ?2 WHERE id = ?1");
     }
   }
   return statement;
@@ -439,7 +439,8 @@ bool LibraryStore::CreateLibrary(std::string_view name, std::string_view declara
   };
 
   const std::string token = RandomToken();
-  std::string record_columns = "id INTEGER PRIMARY KEY AUTOINCREMENT, deleted INTEGER NOT NULL DEFAULT 0";
+  std::string record_columns =
+      "id INTEGER PRIMARY KEY AUTOINCREMENT, deleted INTEGER NOT NULL DEFAULT 0";
   std::string long_columns = "id INTEGER PRIMARY KEY";
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const int no = static_cast<int>(i + 1);
@@ -452,7 +453,8 @@ bool LibraryStore::CreateLibrary(std::string_view name, std::string_view declara
         !db.Exec("PRAGMA application_id = " + std::to_string(kCompanionFileId) +
                  "; PRAGMA user_version = " + std::to_string(kFormatVersion) +
                  "; BEGIN; CREATE TABLE library_info (key TEXT PRIMARY KEY, value TEXT);"
-                 " CREATE TABLE long_fields (" + long_columns + ");")) {
+                 " CREATE TABLE long_fields (" +
+                 long_columns + ");")) {
       const std::string message = db.Error();
       db.Close();
       cleanup();
@@ -476,7 +478,8 @@ bool LibraryStore::CreateLibrary(std::string_view name, std::string_view declara
                       "; BEGIN; CREATE TABLE library_info (key TEXT PRIMARY KEY, value TEXT);"
                       " CREATE TABLE library_fields (no INTEGER PRIMARY KEY, name TEXT NOT NULL,"
                       " type INTEGER NOT NULL, width INTEGER NOT NULL);"
-                      " CREATE TABLE records (" + record_columns + ");");
+                      " CREATE TABLE records (" +
+                      record_columns + ");");
     if (ok) {
       SqliteStatement info(db.get(), "INSERT INTO library_info VALUES (?, ?)");
       for (const auto& [key, value] : {std::pair<std::string_view, std::string_view>{"pair", token},
@@ -555,7 +558,8 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
     const auto pages = PragmaInt(db, prefix + "page_count");
     const auto page_size = PragmaInt(db, prefix + "page_size");
     std::error_code error;
-    const auto size = fs::file_size(std::string_view(schema) == "main" ? database : companion, error);
+    const auto size =
+        fs::file_size(std::string_view(schema) == "main" ? database : companion, error);
     if (!pages || !page_size || error ||
         size < static_cast<std::uintmax_t>(*pages) * static_cast<std::uintmax_t>(*page_size)) {
       return Fail("the library's files are cut short");
@@ -577,8 +581,8 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
       FieldDeclaration field;
       field.name = statement.ColumnText(1);
       const std::int64_t code = statement.ColumnInt(2);
-      field.type = code >= 1 && code <= 12 && code != 9 ? static_cast<FieldType>(code)
-                                                        : FieldType::kText;
+      field.type =
+          code >= 1 && code <= 12 && code != 9 ? static_cast<FieldType>(code) : FieldType::kText;
       field.width = static_cast<int>(statement.ColumnInt(3));
       library->fields.push_back(std::move(field));
     }
@@ -925,8 +929,8 @@ bool LibraryStore::DeleteRecord() {
   Library* library = Current();
   if (library == nullptr || library->position == kNoPosition) return Fail("no current record");
   std::string error;
-  if (!library->Change([&] { return SetDeleted(library->db, library->ids[library->position], true); },
-                       &error)) {
+  if (!library->Change(
+          [&] { return SetDeleted(library->db, library->ids[library->position], true); }, &error)) {
     return Fail(error);
   }
   library->deleted[library->position] = 1;

@@ -28,7 +28,9 @@ void SqliteStatement::Reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-void SqliteStatement::Bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+void SqliteStatement::Bind(int index, std::int64_t value) {
+  sqlite3_bind_int64(stmt_, index, value);
+}
 void SqliteStatement::Bind(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
 void SqliteStatement::BindText(int index, std::string_view text) {
   sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -59,8 +61,8 @@ double SqliteStatement::ColumnDouble(int column) const {
 
 bool SqliteDb::Open(const std::filesystem::path& path, bool create, bool read_only) {
   Close();
-  const int access = read_only ? SQLITE_OPEN_READONLY
-                               : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  const int access =
+      read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   const int flags = access | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     Close();
@@ -81,8 +83,6 @@ bool SqliteDb::Exec(std::string_view sql) {
   return sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-std::string SqliteDb::Error() const {
-  return db_ != nullptr ? sqlite3_errmsg(db_) : "no database";
-}
+std::string SqliteDb::Error() const { return db_ != nullptr ? sqlite3_errmsg(db_) : "no database"; }
 
 }  // namespace brenvo

@@ -14,20 +14,34 @@ namespace brenvo {
 
 std::string MdbTypeName(MdbType type) {
   switch (type) {
-    case MdbType::kBoolean: return "Boolean";
-    case MdbType::kByte: return "Byte";
-    case MdbType::kInteger: return "Integer";
-    case MdbType::kLong: return "Long Integer";
-    case MdbType::kMoney: return "Currency";
-    case MdbType::kSingle: return "Single";
-    case MdbType::kDouble: return "Double";
-    case MdbType::kDateTime: return "DateTime";
-    case MdbType::kBinary: return "Binary";
-    case MdbType::kText: return "Text";
-    case MdbType::kOle: return "OLE";
-    case MdbType::kMemo: return "Memo";
-    case MdbType::kGuid: return "Replication ID";
-    case MdbType::kNumeric: return "Numeric";
+    case MdbType::kBoolean:
+      return "Boolean";
+    case MdbType::kByte:
+      return "Byte";
+    case MdbType::kInteger:
+      return "Integer";
+    case MdbType::kLong:
+      return "Long Integer";
+    case MdbType::kMoney:
+      return "Currency";
+    case MdbType::kSingle:
+      return "Single";
+    case MdbType::kDouble:
+      return "Double";
+    case MdbType::kDateTime:
+      return "DateTime";
+    case MdbType::kBinary:
+      return "Binary";
+    case MdbType::kText:
+      return "Text";
+    case MdbType::kOle:
+      return "OLE";
+    case MdbType::kMemo:
+      return "Memo";
+    case MdbType::kGuid:
+      return "Replication ID";
+    case MdbType::kNumeric:
+      return "Numeric";
   }
   return "type " + std::to_string(static_cast<int>(type));
 }
@@ -75,9 +89,11 @@ std::string FormatDateTime(double days) {
 
 std::string MdbValue::ToText() const {
   switch (kind) {
-    case Kind::kNull: return "";
+    case Kind::kNull:
+      return "";
     case Kind::kBoolean:
-    case Kind::kInteger: return std::to_string(integer);
+    case Kind::kInteger:
+      return std::to_string(integer);
     case Kind::kMoney: {
       std::uint64_t magnitude = integer < 0 ? 0 - static_cast<std::uint64_t>(integer)
                                             : static_cast<std::uint64_t>(integer);
@@ -87,9 +103,12 @@ std::string MdbValue::ToText() const {
                     static_cast<unsigned long long>(magnitude % 10000));
       return buf;
     }
-    case Kind::kDouble: return FormatDouble(number);
-    case Kind::kDateTime: return FormatDateTime(number);
-    case Kind::kText: return text;
+    case Kind::kDouble:
+      return FormatDouble(number);
+    case Kind::kDateTime:
+      return FormatDateTime(number);
+    case Kind::kText:
+      return text;
     case Kind::kBinary: {
       static const char* kHex = "0123456789abcdef";
       std::string out;
@@ -126,19 +145,22 @@ bool CheckHeader(const MdbPage& page, std::string* error) {
   if (page[0] != 0x00 || page[1] != 0x01 || page[2] != 0x00 || page[3] != 0x00 ||
       std::memcmp(&page[4], kMagic, sizeof kMagic) != 0) {
     if (std::memcmp(&page[4], "Standard ACE DB", 15) == 0) {
-      return jet::Fail(error, "this is an Access 2007 or later (.accdb) database; only the Jet 4 "
-                              "(Access 2000-2003) .mdb format is supported");
+      return jet::Fail(error,
+                       "this is an Access 2007 or later (.accdb) database; only the Jet 4 "
+                       "(Access 2000-2003) .mdb format is supported");
     }
     return jet::Fail(error, "not an Access database (no Jet database header)");
   }
   const std::uint32_t version = jet::U32(&page[0x14]);
   if (version == 0) {
-    return jet::Fail(error, "this is a Jet 3 (Access 97) database; only the Jet 4 (Access "
-                            "2000-2003) format is supported");
+    return jet::Fail(error,
+                     "this is a Jet 3 (Access 97) database; only the Jet 4 (Access "
+                     "2000-2003) format is supported");
   }
   if (version != 1) {
-    return jet::Fail(error, "this is an Access 2007 or later database; only the Jet 4 (Access "
-                            "2000-2003) format is supported");
+    return jet::Fail(error,
+                     "this is an Access 2007 or later database; only the Jet 4 (Access "
+                     "2000-2003) format is supported");
   }
   return true;
 }
@@ -242,10 +264,13 @@ bool MdbDatabase::ForEachRow(const MdbTable& table, const std::function<bool(con
 bool MdbDatabase::ReadRows(const MdbTable& table, std::vector<MdbRow>* rows,
                            std::string* error) const {
   rows->clear();
-  return ForEachRow(table, [&](const MdbRow& r) {
-    rows->push_back(r);
-    return true;
-  }, error);
+  return ForEachRow(
+      table,
+      [&](const MdbRow& r) {
+        rows->push_back(r);
+        return true;
+      },
+      error);
 }
 
 bool MdbDatabase::ReadRowRange(const MdbTable& table, std::uint64_t first, std::size_t count,
@@ -273,10 +298,13 @@ bool MdbDatabase::CountRows(const MdbTable& table, std::uint64_t* count, std::st
   const jet::TableDef* def = impl_->Find(table.name);
   if (def == nullptr) return jet::Fail(error, "no table \"" + table.name + "\"");
   *count = 0;
-  return impl_->ForEachTableRow(*def, [&](std::uint32_t, int, const std::uint8_t*, std::size_t) {
-    ++*count;
-    return true;
-  }, error);
+  return impl_->ForEachTableRow(
+      *def,
+      [&](std::uint32_t, int, const std::uint8_t*, std::size_t) {
+        ++*count;
+        return true;
+      },
+      error);
 }
 
 bool MdbDatabase::VerifyIndexes(const MdbTable& table, int* checked, std::string* error) const {
@@ -354,15 +382,22 @@ bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* 
   catalog.system = true;
   const std::uint8_t kFixed = 0x13, kVar = 0x12;
   catalog.columns = {
-      {"Id", MdbType::kLong, kFixed, 0, 4},          {"ParentId", MdbType::kLong, kFixed, 0, 4},
-      {"Name", MdbType::kText, kVar, 0, 510},        {"Type", MdbType::kInteger, kFixed, 0, 2},
+      {"Id", MdbType::kLong, kFixed, 0, 4},
+      {"ParentId", MdbType::kLong, kFixed, 0, 4},
+      {"Name", MdbType::kText, kVar, 0, 510},
+      {"Type", MdbType::kInteger, kFixed, 0, 2},
       {"DateCreate", MdbType::kDateTime, kFixed, 0, 8},
       {"DateUpdate", MdbType::kDateTime, kFixed, 0, 8},
-      {"Owner", MdbType::kBinary, 0x32, 0, 510},     {"Flags", MdbType::kLong, kFixed, 0, 4},
-      {"Database", MdbType::kMemo, kVar, 0, 0},      {"Connect", MdbType::kMemo, kVar, 0, 0},
-      {"ForeignName", MdbType::kText, kVar, 0, 510}, {"RmtInfoShort", MdbType::kBinary, kVar, 0, 510},
-      {"RmtInfoLong", MdbType::kOle, kVar, 0, 0},    {"Lv", MdbType::kOle, kVar, 0, 0},
-      {"LvProp", MdbType::kOle, kVar, 0, 0},         {"LvModule", MdbType::kOle, kVar, 0, 0},
+      {"Owner", MdbType::kBinary, 0x32, 0, 510},
+      {"Flags", MdbType::kLong, kFixed, 0, 4},
+      {"Database", MdbType::kMemo, kVar, 0, 0},
+      {"Connect", MdbType::kMemo, kVar, 0, 0},
+      {"ForeignName", MdbType::kText, kVar, 0, 510},
+      {"RmtInfoShort", MdbType::kBinary, kVar, 0, 510},
+      {"RmtInfoLong", MdbType::kOle, kVar, 0, 0},
+      {"Lv", MdbType::kOle, kVar, 0, 0},
+      {"LvProp", MdbType::kOle, kVar, 0, 0},
+      {"LvModule", MdbType::kOle, kVar, 0, 0},
       {"LvExtra", MdbType::kOle, kVar, 0, 0},
   };
   catalog.used_pages = map_row(0);
@@ -400,10 +435,12 @@ bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* 
   for (std::uint32_t r = 0; r < next_row; ++r) map_rows.push_back(jet::EmptyUsageMap(0, false));
   map_rows[primary.used_pages & 0xFF][5 + kLeafPage / 8] |= 1u << (kLeafPage % 8);
   std::vector<std::uint8_t> free_pages = jet::EmptyUsageMap(0, true);
-  for (std::uint32_t p = 0; p <= kLeafPage; ++p) free_pages[5 + p / 8] &= static_cast<std::uint8_t>(~(1u << (p % 8)));
+  for (std::uint32_t p = 0; p <= kLeafPage; ++p)
+    free_pages[5 + p / 8] &= static_cast<std::uint8_t>(~(1u << (p % 8)));
   std::vector<std::uint8_t> second_map(69, 0);
 
-  if (PageFile::InUse(path)) return jet::Fail(error, path.string() + " is in use by another program");
+  if (PageFile::InUse(path))
+    return jet::Fail(error, path.string() + " is in use by another program");
   std::filesystem::path temp = path;
   temp += ".brenvo-new";
   auto impl = std::make_unique<Impl>();

@@ -19,7 +19,8 @@ namespace {
 constexpr std::size_t kEntrySpace = kMdbPageSize - kIndexEntries;
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+         p[3];
 }
 
 void AppendBigEndian(std::string& out, std::uint64_t v, int bytes) {
@@ -90,10 +91,15 @@ std::string Engine::IndexRefusal(const TableDef& def, const RealIndex& index) co
     }
     if (col == nullptr) return "it refers to a missing column";
     switch (col->type) {
-      case MdbType::kInteger: case MdbType::kLong: case MdbType::kMoney:
-      case MdbType::kSingle: case MdbType::kDouble: case MdbType::kDateTime:
+      case MdbType::kInteger:
+      case MdbType::kLong:
+      case MdbType::kMoney:
+      case MdbType::kSingle:
+      case MdbType::kDouble:
+      case MdbType::kDateTime:
         break;
-      case MdbType::kText: case MdbType::kMemo:
+      case MdbType::kText:
+      case MdbType::kMemo:
         return "its keys include the text column \"" + col->name +
                "\", which Access orders by a collation that is not supported";
       default:
@@ -104,7 +110,8 @@ std::string Engine::IndexRefusal(const TableDef& def, const RealIndex& index) co
   return "";
 }
 
-std::string Engine::IndexKey(const TableDef& def, const RealIndex& index, const RowView& row) const {
+std::string Engine::IndexKey(const TableDef& def, const RealIndex& index,
+                             const RowView& row) const {
   std::string key;
   for (const auto& [number, ascending] : index.columns) {
     std::size_t k = 0;
@@ -233,10 +240,13 @@ bool Engine::ReadIndexEntries(const TableDef& def, const RealIndex& index,
   MdbPage page;
   // Depth-first, children in order, so the leaves come out in key order.
   std::function<bool(std::uint32_t, int)> walk = [&](std::uint32_t n, int depth) {
-    if (depth > 16 || !seen.insert(n).second) return Fail(error, "an index tree of table \"" + def.info.name + "\" loops (damaged file)");
+    if (depth > 16 || !seen.insert(n).second)
+      return Fail(error, "an index tree of table \"" + def.info.name + "\" loops (damaged file)");
     if (!ReadPage(n, &page, error)) return false;
-    if ((page[0] != kPageIndexLeaf && page[0] != kPageIndexNode) || U32(&page[kIndexOwner]) != def.page) {
-      return Fail(error, "an index of table \"" + def.info.name + "\" points to a page that is not its own (damaged file)");
+    if ((page[0] != kPageIndexLeaf && page[0] != kPageIndexNode) ||
+        U32(&page[kIndexOwner]) != def.page) {
+      return Fail(error, "an index of table \"" + def.info.name +
+                             "\" points to a page that is not its own (damaged file)");
     }
     pages->push_back(n);
     const bool leaf = page[0] == kPageIndexLeaf;
@@ -244,7 +254,8 @@ bool Engine::ReadIndexEntries(const TableDef& def, const RealIndex& index,
     std::vector<std::string> list;
     if (!PageEntries(page, &list, error)) return false;
     for (const std::string& e : list) {
-      if (e.size() < (leaf ? 4u : 8u)) return Fail(error, "an index page of table \"" + def.info.name + "\" is damaged");
+      if (e.size() < (leaf ? 4u : 8u))
+        return Fail(error, "an index page of table \"" + def.info.name + "\" is damaged");
       if (leaf) {
         IndexEntry entry;
         entry.key = e.substr(0, e.size() - 4);
@@ -267,7 +278,8 @@ bool Engine::ReadIndexEntries(const TableDef& def, const RealIndex& index,
   if (!walk(index.root, 0)) return false;
   for (std::size_t i = 1; i < entries->size(); ++i) {
     if ((*entries)[i] < (*entries)[i - 1]) {
-      return Fail(error, "an index of table \"" + def.info.name + "\" is out of order (damaged file)");
+      return Fail(error,
+                  "an index of table \"" + def.info.name + "\" is out of order (damaged file)");
     }
   }
   return true;
@@ -331,13 +343,16 @@ bool Engine::WriteIndex(TableDef* def, std::size_t real_index, std::size_t first
   // how the tree was laid out; otherwise every page is rewritten.
   std::size_t keep = 0;
   if (!index->leaf_first.empty()) {
-    const auto it = std::upper_bound(index->leaf_first.begin(), index->leaf_first.end(), first_changed);
-    keep = it == index->leaf_first.begin() ? 0 : static_cast<std::size_t>(it - index->leaf_first.begin()) - 1;
+    const auto it =
+        std::upper_bound(index->leaf_first.begin(), index->leaf_first.end(), first_changed);
+    keep = it == index->leaf_first.begin()
+               ? 0
+               : static_cast<std::size_t>(it - index->leaf_first.begin()) - 1;
   }
-  std::vector<std::size_t> leaf_first(index->leaf_first.begin(),
-                                      index->leaf_first.begin() + static_cast<std::ptrdiff_t>(keep));
-  std::vector<std::uint32_t> leaf_pages(index->leaf_pages.begin(),
-                                        index->leaf_pages.begin() + static_cast<std::ptrdiff_t>(keep));
+  std::vector<std::size_t> leaf_first(
+      index->leaf_first.begin(), index->leaf_first.begin() + static_cast<std::ptrdiff_t>(keep));
+  std::vector<std::uint32_t> leaf_pages(
+      index->leaf_pages.begin(), index->leaf_pages.begin() + static_cast<std::ptrdiff_t>(keep));
   // Pages to reuse: the rewritten leaves' first, in order, then the rest of the tree.
   std::vector<std::uint32_t> pool(index->leaf_pages.begin() + static_cast<std::ptrdiff_t>(keep),
                                   index->leaf_pages.end());
@@ -380,8 +395,9 @@ bool Engine::WriteIndex(TableDef* def, std::size_t real_index, std::size_t first
     const std::size_t j = keep + k;
     const std::size_t from = starts.empty() ? 0 : starts[k];
     const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : tail.size();
-    const MdbPage page = BuildIndexPage(true, def->page, j > 0 ? leaf_pages[j - 1] : 0,
-                                        j + 1 < leaf_pages.size() ? leaf_pages[j + 1] : 0, tail, from, to);
+    const MdbPage page =
+        BuildIndexPage(true, def->page, j > 0 ? leaf_pages[j - 1] : 0,
+                       j + 1 < leaf_pages.size() ? leaf_pages[j + 1] : 0, tail, from, to);
     if (!write(leaf_pages[j], page)) return false;
   }
 
@@ -419,7 +435,8 @@ bool Engine::WriteIndex(TableDef* def, std::size_t real_index, std::size_t first
   std::vector<std::uint32_t> unused(pool.begin() + static_cast<std::ptrdiff_t>(pooled), pool.end());
   if (!AddToUsageMap(ri.used_pages, added_pages, unused, error)) return false;
   index->pages.assign(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(pooled));
-  index->pages.insert(index->pages.end(), leaf_pages.begin(), leaf_pages.begin() + static_cast<std::ptrdiff_t>(keep));
+  index->pages.insert(index->pages.end(), leaf_pages.begin(),
+                      leaf_pages.begin() + static_cast<std::ptrdiff_t>(keep));
   index->pages.insert(index->pages.end(), added_pages.begin(), added_pages.end());
   index->leaf_first = std::move(leaf_first);
   index->leaf_pages = std::move(leaf_pages);
@@ -436,7 +453,8 @@ bool Engine::WriteIndex(TableDef* def, std::size_t real_index, std::size_t first
   }
   std::uint8_t buf[4];
   Put32(buf, static_cast<std::uint32_t>(distinct));
-  return WriteDefinitionBytes(*def, kDefFirstIndexCounts + kRealIndexCountSize * real_index + 4, buf, 4, error);
+  return WriteDefinitionBytes(*def, kDefFirstIndexCounts + kRealIndexCountSize * real_index + 4,
+                              buf, 4, error);
 }
 
 }  // namespace brenvo::jet

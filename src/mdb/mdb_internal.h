@@ -38,7 +38,7 @@ struct RealIndex {
   std::uint32_t used_pages = 0;               // pointer to the index's usage map row
   std::uint32_t root = 0;                     // first page of the tree
   std::uint8_t flags = 0;
-  std::size_t definition_offset = 0;          // where its 52 bytes start in the definition
+  std::size_t definition_offset = 0;  // where its 52 bytes start in the definition
 };
 
 struct LogicalIndex {
@@ -56,8 +56,8 @@ struct LongValueMaps {
 struct TableDef {
   MdbTable info;
   std::uint32_t page = 0;
-  std::vector<std::uint8_t> bytes;    // the definition assembled from its pages
-  std::vector<std::uint32_t> pages;   // the pages it spans
+  std::vector<std::uint8_t> bytes;   // the definition assembled from its pages
+  std::vector<std::uint32_t> pages;  // the pages it spans
   std::uint8_t table_type = 0;
   std::uint16_t max_columns = 0;
   std::uint16_t var_columns = 0;
@@ -149,7 +149,7 @@ class Engine {
                                      const std::vector<IndexEntry>& expected);
   // An index as we last read or wrote it.
   struct CachedIndex {
-    std::vector<IndexEntry> entries;  // in order
+    std::vector<IndexEntry> entries;   // in order
     std::vector<std::uint32_t> pages;  // every page of its tree
     // Where each leaf starts in `entries`, and its page; known once we wrote the tree,
     // so that the next append rewrites only the leaves from the first new entry on.
@@ -188,8 +188,8 @@ class Engine {
   // Puts a row on a data or long-value page with room for it; its pointer in `pointer`.
   // `long_value_column` is the column number of a memo or OLE value, -1 for a table row.
   // `prefix` (may be empty) is stored in front of the row's bytes.
-  bool StoreRow(TableDef* def, int long_value_column, std::string_view prefix,
-                std::string_view row, std::uint32_t* pointer, std::string* error);
+  bool StoreRow(TableDef* def, int long_value_column, std::string_view prefix, std::string_view row,
+                std::uint32_t* pointer, std::string* error);
   // `values` points at one value per column (null pointers for nulls).
   bool EncodeRow(TableDef* def, const RowView& values, std::vector<std::uint8_t>* row,
                  std::string* error);

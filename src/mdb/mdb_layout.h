@@ -9,12 +9,18 @@
 
 namespace brenvo::jet {
 
-inline std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t U24(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16); }
+inline std::uint16_t U16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t U24(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16);
+}
 inline std::uint32_t U32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
-inline std::uint64_t U64(const std::uint8_t* p) { return U32(p) | (std::uint64_t(U32(p + 4)) << 32); }
+inline std::uint64_t U64(const std::uint8_t* p) {
+  return U32(p) | (std::uint64_t(U32(p + 4)) << 32);
+}
 inline void Put16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);

@@ -85,16 +85,19 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
     columns.push_back(col);
   }
   for (auto& col : columns) {
-    if (!need(pos + 2)) return Fail(error, "table definition cut short in its names (damaged file)");
+    if (!need(pos + 2))
+      return Fail(error, "table definition cut short in its names (damaged file)");
     std::size_t len = U16(&b[pos]);
     pos += 2;
-    if (!need(pos + len)) return Fail(error, "table definition cut short in its names (damaged file)");
+    if (!need(pos + len))
+      return Fail(error, "table definition cut short in its names (damaged file)");
     col.name = DecodeJetText(std::string_view(reinterpret_cast<const char*>(&b[pos]), len));
     pos += len;
   }
   def->real_indexes.clear();
   for (std::uint32_t i = 0; i < def->real_index_count; ++i, pos += kRealIndexSize) {
-    if (!need(pos + kRealIndexSize)) return Fail(error, "table definition cut short in its indexes (damaged file)");
+    if (!need(pos + kRealIndexSize))
+      return Fail(error, "table definition cut short in its indexes (damaged file)");
     RealIndex ri;
     ri.definition_offset = pos;
     for (int k = 0; k < 10; ++k) {
@@ -109,17 +112,20 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
   }
   std::vector<LogicalIndex> logical;
   for (std::uint32_t i = 0; i < def->logical_index_count; ++i, pos += kLogicalIndexSize) {
-    if (!need(pos + kLogicalIndexSize)) return Fail(error, "table definition cut short in its indexes (damaged file)");
+    if (!need(pos + kLogicalIndexSize))
+      return Fail(error, "table definition cut short in its indexes (damaged file)");
     LogicalIndex li;
     li.real_index = U32(&b[pos + 8]);
     li.type = b[pos + 23];
     logical.push_back(li);
   }
   for (auto& li : logical) {
-    if (!need(pos + 2)) return Fail(error, "table definition cut short in its index names (damaged file)");
+    if (!need(pos + 2))
+      return Fail(error, "table definition cut short in its index names (damaged file)");
     std::size_t len = U16(&b[pos]);
     pos += 2;
-    if (!need(pos + len)) return Fail(error, "table definition cut short in its index names (damaged file)");
+    if (!need(pos + len))
+      return Fail(error, "table definition cut short in its index names (damaged file)");
     li.name = DecodeJetText(std::string_view(reinterpret_cast<const char*>(&b[pos]), len));
     pos += len;
     if (li.real_index >= def->real_index_count) {
@@ -160,7 +166,8 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
   }
   for (const auto& col : columns) {
     if (col.number >= def->max_columns && def->max_columns != 0) {
-      return Fail(error, "column \"" + col.name + "\" lies past the table's row layout (damaged file)");
+      return Fail(error,
+                  "column \"" + col.name + "\" lies past the table's row layout (damaged file)");
     }
   }
   return true;
@@ -239,7 +246,8 @@ bool Engine::ReadLongValue(const std::uint8_t* field, std::size_t size, std::str
 bool Engine::DecodeFixed(const MdbColumn& col, const std::uint8_t* p, std::size_t avail,
                          MdbValue* v, std::string* error) const {
   auto need = [&](std::size_t n) {
-    return avail >= n || Fail(error, "a value of column \"" + col.name + "\" is cut short (damaged file)");
+    return avail >= n ||
+           Fail(error, "a value of column \"" + col.name + "\" is cut short (damaged file)");
   };
   switch (col.type) {
     case MdbType::kByte:
@@ -280,9 +288,8 @@ bool Engine::DecodeFixed(const MdbColumn& col, const std::uint8_t* p, std::size_
     case MdbType::kGuid: {
       if (!need(16)) return false;
       char buf[48];
-      std::snprintf(buf, sizeof buf,
-                    "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", U32(p), U16(p + 4),
-                    U16(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
+      std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", U32(p),
+                    U16(p + 4), U16(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
       *v = MdbValue::Text(buf);
       return true;
     }
@@ -328,26 +335,32 @@ bool Engine::DecodeFixed(const MdbColumn& col, const std::uint8_t* p, std::size_
   return true;
 }
 
-bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t size,
-                       MdbRow* out, std::string* error, const std::vector<bool>* wanted) const {
-  if (size < 2) return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
+bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t size, MdbRow* out,
+                       std::string* error, const std::vector<bool>* wanted) const {
+  if (size < 2)
+    return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
   const std::size_t columns_in_row = U16(row);
   const std::size_t mask_size = (columns_in_row + 7) / 8;
-  if (size < 2 + mask_size) return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
+  if (size < 2 + mask_size)
+    return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
   const std::uint8_t* mask = row + size - mask_size;
   auto present = [&](int number) {
-    return static_cast<std::size_t>(number) < columns_in_row && (mask[number / 8] >> (number % 8)) & 1;
+    return static_cast<std::size_t>(number) < columns_in_row &&
+           (mask[number / 8] >> (number % 8)) & 1;
   };
   std::size_t var_count = 0;
   std::vector<std::size_t> var_offsets;  // var_count + 1 entries, the last one the end
   const bool has_var = std::any_of(def.info.columns.begin(), def.info.columns.end(),
                                    [](const MdbColumn& c) { return !c.IsFixedLength(); });
   if (has_var) {
-    if (size < 2 + mask_size + 2) return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
+    if (size < 2 + mask_size + 2)
+      return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
     const std::size_t tail = size - mask_size - 2;
     var_count = U16(row + tail);
-    if (tail < 2 * var_count + 2) return Fail(error, "a row of table \"" + def.info.name + "\" is damaged");
-    for (std::size_t i = 0; i < var_count; ++i) var_offsets.push_back(U16(row + tail - 2 * (i + 1)));
+    if (tail < 2 * var_count + 2)
+      return Fail(error, "a row of table \"" + def.info.name + "\" is damaged");
+    for (std::size_t i = 0; i < var_count; ++i)
+      var_offsets.push_back(U16(row + tail - 2 * (i + 1)));
     var_offsets.push_back(U16(row + tail - 2 * var_count - 2));  // end of the variable data
   }
   out->assign(def.info.columns.size(), MdbValue{});
@@ -369,7 +382,8 @@ bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t
     if (static_cast<std::size_t>(col.var_index) >= var_count) continue;
     const std::size_t from = var_offsets[col.var_index];
     std::size_t to = var_offsets[col.var_index + 1];
-    if (to < from || to > size) return Fail(error, "a row of table \"" + def.info.name + "\" is damaged");
+    if (to < from || to > size)
+      return Fail(error, "a row of table \"" + def.info.name + "\" is damaged");
     const std::uint8_t* p = row + from;
     const std::size_t n = to - from;
     switch (col.type) {
@@ -414,7 +428,8 @@ bool Engine::ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pag
     const std::uint32_t first = U32(m + 1);
     for (std::size_t i = 5; i < map.size(); ++i) {
       for (int bit = 0; bit < 8; ++bit) {
-        if (m[i] >> bit & 1) pages->push_back(first + static_cast<std::uint32_t>((i - 5) * 8 + bit));
+        if (m[i] >> bit & 1)
+          pages->push_back(first + static_cast<std::uint32_t>((i - 5) * 8 + bit));
       }
     }
   } else if (m[0] == 0x01) {
@@ -423,7 +438,8 @@ bool Engine::ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pag
       const std::uint32_t map_page = U32(m + 1 + 4 * i);
       if (map_page == 0) continue;
       if (!ReadPage(map_page, &mp, error)) return false;
-      if (mp[0] != kPageUsageMap) return Fail(error, "a page usage map points to the wrong page (damaged file)");
+      if (mp[0] != kPageUsageMap)
+        return Fail(error, "a page usage map points to the wrong page (damaged file)");
       for (std::size_t b = 4; b < kMdbPageSize; ++b) {
         for (int bit = 0; bit < 8; ++bit) {
           if (mp[b] >> bit & 1) {
@@ -436,14 +452,16 @@ bool Engine::ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pag
     return Fail(error, "a page usage map of an unknown kind (damaged file)");
   }
   for (std::uint32_t p : *pages) {
-    if (p >= PageCount()) return Fail(error, "a page usage map names pages past the end of the file (damaged file)");
+    if (p >= PageCount())
+      return Fail(error, "a page usage map names pages past the end of the file (damaged file)");
   }
   return true;
 }
 
-bool Engine::ForEachStoredRow(const TableDef& def,
-                              const std::function<bool(std::uint32_t, int, const std::uint8_t*, std::size_t)>& visit,
-                              std::string* error) const {
+bool Engine::ForEachStoredRow(
+    const TableDef& def,
+    const std::function<bool(std::uint32_t, int, const std::uint8_t*, std::size_t)>& visit,
+    std::string* error) const {
   std::vector<std::uint32_t> pages;
   if (!ReadUsageMap(def.used_pages, &pages, error)) return false;
   MdbPage page, target;
@@ -455,19 +473,22 @@ bool Engine::ForEachStoredRow(const TableDef& def,
       std::size_t start = 0, end = 0;
       std::uint16_t flags = 0;
       if (!RowBounds(page, r, &start, &end, &flags)) {
-        return Fail(error, "page " + std::to_string(p) + " of table \"" + def.info.name + "\" is damaged");
+        return Fail(error,
+                    "page " + std::to_string(p) + " of table \"" + def.info.name + "\" is damaged");
       }
       if (flags & kRowDeleted) continue;
       if (flags & kRowLookup) {
         // A row that outgrew its page moved; this stub says where. The moved row itself is
         // flagged deleted on its new page, so the scan meets it only through here.
-        if (end - start < 4) return Fail(error, "a moved row of table \"" + def.info.name + "\" is damaged");
+        if (end - start < 4)
+          return Fail(error, "a moved row of table \"" + def.info.name + "\" is damaged");
         const std::uint32_t pointer = U32(&page[start]);
         if (!ReadPage(pointer >> 8, &target, error)) return false;
         std::size_t ts = 0, te = 0;
         std::uint16_t tf = 0;
         if (target[0] != kPageData || !RowBounds(target, pointer & 0xFF, &ts, &te, &tf)) {
-          return Fail(error, "a moved row of table \"" + def.info.name + "\" is missing (damaged file)");
+          return Fail(error,
+                      "a moved row of table \"" + def.info.name + "\" is missing (damaged file)");
         }
         if (!visit(pointer >> 8, pointer & 0xFF, &target[ts], te - ts)) return true;
         continue;

@@ -133,7 +133,8 @@ bool ParseGuid(const std::string& text, std::uint8_t out[16]) {
   }
   if (hex.size() != 32) return false;
   std::uint8_t raw[16];
-  for (int i = 0; i < 16; ++i) raw[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  for (int i = 0; i < 16; ++i)
+    raw[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
   // The first three groups are stored little-endian.
   const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
   for (int i = 0; i < 16; ++i) out[i] = raw[order[i]];
@@ -207,10 +208,10 @@ std::string ValueText(const MdbValue& v) {
   return v.kind == MdbValue::Kind::kText || v.kind == MdbValue::Kind::kBinary ? v.text : v.ToText();
 }
 
-
 // Converts a value for a column of a fixed-size type (booleans give one byte, 0 or 1) into
 // its stored bytes at `f`; false with the reason when it does not fit.
-bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f, std::string* error) {
+bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f,
+                      std::string* error) {
   auto bad = [&](const std::string& what) {
     return Fail(error, "column \"" + col.name + "\": " + what + " \"" + ValueText(v) + "\"");
   };
@@ -243,7 +244,8 @@ bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f, 
   switch (col.type) {
     case MdbType::kBoolean: {
       bool b = v.integer != 0;
-      if (v.kind == MdbValue::Kind::kText && !ParseBoolean(v.text, &b)) return bad("not a yes/no value:");
+      if (v.kind == MdbValue::Kind::kText && !ParseBoolean(v.text, &b))
+        return bad("not a yes/no value:");
       if (v.kind == MdbValue::Kind::kDouble) b = v.number != 0;
       f[0] = b ? 1 : 0;
       return true;
@@ -308,9 +310,16 @@ bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f, 
 
 bool IsFixedSizeType(MdbType type) {
   switch (type) {
-    case MdbType::kBoolean: case MdbType::kByte: case MdbType::kInteger: case MdbType::kLong:
-    case MdbType::kMoney: case MdbType::kSingle: case MdbType::kDouble: case MdbType::kDateTime:
-    case MdbType::kGuid: case MdbType::kNumeric:
+    case MdbType::kBoolean:
+    case MdbType::kByte:
+    case MdbType::kInteger:
+    case MdbType::kLong:
+    case MdbType::kMoney:
+    case MdbType::kSingle:
+    case MdbType::kDouble:
+    case MdbType::kDateTime:
+    case MdbType::kGuid:
+    case MdbType::kNumeric:
       return true;
     default:
       return false;

@@ -20,17 +20,25 @@ constexpr std::size_t kMaxCompressedChars = 1024;
 
 int FixedSize(const MdbColumn& col) {
   switch (col.type) {
-    case MdbType::kBoolean: return 0;
-    case MdbType::kByte: return 1;
-    case MdbType::kInteger: return 2;
+    case MdbType::kBoolean:
+      return 0;
+    case MdbType::kByte:
+      return 1;
+    case MdbType::kInteger:
+      return 2;
     case MdbType::kLong:
-    case MdbType::kSingle: return 4;
+    case MdbType::kSingle:
+      return 4;
     case MdbType::kMoney:
     case MdbType::kDouble:
-    case MdbType::kDateTime: return 8;
-    case MdbType::kGuid: return 16;
-    case MdbType::kNumeric: return 17;
-    default: return col.length;
+    case MdbType::kDateTime:
+      return 8;
+    case MdbType::kGuid:
+      return 16;
+    case MdbType::kNumeric:
+      return 17;
+    default:
+      return col.length;
   }
 }
 
@@ -42,10 +50,20 @@ std::string Engine::AppendRefusal(const TableDef& def) const {
   if (!file_.writable()) return "the database is open for reading only";
   for (const auto& col : def.info.columns) {
     switch (col.type) {
-      case MdbType::kBoolean: case MdbType::kByte: case MdbType::kInteger: case MdbType::kLong:
-      case MdbType::kMoney: case MdbType::kSingle: case MdbType::kDouble: case MdbType::kDateTime:
-      case MdbType::kBinary: case MdbType::kText: case MdbType::kOle: case MdbType::kMemo:
-      case MdbType::kGuid: case MdbType::kNumeric:
+      case MdbType::kBoolean:
+      case MdbType::kByte:
+      case MdbType::kInteger:
+      case MdbType::kLong:
+      case MdbType::kMoney:
+      case MdbType::kSingle:
+      case MdbType::kDouble:
+      case MdbType::kDateTime:
+      case MdbType::kBinary:
+      case MdbType::kText:
+      case MdbType::kOle:
+      case MdbType::kMemo:
+      case MdbType::kGuid:
+      case MdbType::kNumeric:
         break;
       default:
         return "column \"" + col.name + "\" has a type (" + MdbTypeName(col.type) +
@@ -99,8 +117,7 @@ const Engine::TableCheck& Engine::CheckForAppend(const TableDef& def) const {
     const std::string count = RowCountDisagreement(def, summary.rows);
     if (!count.empty()) return "the table " + count;
     for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
-      const std::string difference =
-          IndexDifference(indexes[i].entries, summary.index_entries[i]);
+      const std::string difference = IndexDifference(indexes[i].entries, summary.index_entries[i]);
       if (!difference.empty()) {
         return "index \"" + RealIndexName(def, i) + "\" " + difference + " (damaged file)";
       }
@@ -136,9 +153,11 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
     bool fits = true;
     for (std::uint32_t p : add) fits = fits && p >= first && p - first < bits;
     if (fits) {
-      for (std::uint32_t p : add) map[5 + (p - first) / 8] |= static_cast<std::uint8_t>(1u << ((p - first) % 8));
+      for (std::uint32_t p : add)
+        map[5 + (p - first) / 8] |= static_cast<std::uint8_t>(1u << ((p - first) % 8));
       for (std::uint32_t p : remove) {
-        if (p >= first && p - first < bits) map[5 + (p - first) / 8] &= static_cast<std::uint8_t>(~(1u << ((p - first) % 8)));
+        if (p >= first && p - first < bits)
+          map[5 + (p - first) / 8] &= static_cast<std::uint8_t>(~(1u << ((p - first) % 8)));
       }
       return true;
     }
@@ -190,7 +209,8 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
     }
     MdbPage* mp = file_.PageForWrite(map_page, error);
     if (mp == nullptr) return false;
-    if ((*mp)[0] != kPageUsageMap) return Fail(error, "a page usage map points to the wrong page (damaged file)");
+    if ((*mp)[0] != kPageUsageMap)
+      return Fail(error, "a page usage map points to the wrong page (damaged file)");
     const std::size_t bit = p % kMapPageBits;
     if (on) {
       (*mp)[4 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
@@ -270,7 +290,8 @@ bool Engine::UpdateGlobalMap(std::uint32_t first_new_page, std::string* error) {
         Put16(&rebuilt[kDataRowOffsets + 2 * r], static_cast<std::uint32_t>(at));
       }
       Put16(&rebuilt[kDataRowCount], static_cast<std::uint32_t>(bytes.size()));
-      Put16(&rebuilt[kDataFreeSpace], static_cast<std::uint32_t>(at - kDataRowOffsets - 2 * bytes.size()));
+      Put16(&rebuilt[kDataFreeSpace],
+            static_cast<std::uint32_t>(at - kDataRowOffsets - 2 * bytes.size()));
       file_.WritePage(1, rebuilt);
       return true;
     }
@@ -334,7 +355,8 @@ bool Engine::UpdateGlobalMap(std::uint32_t first_new_page, std::string* error) {
       }
     }
   }
-  if (end_page > slots * kMapPageBits) return Fail(error, "the file is too large for its map of free pages");
+  if (end_page > slots * kMapPageBits)
+    return Fail(error, "the file is too large for its map of free pages");
   file_.WritePage(1, page);
   return true;
 }
@@ -348,7 +370,8 @@ bool Engine::WriteDefinitionBytes(const TableDef& def, std::size_t offset, const
       page_index = 1 + rest / (kMdbPageSize - kDefContinuation);
       in_page = kDefContinuation + rest % (kMdbPageSize - kDefContinuation);
     }
-    if (page_index >= def.pages.size()) return Fail(error, "table definition too short (damaged file)");
+    if (page_index >= def.pages.size())
+      return Fail(error, "table definition too short (damaged file)");
     MdbPage page;
     if (!ReadPage(def.pages[page_index], &page, error)) return false;
     const std::size_t n = std::min(size - i, kMdbPageSize - in_page);
@@ -364,7 +387,8 @@ bool Engine::StoreRow(TableDef* def, int long_value_column, std::string_view pre
   const std::size_t size = prefix.size() + row.size();
   if (size > kMaxRowSize) return Fail(error, "a row is too large for a page");
   const bool long_value = long_value_column >= 0;
-  std::uint32_t& current = long_value ? def->current_lval_page[long_value_column] : def->current_data_page;
+  std::uint32_t& current =
+      long_value ? def->current_lval_page[long_value_column] : def->current_data_page;
   const std::uint32_t owner = long_value ? kLvalOwner : def->page;
   std::uint32_t used_map = def->used_pages, free_map = def->free_pages;
   if (long_value) {
@@ -468,7 +492,8 @@ bool Engine::EncodeRow(TableDef* def, const RowView& values, std::vector<std::ui
     slots = std::max(slots, col.number + 1);
     if (col.type == MdbType::kBoolean) continue;
     if (col.IsFixedLength()) {
-      fixed_size = std::max<std::size_t>(fixed_size, static_cast<std::size_t>(col.fixed_offset + FixedSize(col)));
+      fixed_size = std::max<std::size_t>(
+          fixed_size, static_cast<std::size_t>(col.fixed_offset + FixedSize(col)));
     } else {
       var_count = std::max(var_count, col.var_index + 1);
     }
@@ -493,10 +518,12 @@ bool Engine::EncodeRow(TableDef* def, const RowView& values, std::vector<std::ui
     std::uint8_t* f = col.IsFixedLength() ? &fixed[col.fixed_offset] : nullptr;
     switch (col.type) {
       case MdbType::kText: {
-        std::string bytes = EncodeUtf16Le(ValueText(v), static_cast<std::size_t>(col.TextCapacity()));
+        std::string bytes =
+            EncodeUtf16Le(ValueText(v), static_cast<std::size_t>(col.TextCapacity()));
         if (col.IsCompressedText()) bytes = CompressJetText(bytes);
         if (f != nullptr) {
-          std::memcpy(f, bytes.data(), std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(col.length)));
+          std::memcpy(f, bytes.data(),
+                      std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(col.length)));
         } else {
           var[col.var_index].assign(bytes.begin(), bytes.end());
         }
@@ -555,7 +582,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
                         std::vector<std::int64_t>* auto_numbers, std::string* error) {
   std::string refusal = AppendRefusal(*def);
   if (refusal.empty()) refusal = CheckForAppend(*def).refusal;
-  if (!refusal.empty()) return Fail(error, "rows cannot be added to table \"" + def->info.name + "\": " + refusal);
+  if (!refusal.empty())
+    return Fail(error, "rows cannot be added to table \"" + def->info.name + "\": " + refusal);
   if (rows.empty()) return true;
   const std::uint32_t first_new_page = PageCount();
 
@@ -617,7 +645,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       const MdbColumn& col = def->info.columns[k];
       if (k < given.size()) values[k] = &given[k];
       if (col.IsAutoNumber()) {
-        if (last_auto >= static_cast<std::uint32_t>(INT32_MAX)) return Fail(error, "the AutoNumber of table \"" + def->info.name + "\" is exhausted");
+        if (last_auto >= static_cast<std::uint32_t>(INT32_MAX))
+          return Fail(error, "the AutoNumber of table \"" + def->info.name + "\" is exhausted");
         autos[k] = MdbValue::Integer(++last_auto);
         values[k] = &autos[k];
         if (auto_numbers != nullptr) auto_numbers->push_back(last_auto);
@@ -627,7 +656,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
     // Index keys come from the values as stored (a text given for a number column is
     // converted first).
     for (std::size_t k : key_columns) {
-      if (values[k] == nullptr || values[k]->IsNull() || values[k]->kind != MdbValue::Kind::kText) continue;
+      if (values[k] == nullptr || values[k]->IsNull() || values[k]->kind != MdbValue::Kind::kText)
+        continue;
       std::uint8_t stored[32] = {};
       if (!EncodeFixedValue(def->info.columns[k], *values[k], stored, error) ||
           !DecodeFixed(def->info.columns[k], stored, sizeof stored, &canonical[k], error)) {
@@ -636,7 +666,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       values[k] = &canonical[k];
     }
     std::uint32_t pointer = 0;
-    if (!StoreRow(def, -1, {}, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+    if (!StoreRow(def, -1, {},
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                   &pointer, error)) {
       return false;
     }
@@ -677,7 +708,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
     for (std::size_t k = 0; k < added.size(); ++k) {
       const IndexEntry& e = added[k];
       if (required && has_null(e.key)) {
-        return Fail(error, "index \"" + name + "\" of table \"" + def->info.name + "\" needs a value");
+        return Fail(error,
+                    "index \"" + name + "\" of table \"" + def->info.name + "\" needs a value");
       }
       if (!unique || has_null(e.key)) continue;
       // Keys without nulls have one length per index, so equal keys sit together.

@@ -34,7 +34,8 @@ bool WriteVector(int fd, iovec* pages, std::size_t count, off_t offset) {
   ssize_t n = ::pwritev(fd, pages, static_cast<int>(count), offset);
   if (n == static_cast<ssize_t>(count * kMdbPageSize)) return true;
   for (std::size_t i = 0; i < count; ++i) {
-    if (!WriteAll(fd, pages[i].iov_base, kMdbPageSize, offset + static_cast<off_t>(i * kMdbPageSize))) {
+    if (!WriteAll(fd, pages[i].iov_base, kMdbPageSize,
+                  offset + static_cast<off_t>(i * kMdbPageSize))) {
       return false;
     }
   }
@@ -144,8 +145,9 @@ bool PageFile::Open(const std::filesystem::path& path, bool writable, std::strin
     return false;
   }
   if (st.st_size % static_cast<off_t>(kMdbPageSize) != 0) {
-    *error = "the file length is not a whole number of 4 KB pages: the file is truncated or "
-             "not a Jet 4 database";
+    *error =
+        "the file length is not a whole number of 4 KB pages: the file is truncated or "
+        "not a Jet 4 database";
     Close();
     return false;
   }
@@ -288,7 +290,8 @@ void PageFile::AbandonCommit(bool journaled, std::string* error) {
     *error += " (the file will be restored from its journal when next opened)";
     writable_ = false;
   } else if (!journaled) {
-    [[maybe_unused]] int rc = ::ftruncate(fd_, static_cast<off_t>(stable_page_count_) * kMdbPageSize);
+    [[maybe_unused]] int rc =
+        ::ftruncate(fd_, static_cast<off_t>(stable_page_count_) * kMdbPageSize);
   }
 }
 

@@ -75,7 +75,7 @@ class PageFile {
   std::filesystem::path path_;
   int fd_ = -1;
   bool writable_ = false;
-  std::uint32_t page_count_ = 0;        // including pages appended in the transaction
+  std::uint32_t page_count_ = 0;         // including pages appended in the transaction
   std::uint32_t stable_page_count_ = 0;  // pages on disk when the transaction began
   std::map<std::uint32_t, MdbPage> dirty_;
   // Pages recently read or written, as they are on disk; we are the file's only writer.

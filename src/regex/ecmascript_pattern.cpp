@@ -254,8 +254,14 @@ class Translator {
     }
     const char c = p_[pos_];
     switch (c) {
-      case 'd': case 'w': case 'b': case 'B':
-      case 'n': case 'r': case 't': case 'f':
+      case 'd':
+      case 'w':
+      case 'b':
+      case 'B':
+      case 'n':
+      case 'r':
+      case 't':
+      case 'f':
         out_.source += '\\';
         out_.source += c;
         ++pos_;
@@ -358,7 +364,10 @@ class Translator {
     }
     const char c = p_[pos_];
     switch (c) {
-      case 'd': case 'D': case 'w': case 'W':
+      case 'd':
+      case 'D':
+      case 'w':
+      case 'W':
         atom.is_set = true;
         atom.set_items = {'\\', c};
         ++pos_;
@@ -369,12 +378,30 @@ class Translator {
         atom.set_items = c == 's' ? kSpaceItems : kNonSpaceItems;
         ++pos_;
         return atom;
-      case 'b': atom.value = 0x08; ++pos_; return atom;
-      case 'n': atom.value = 0x0A; ++pos_; return atom;
-      case 'r': atom.value = 0x0D; ++pos_; return atom;
-      case 't': atom.value = 0x09; ++pos_; return atom;
-      case 'f': atom.value = 0x0C; ++pos_; return atom;
-      case 'v': atom.value = 0x0B; ++pos_; return atom;
+      case 'b':
+        atom.value = 0x08;
+        ++pos_;
+        return atom;
+      case 'n':
+        atom.value = 0x0A;
+        ++pos_;
+        return atom;
+      case 'r':
+        atom.value = 0x0D;
+        ++pos_;
+        return atom;
+      case 't':
+        atom.value = 0x09;
+        ++pos_;
+        return atom;
+      case 'f':
+        atom.value = 0x0C;
+        ++pos_;
+        return atom;
+      case 'v':
+        atom.value = 0x0B;
+        ++pos_;
+        return atom;
       case 'c':
         if (!ParseControl(true, &atom.value)) atom.value = '\\';  // 'c' comes next
         return atom;
@@ -468,11 +495,11 @@ class Translator {
 }  // namespace
 
 std::size_t TranslatedPattern::OriginalOffset(std::size_t source_offset) const {
-  auto it = std::upper_bound(
-      offsets.begin(), offsets.end(), source_offset,
-      [](std::size_t value, const std::pair<std::size_t, std::size_t>& entry) {
-        return value < entry.first;
-      });
+  auto it =
+      std::upper_bound(offsets.begin(), offsets.end(), source_offset,
+                       [](std::size_t value, const std::pair<std::size_t, std::size_t>& entry) {
+                         return value < entry.first;
+                       });
   if (it == offsets.begin()) return 0;
   return std::prev(it)->second;
 }

@@ -93,7 +93,7 @@ class Utf16Cursor {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     std::uint64_t w;
     std::memcpy(&w, s_.data() + at, 8);
-    const std::uint64_t starts = (~w | (w << 1)) & kHigh & mask;                  // not 10xxxxxx
+    const std::uint64_t starts = (~w | (w << 1)) & kHigh & mask;                   // not 10xxxxxx
     const std::uint64_t four = w & (w << 1) & (w << 2) & (w << 3) & kHigh & mask;  // 1111xxxx
     return (((starts >> 7) + (four >> 7)) * kOnes) >> 56;
   }
@@ -117,8 +117,8 @@ class Utf16Cursor {
       for (; blocks < 255 && byte_ + 16 <= byte; ++blocks, byte_ += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_.data() + byte_));
         continuations = _mm_sub_epi8(continuations, _mm_cmplt_epi8(x, below_c0));
-        fours = _mm_sub_epi8(
-            fours, _mm_and_si128(_mm_cmpgt_epi8(x, above_ef), _mm_cmplt_epi8(x, zero)));
+        fours = _mm_sub_epi8(fours,
+                             _mm_and_si128(_mm_cmpgt_epi8(x, above_ef), _mm_cmplt_epi8(x, zero)));
       }
       units_ += 16 * blocks - sum(continuations) + sum(fours);
     }
@@ -294,9 +294,8 @@ void RegexObject::Impl::Compile() {
 
   int error_code = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* new_code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options,
-                    &error_code, &offset, nullptr);
+  pcre2_code* new_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
+                                       options, &error_code, &offset, nullptr);
   if (new_code == nullptr) {
     PCRE2_UCHAR buffer[256];
     if (pcre2_get_error_message(error_code, buffer, sizeof buffer) < 0) buffer[0] = 0;
@@ -446,8 +445,7 @@ void RegexObject::Impl::RunMatches(std::string_view s, std::vector<RegexMatch>& 
 RegexObject::RegexObject() : impl_(std::make_unique<Impl>()) {}
 RegexObject::~RegexObject() = default;
 
-bool RegexObject::Create(std::string_view pattern, bool ignore_case, bool multiline,
-                         bool global) {
+bool RegexObject::Create(std::string_view pattern, bool ignore_case, bool multiline, bool global) {
   const unsigned bits = (ignore_case ? kIgnoreCaseBit : 0u) | (multiline ? kMultilineBit : 0u) |
                         (global ? kGlobalBit : 0u);
   if (pattern == impl_->pattern && bits == impl_->bits) return true;
@@ -476,18 +474,17 @@ int RegexObject::ForEachMatch(std::string_view subject,
   views.resize(group_count);
   MatchView view;
   view.groups = views;
-  const std::size_t count = impl_->ScanMatches(
-      subject, [&](std::size_t start, std::size_t end, const PCRE2_SIZE* ovector) {
-        for (std::size_t g = 1; g <= group_count; ++g) {
-          const PCRE2_SIZE g_start = ovector[2 * g];
-          views[g - 1] = g_start == PCRE2_UNSET
-                             ? std::string_view()
-                             : subject.substr(g_start, ovector[2 * g + 1] - g_start);
-        }
-        view.text = subject.substr(start, end - start);
-        view.byte_offset = start;
-        on_match(view);
-      });
+  const std::size_t count = impl_->ScanMatches(subject, [&](std::size_t start, std::size_t end,
+                                                            const PCRE2_SIZE* ovector) {
+    for (std::size_t g = 1; g <= group_count; ++g) {
+      const PCRE2_SIZE g_start = ovector[2 * g];
+      views[g - 1] = g_start == PCRE2_UNSET ? std::string_view()
+                                            : subject.substr(g_start, ovector[2 * g + 1] - g_start);
+    }
+    view.text = subject.substr(start, end - start);
+    view.byte_offset = start;
+    on_match(view);
+  });
   return static_cast<int>(count);
 }
 
@@ -525,8 +522,7 @@ std::string RegexObject::Replace(std::string_view subject, std::string_view repl
   const std::vector<RegexMatch>& matches = impl_->replace_matches;
   if (matches.empty()) return std::string(subject);
 
-  const std::vector<ReplacementPiece> pieces =
-      ParseReplacement(replacement, impl_->group_count);
+  const std::vector<ReplacementPiece> pieces = ParseReplacement(replacement, impl_->group_count);
   std::string result;
   result.reserve(subject.size() + subject.size() / 8);
   std::size_t copied = 0;

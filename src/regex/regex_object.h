@@ -18,9 +18,9 @@ namespace brenvo {
 class StopFlag;
 
 struct RegexMatch {
-  std::size_t byte_offset = 0;   // into the subject of the last Execute
+  std::size_t byte_offset = 0;  // into the subject of the last Execute
   std::size_t byte_length = 0;
-  std::size_t first_index = 0;   // the same, in UTF-16 code units (for callers that select text)
+  std::size_t first_index = 0;  // the same, in UTF-16 code units (for callers that select text)
   std::size_t length = 0;
   // Byte ranges of the capture groups; a group that took no part in the match has none.
   struct Group {
@@ -62,8 +62,7 @@ class RegexObject {
   // list is kept, so Matches() and the match texts still tell the last Execute. Returns the
   // number of matches; the global flag, the stop flag and the backtracking bound act as for
   // Execute. on_match must not use this object.
-  int ForEachMatch(std::string_view subject,
-                   const std::function<void(const MatchView&)>& on_match);
+  int ForEachMatch(std::string_view subject, const std::function<void(const MatchView&)>& on_match);
   // Number of capture groups of the pattern; 0 for an invalid one.
   int GroupCount();
 
@@ -91,7 +90,7 @@ class RegexObject {
   // Why the pattern is invalid (in Chinese where PCRE2's message has a common Chinese form,
   // else PCRE2's own), empty for a valid one.
   std::string ErrorMessage() const;
-  std::size_t ErrorOffset() const;       // character offset in the pattern of the error
+  std::size_t ErrorOffset() const;  // character offset in the pattern of the error
   // Whether the last Execute or Replace stopped at the backtracking bound (a pattern that
   // backtracks without end is cut off there; the matches found before it stand).
   bool LimitReached() const;

@@ -65,9 +65,8 @@ std::vector<std::filesystem::path> ListFolderFiles(const std::filesystem::path& 
   }
   RegexObject name_regex;
   name_regex.Create(EscapeWildcard(f));
-  return ListFiles(folder, [&name_regex](std::string_view name) {
-    return name_regex.Execute(name) > 0;
-  });
+  return ListFiles(folder,
+                   [&name_regex](std::string_view name) { return name_regex.Execute(name) > 0; });
 }
 
 int DefaultBatchThreads() {
@@ -147,7 +146,8 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
       }
     }
   }
-  threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), inputs.size()));
+  threads =
+      static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), inputs.size()));
 
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> written{0};
@@ -191,9 +191,8 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
         std::size_t row = 0;
         int count = 0;
         if (whole_match_lines) {
-          count = regex.ForEachMatch(decoded.text, [&out](const MatchView& m) {
-            out.append(m.text).append("\r\n");
-          });
+          count = regex.ForEachMatch(
+              decoded.text, [&out](const MatchView& m) { out.append(m.text).append("\r\n"); });
         } else {
           count = regex.ForEachMatch(decoded.text, [&](const MatchView& m) {
             groups.assign(m.groups.begin(), m.groups.end());

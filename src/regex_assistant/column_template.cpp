@@ -14,7 +14,8 @@ ColumnTemplate::ColumnTemplate(std::string_view text, std::size_t group_count)
   const std::string_view t = text_;
   std::size_t literal_start = 0;
   auto flush = [&](std::size_t end) {
-    if (end > literal_start) pieces_.push_back({Piece::kLiteral, literal_start, end - literal_start});
+    if (end > literal_start)
+      pieces_.push_back({Piece::kLiteral, literal_start, end - literal_start});
   };
   std::size_t i = 0;
   while (i < t.size()) {

@@ -25,8 +25,8 @@ struct RegexFlags {
 // Why a pattern found nothing, for the header and the status line.
 struct PatternProblem {
   bool valid = true;
-  std::string message;      // PCRE2's message for an invalid pattern
-  std::size_t offset = 0;   // characters of the pattern before the error
+  std::string message;         // PCRE2's message for an invalid pattern
+  std::size_t offset = 0;      // characters of the pattern before the error
   bool limit_reached = false;  // backtracking without end was cut off
 };
 
@@ -38,7 +38,7 @@ class ExtractionPreview {
 
   std::size_t RowCount() const { return matches_.size(); }
   int GroupCount() const { return group_count_; }
-  std::string_view MatchText(std::size_t row) const;          // row is 0-based
+  std::string_view MatchText(std::size_t row) const;             // row is 0-based
   std::string_view GroupText(std::size_t row, int group) const;  // group is 1-based
   std::vector<std::string_view> GroupTexts(std::size_t row) const;
   const RegexMatch& Match(std::size_t row) const { return matches_[row]; }

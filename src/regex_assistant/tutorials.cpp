@@ -96,8 +96,7 @@ std::optional<std::filesystem::path> WriteTutorial(const std::filesystem::path& 
   const bool beginner = which == Tutorial::kBeginner;
   const std::filesystem::path path =
       folder / PathFromUtf8(beginner ? kBeginnerName : kIntroductionName);
-  const std::string bytes =
-      beginner ? std::string(kBeginnerHtml) : ToAnsiBytes(kIntroductionText);
+  const std::string bytes = beginner ? std::string(kBeginnerHtml) : ToAnsiBytes(kIntroductionText);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return std::nullopt;
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -17,8 +17,8 @@ struct HomeSources {
   std::optional<std::string> home_argument;     // --home DIR
   std::optional<std::string> home_environment;  // VARIMOND_HOME, REXOLO_HOME, MUTACOD_HOME
   std::filesystem::path executable_dir;
-  std::optional<std::string> xdg_data_home;     // $XDG_DATA_HOME
-  std::optional<std::string> user_home;         // $HOME
+  std::optional<std::string> xdg_data_home;  // $XDG_DATA_HOME
+  std::optional<std::string> user_home;      // $HOME
 };
 
 // "VARIMOND_HOME" for "Varimond".

@@ -97,8 +97,7 @@ std::optional<ValueSpan> FindKeyValue(std::string_view buffer, std::size_t heade
   return std::nullopt;
 }
 
-std::optional<std::string_view> ReadSettingValue(std::string_view buffer,
-                                                 std::string_view section,
+std::optional<std::string_view> ReadSettingValue(std::string_view buffer, std::string_view section,
                                                  std::string_view key) {
   const auto header_pos = FindSectionHeader(buffer, section);
   if (!header_pos) return std::nullopt;

@@ -33,8 +33,7 @@ std::optional<ValueSpan> FindKeyValue(std::string_view buffer, std::size_t heade
                                       std::string_view section, std::string_view key);
 
 // The value bytes of section/key, or nothing when the section or the key is missing.
-std::optional<std::string_view> ReadSettingValue(std::string_view buffer,
-                                                 std::string_view section,
+std::optional<std::string_view> ReadSettingValue(std::string_view buffer, std::string_view section,
                                                  std::string_view key);
 
 enum class SettingWriteResult {

@@ -8,8 +8,7 @@ std::string PlacementSection(std::string_view name) {
   return std::string(name.empty() ? std::string_view("主界面") : name) + ".尺寸";
 }
 
-bool SavePlacement(SettingsStore& store, std::string_view name,
-                   const WindowPlacement& placement) {
+bool SavePlacement(SettingsStore& store, std::string_view name, const WindowPlacement& placement) {
   store.SelectSection(PlacementSection(name));
   bool ok = store.WriteNumber("位置", static_cast<int>(placement.state));
   if (placement.state == WindowState::kNormal || placement.state == WindowState::kCentred) {
@@ -27,8 +26,8 @@ WindowPlacement RestorePlacement(SettingsStore& store, std::string_view name,
   WindowPlacement placement = current;
   const std::int64_t state = store.ReadNumber("位置", static_cast<int>(current.state));
   // A state the windows do not know stands for a normal window.
-  placement.state = state >= 0 && state <= 3 ? static_cast<WindowState>(state)
-                                             : WindowState::kNormal;
+  placement.state =
+      state >= 0 && state <= 3 ? static_cast<WindowState>(state) : WindowState::kNormal;
   if (placement.state == WindowState::kMinimised || placement.state == WindowState::kMaximised) {
     return placement;
   }
@@ -43,8 +42,7 @@ WindowPlacement RestorePlacement(SettingsStore& store, std::string_view name,
 namespace {
 
 // The screen whose area holds the point, else nothing.
-const ScreenRect* ScreenAt(const std::vector<ScreenRect>& screens, std::int64_t x,
-                           std::int64_t y) {
+const ScreenRect* ScreenAt(const std::vector<ScreenRect>& screens, std::int64_t x, std::int64_t y) {
   for (const ScreenRect& screen : screens) {
     if (screen.Contains(x, y)) return &screen;
   }

@@ -4,8 +4,7 @@
 
 namespace brenvo::ui {
 
-BackgroundJob::BackgroundJob(QObject* owner, std::chrono::milliseconds interval)
-    : QObject(owner) {
+BackgroundJob::BackgroundJob(QObject* owner, std::chrono::milliseconds interval) : QObject(owner) {
   timer_.setInterval(interval);
   connect(&timer_, &QTimer::timeout, this, &BackgroundJob::CheckProgress);
 }

@@ -79,16 +79,13 @@ class BackgroundJob : public QObject {
 
   // The same with a result: `work` returns a value that `done` receives.
   template <typename Result>
-  bool Start(std::function<Result(StopFlag&, Progress&)> work,
-             std::function<void(Result)> done) {
+  bool Start(std::function<Result(StopFlag&, Progress&)> work, std::function<void(Result)> done) {
     auto result = std::make_shared<Result>();
-    return Start(
-        [work = std::move(work), result](StopFlag& stop, Progress& progress) {
-          *result = work(stop, progress);
-        },
-        [done = std::move(done), result] {
-          if (done) done(std::move(*result));
-        });
+    return Start([work = std::move(work), result](
+                     StopFlag& stop, Progress& progress) { *result = work(stop, progress); },
+                 [done = std::move(done), result] {
+                   if (done) done(std::move(*result));
+                 });
   }
 
   // Sets the stop flag; the work ends at its next check and the completion still runs.

@@ -40,7 +40,8 @@ void Dialogs::Inform(QWidget* parent, const QString& text) {
   Show(parent, text, kProgramTitle, QMessageBox::Information);
 }
 
-void Dialogs::Show(QWidget* parent, const QString& text, const QString& title, QMessageBox::Icon icon) {
+void Dialogs::Show(QWidget* parent, const QString& text, const QString& title,
+                   QMessageBox::Icon icon) {
   if (Answers().on) {
     Answers().shown << TitleOr(title) + "|" + text;
     return;
@@ -49,7 +50,8 @@ void Dialogs::Show(QWidget* parent, const QString& text, const QString& title, Q
 }
 
 QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& text, const QString& title,
-                                         QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) {
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::Icon icon) {
   TestAnswers& t = Answers();
   if (t.on) {
     t.shown << TitleOr(title) + "|" + text;
@@ -58,7 +60,8 @@ QMessageBox::StandardButton Dialogs::Ask(QWidget* parent, const QString& text, c
   return Exec(icon, title, text, buttons, parent);
 }
 
-QString Dialogs::OpenFile(QWidget* parent, const QString& title, const QString& dir, const QString& filters) {
+QString Dialogs::OpenFile(QWidget* parent, const QString& title, const QString& dir,
+                          const QString& filters) {
   if (Answers().on) return NextPaths().value(0);
   return QFileDialog::getOpenFileName(parent, title, dir, filters);
 }
@@ -69,7 +72,8 @@ QStringList Dialogs::OpenFiles(QWidget* parent, const QString& title, const QStr
   return QFileDialog::getOpenFileNames(parent, title, dir, filters);
 }
 
-QString Dialogs::SaveFile(QWidget* parent, const QString& title, const QString& dir, const QString& filters) {
+QString Dialogs::SaveFile(QWidget* parent, const QString& title, const QString& dir,
+                          const QString& filters) {
   if (Answers().on) return NextPaths().value(0);
   return QFileDialog::getSaveFileName(parent, title, dir, filters);
 }
@@ -84,7 +88,9 @@ void Dialogs::AnswerForUser(bool on) {
   Answers().on = on;
 }
 
-void Dialogs::SetNextAnswer(QMessageBox::StandardButton answer) { Answers().answers.enqueue(answer); }
+void Dialogs::SetNextAnswer(QMessageBox::StandardButton answer) {
+  Answers().answers.enqueue(answer);
+}
 
 void Dialogs::SetNextPaths(const QStringList& paths) { Answers().paths.enqueue(paths); }
 

@@ -26,10 +26,11 @@ class Dialogs {
   static void Show(QWidget* parent, const QString& text, const QString& title = {},
                    QMessageBox::Icon icon = QMessageBox::Information);
   // A question; returns the button chosen (Cancel or No when the box is closed).
-  static QMessageBox::StandardButton Ask(
-      QWidget* parent, const QString& text, const QString& title = {},
-      QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
-      QMessageBox::Icon icon = QMessageBox::Question);
+  static QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
+                                         const QString& title = {},
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Yes |
+                                                                                QMessageBox::No,
+                                         QMessageBox::Icon icon = QMessageBox::Question);
 
   // Choosers; an empty result (or list) means the user cancelled.
   static QString OpenFile(QWidget* parent, const QString& title, const QString& dir = {},

@@ -15,8 +15,9 @@ QStringList SaveWindowScreenshots(const QString& first_file) {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (!window->isVisible() || window->width() < 2) continue;
     ++n;
-    const QString file = n == 1 ? first_file
-                                : info.path() + "/" + info.completeBaseName() + "-" + QString::number(n) + ".png";
+    const QString file =
+        n == 1 ? first_file
+               : info.path() + "/" + info.completeBaseName() + "-" + QString::number(n) + ".png";
     if (window->grab().save(file, "PNG")) written << file;
   }
   return written;

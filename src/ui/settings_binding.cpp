@@ -37,13 +37,15 @@ void SettingsBinding::Add(std::string key, std::function<void(SettingsStore&)> s
 }
 
 SettingsBinding& SettingsBinding::Text(std::string key, QLineEdit* box) {
-  Add(key, [key, box](SettingsStore& s) { s.WriteText(key, S(box->text())); },
+  Add(
+      key, [key, box](SettingsStore& s) { s.WriteText(key, S(box->text())); },
       [key, box](SettingsStore& s) { box->setText(Q(s.ReadText(key, S(box->text())))); });
   return *this;
 }
 
 SettingsBinding& SettingsBinding::Text(std::string key, QPlainTextEdit* box) {
-  Add(key, [key, box](SettingsStore& s) { s.WriteText(key, ToStoredLines(box->toPlainText())); },
+  Add(
+      key, [key, box](SettingsStore& s) { s.WriteText(key, ToStoredLines(box->toPlainText())); },
       [key, box](SettingsStore& s) {
         box->setPlainText(FromStoredLines(s.ReadText(key, ToStoredLines(box->toPlainText()))));
       });
@@ -51,7 +53,8 @@ SettingsBinding& SettingsBinding::Text(std::string key, QPlainTextEdit* box) {
 }
 
 SettingsBinding& SettingsBinding::Text(std::string key, QComboBox* box) {
-  Add(key, [key, box](SettingsStore& s) { s.WriteText(key, S(box->currentText())); },
+  Add(
+      key, [key, box](SettingsStore& s) { s.WriteText(key, S(box->currentText())); },
       [key, box](SettingsStore& s) {
         const QString text = Q(s.ReadText(key, S(box->currentText())));
         const int index = box->findText(text);
@@ -65,7 +68,8 @@ SettingsBinding& SettingsBinding::Text(std::string key, QComboBox* box) {
 }
 
 SettingsBinding& SettingsBinding::Tag(std::string key, QWidget* control) {
-  Add(key,
+  Add(
+      key,
       [key, control](SettingsStore& s) {
         s.WriteText(key, S(control->property("tag").toString()));
       },
@@ -76,7 +80,8 @@ SettingsBinding& SettingsBinding::Tag(std::string key, QWidget* control) {
 }
 
 SettingsBinding& SettingsBinding::Number(std::string key, QSpinBox* box) {
-  Add(key, [key, box](SettingsStore& s) { s.WriteNumber(key, box->value()); },
+  Add(
+      key, [key, box](SettingsStore& s) { s.WriteNumber(key, box->value()); },
       [key, box](SettingsStore& s) {
         box->setValue(static_cast<int>(s.ReadNumber(key, box->value())));
       });
@@ -84,25 +89,29 @@ SettingsBinding& SettingsBinding::Number(std::string key, QSpinBox* box) {
 }
 
 SettingsBinding& SettingsBinding::Check(QAbstractButton* box) {
-  Add(CaptionAsShown(box->text()), [box](SettingsStore& s) { SaveCheckBox(s, *box); },
+  Add(
+      CaptionAsShown(box->text()), [box](SettingsStore& s) { SaveCheckBox(s, *box); },
       [box](SettingsStore& s) { RestoreCheckBox(s, *box); });
   return *this;
 }
 
 SettingsBinding& SettingsBinding::Check(QAction* item) {
-  Add(CaptionAsShown(item->text()), [item](SettingsStore& s) { SaveMenuCheck(s, *item); },
+  Add(
+      CaptionAsShown(item->text()), [item](SettingsStore& s) { SaveMenuCheck(s, *item); },
       [item](SettingsStore& s) { RestoreMenuCheck(s, *item); });
   return *this;
 }
 
 SettingsBinding& SettingsBinding::Radio(QAbstractButton* button) {
-  Add(CaptionAsShown(button->text()), [button](SettingsStore& s) { SaveRadioButton(s, *button); },
+  Add(
+      CaptionAsShown(button->text()), [button](SettingsStore& s) { SaveRadioButton(s, *button); },
       [button](SettingsStore& s) { RestoreRadioButton(s, *button); });
   return *this;
 }
 
 SettingsBinding& SettingsBinding::Either(QAbstractButton* saved, QAbstractButton* other) {
-  Add(CaptionAsShown(saved->text()), [saved](SettingsStore& s) { SaveRadioButton(s, *saved); },
+  Add(
+      CaptionAsShown(saved->text()), [saved](SettingsStore& s) { SaveRadioButton(s, *saved); },
       [saved, other](SettingsStore& s) {
         const bool on = RestoreRadioButton(s, *saved);
         const bool exclusive = other->autoExclusive();
@@ -120,7 +129,8 @@ SettingsBinding& SettingsBinding::Group(std::initializer_list<QAbstractButton*> 
     if (!keys.empty()) keys += '|';
     keys += CaptionAsShown(b->text());
   }
-  Add(std::move(keys),
+  Add(
+      std::move(keys),
       [buttons = std::vector<QAbstractButton*>(save_order)](SettingsStore& s) {
         for (QAbstractButton* b : buttons) SaveRadioButton(s, *b);
       },
@@ -132,7 +142,8 @@ SettingsBinding& SettingsBinding::Group(std::initializer_list<QAbstractButton*> 
 
 SettingsBinding& SettingsBinding::Value(std::string key, std::function<std::string()> get,
                                         std::function<void(const std::string&)> set) {
-  Add(key, [key, get](SettingsStore& s) { s.WriteText(key, get()); },
+  Add(
+      key, [key, get](SettingsStore& s) { s.WriteText(key, get()); },
       [key, get, set](SettingsStore& s) { set(s.ReadText(key, get())); });
   return *this;
 }

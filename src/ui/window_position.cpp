@@ -17,8 +17,8 @@ ScreenRect Rect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; 
 QMargins KnownMargins(const QWidget& window) {
   const QRect frame = window.frameGeometry();
   const QRect client = window.geometry();
-  return {client.left() - frame.left(), client.top() - frame.top(),
-          frame.right() - client.right(), frame.bottom() - client.bottom()};
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
 }
 
 const QWidget* Owner(const QWidget& window) {
@@ -70,10 +70,10 @@ void PlaceWindow(QWidget& window, const std::optional<ScreenRect>& saved) {
       (window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint()).expandedTo(least);
   std::optional<ScreenRect> wanted = saved;
   if (wanted) {
-    wanted->width = std::max<std::int64_t>(wanted->width,
-                                           least.width() + margins.left() + margins.right());
-    wanted->height = std::max<std::int64_t>(wanted->height,
-                                            least.height() + margins.top() + margins.bottom());
+    wanted->width =
+        std::max<std::int64_t>(wanted->width, least.width() + margins.left() + margins.right());
+    wanted->height =
+        std::max<std::int64_t>(wanted->height, least.height() + margins.top() + margins.bottom());
   }
   std::optional<ScreenRect> owner;
   if (const QWidget* owner_window = Owner(window); owner_window && owner_window->isVisible()) {

@@ -48,7 +48,8 @@ void SystemDesktop::ShowItems(const QList<QUrl>& files, std::function<void(bool)
   QStringList uris;
   for (const QUrl& file : files) uris << file.toString(QUrl::FullyEncoded);
   QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"),
+      QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   call << uris << QString();  // no startup notification id
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kShowItemsTimeoutMs));

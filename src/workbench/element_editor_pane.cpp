@@ -30,9 +30,9 @@ QString Shown(std::string_view text) { return Q(WithLf(text)); }
 
 }  // namespace
 
-ElementEditorPane::ElementEditorPane(
-    LibraryStore& store, std::function<std::optional<RecordAddress>()> selected_record,
-    QWidget* parent)
+ElementEditorPane::ElementEditorPane(LibraryStore& store,
+                                     std::function<std::optional<RecordAddress>()> selected_record,
+                                     QWidget* parent)
     : QWidget(parent), store_(store), selected_record_(std::move(selected_record)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -53,8 +53,7 @@ ElementEditorPane::ElementEditorPane(
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { OnTabChanged(); });
   connect(tabs_, &ElementSettingsTabs::SettingsEdited, this,
           [this] { ShowParameterPreview(false); });
-  connect(tabs_->HideContentBox(), &QCheckBox::toggled, this,
-          [this] { OnHideContentToggled(); });
+  connect(tabs_->HideContentBox(), &QCheckBox::toggled, this, [this] { OnHideContentToggled(); });
 }
 
 QCheckBox* ElementEditorPane::HideContentBox() const { return tabs_->HideContentBox(); }
@@ -149,8 +148,8 @@ void ElementEditorPane::Load(LibraryStore& store, const std::string&, Bookmark b
   tabs_->Fill(kind, ParseSettings(kind, stored_settings));
   if (kind == ElementKind::kContentBlocks) {
     if (tabs_->HideContentBox()->isChecked()) {
-      SetContent(Shown(
-          HiddenContentInfo(CharCount(content), S(ElementSettingsTabs::KindText(kind)))));
+      SetContent(
+          Shown(HiddenContentInfo(CharCount(content), S(ElementSettingsTabs::KindText(kind)))));
     } else {
       SetContent(Shown(content));
     }
@@ -174,8 +173,7 @@ bool ElementEditorPane::Changed(const LibraryStore& store) const {
   return ElementChanged(editor, store.ReadText(4), store.ReadText(2));
 }
 
-bool ElementEditorPane::Save(LibraryStore& store, const std::string& library,
-                             Bookmark bookmark) {
+bool ElementEditorPane::Save(LibraryStore& store, const std::string& library, Bookmark bookmark) {
   LibraryRecord record;
   record.kind = static_cast<int>(tabs_->Kind());
   record.settings = tabs_->SettingsText();

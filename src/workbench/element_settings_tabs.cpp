@@ -88,11 +88,16 @@ ElementSettingsTabs::ElementSettingsTabs(QWidget* parent) : QTabWidget(parent) {
 
 QString ElementSettingsTabs::KindText(ElementKind kind) {
   switch (kind) {
-    case ElementKind::kContentBlocks: return QStringLiteral("内容分块");
-    case ElementKind::kRandomHanzi: return QStringLiteral("随机汉字");
-    case ElementKind::kRandomAlphanumeric: return QStringLiteral("随机数字字母");
-    case ElementKind::kRandomNumber: return QStringLiteral("随机数值");
-    case ElementKind::kDateTime: return QStringLiteral("当前或随机时间");
+    case ElementKind::kContentBlocks:
+      return QStringLiteral("内容分块");
+    case ElementKind::kRandomHanzi:
+      return QStringLiteral("随机汉字");
+    case ElementKind::kRandomAlphanumeric:
+      return QStringLiteral("随机数字字母");
+    case ElementKind::kRandomNumber:
+      return QStringLiteral("随机数值");
+    case ElementKind::kDateTime:
+      return QStringLiteral("当前或随机时间");
   }
   return {};
 }
@@ -101,14 +106,17 @@ QWidget* ElementSettingsTabs::BuildContentBlocksTab() {
   block_separator_ = new QPlainTextEdit(QStringLiteral("\n"));
   block_separator_->setObjectName(QStringLiteral("编辑框元素分块符"));
   block_separator_->setFixedSize(90, 48);
-  block_separator_->setToolTip(QStringLiteral(
-      "将（上面编辑框中）元素内容分成多块文本的符号。然后程序可以按某种顺序或随机的方式调用某块文本返回组合"));
+  block_separator_->setToolTip(
+      QStringLiteral("将（上面编辑框中）元素内容分成多块文本的符号。然后程序可以按某种顺序或随机的"
+                     "方式调用某块文本返回组合"));
   different_blocks_ = Check("选择框调用不同", "重复引用元素调用不同块");
-  different_blocks_->setToolTip(QStringLiteral(
-      "在模板中相同元素可能需要多次引用。是否让多次引用的相同元素，每个都返回不同块文本，否则就是全部调用相同的块文本！"));
+  different_blocks_->setToolTip(
+      QStringLiteral("在模板中相同元素可能需要多次引用。是否让多次引用的相同元素，每个都返回不同块"
+                     "文本，否则就是全部调用相同的块文本！"));
   split_articles_ = Check("选择框文章分块", "外部文章分块符：");
   split_articles_->setToolTip(QStringLiteral(
-      "元素内容被元素分块符分成多块文本，若某块文本正好是一个本地文章文件的路径，调用时将读出该文章；"
+      "元素内容被元素分块符分成多块文本，若某块文本正好是一个本地文章文件的路径，调用时将读出该文章"
+      "；"
       "勾选本项后，文章内容再按右边的文章分块符分成多块，按‘随机不重复’模式调用其中一块"));
   // The box's hint is shown, not stored: an empty article separator means the element's
   // own block separator, which is what a user who ticks the box without typing one wants.
@@ -126,8 +134,9 @@ QWidget* ElementSettingsTabs::BuildContentBlocksTab() {
   block_separator_set_->setToolTip(multi_tip);
   article_separator_set_->setToolTip(multi_tip);
   multi_block_ = Check("选择框多块调用", "多块调用");
-  multi_block_->setToolTip(QStringLiteral(
-      "是否连续调用多块文本，然后可以设定一个最小值和最高值来随机获取多块文本，也就是获取的块的数量是随机的"));
+  multi_block_->setToolTip(
+      QStringLiteral("是否连续调用多块文本，然后可以设定一个最小值和最高值来随机获取多块文本，也就"
+                     "是获取的块的数量是随机的"));
   min_blocks_ = Edit("编辑框块最小", "3", 44);
   min_blocks_->setToolTip(QStringLiteral("调用块数的最小值"));
   max_blocks_ = Edit("编辑框块最大", "5", 44);
@@ -139,19 +148,19 @@ QWidget* ElementSettingsTabs::BuildContentBlocksTab() {
   hide_content_->setToolTip(QStringLiteral(
       "当元素内容字数非常多，显示起来会非常卡时，可以选择本项，这样就不会显示内容啦\n"
       "只有在本项去除打勾时，才能编辑和保存元素内容！"));
-  return Page({Row({Label("元素内容分块符："), block_separator_, different_blocks_, split_articles_,
-                    article_separator_, Label("块调用方式："), call_mode_}),
-               Row({block_separator_set_, article_separator_set_, multi_block_, min_blocks_,
-                    Label("-"), max_blocks_, Label("块的连接符："), joiner_, sleeps_,
-                    hide_content_})});
+  return Page(
+      {Row({Label("元素内容分块符："), block_separator_, different_blocks_, split_articles_,
+            article_separator_, Label("块调用方式："), call_mode_}),
+       Row({block_separator_set_, article_separator_set_, multi_block_, min_blocks_, Label("-"),
+            max_blocks_, Label("块的连接符："), joiner_, sleeps_, hide_content_})});
 }
 
 QWidget* ElementSettingsTabs::BuildRandomHanziTab() {
   hanzi_min_ = Edit("编辑框汉字最小", "8", 60);
   hanzi_max_ = Edit("编辑框汉字最大", "18", 60);
   hanzi_table_ = Combo("组合框汉字字库",
-                       {"最常用(500字)", "常用(2500字,含最常用)", "次常用(1000字)",
-                        "常用 + 次常用", "姓氏(400字)", "数值(零到十)", "数值(零到十百千万亿)"});
+                       {"最常用(500字)", "常用(2500字,含最常用)", "次常用(1000字)", "常用 + 次常用",
+                        "姓氏(400字)", "数值(零到十)", "数值(零到十百千万亿)"});
   hanzi_traditional_ = Check("选择框汉字繁体", "到繁体");
   return Page({Row({Label("最小位数："), hanzi_min_, Label("最大位数："), hanzi_max_}),
                Row({hanzi_table_, hanzi_traditional_})});
@@ -164,9 +173,9 @@ QWidget* ElementSettingsTabs::BuildRandomAlnumTab() {
   alnum_no_digits_ = Check("选择框不含数字", "数字");
   alnum_no_lower_ = Check("选择框不含小写", "小写字母");
   alnum_no_upper_ = Check("选择框不含大写", "大写字母");
-  return Page({Row({Label("最小位数："), alnum_min_, Label("最大位数："), alnum_max_,
-                    alnum_full_width_}),
-               Row({Label("不参与："), alnum_no_digits_, alnum_no_lower_, alnum_no_upper_})});
+  return Page(
+      {Row({Label("最小位数："), alnum_min_, Label("最大位数："), alnum_max_, alnum_full_width_}),
+       Row({Label("不参与："), alnum_no_digits_, alnum_no_lower_, alnum_no_upper_})});
 }
 
 QWidget* ElementSettingsTabs::BuildRandomNumberTab() {
@@ -180,8 +189,7 @@ QWidget* ElementSettingsTabs::BuildRandomNumberTab() {
 }
 
 QWidget* ElementSettingsTabs::BuildDateTimeTab() {
-  time_expressions_ =
-      new QPlainTextEdit(QStringLiteral("<年>-<月>-<日> <时>:<分>:<秒>"));
+  time_expressions_ = new QPlainTextEdit(QStringLiteral("<年>-<月>-<日> <时>:<分>:<秒>"));
   time_expressions_->setObjectName(QStringLiteral("编辑框时间表达式"));
   time_expressions_->setFixedSize(300, 56);
   time_source_ = Combo("组合框时间类型", {"当前时间", "随机时间"});
@@ -195,13 +203,12 @@ void ElementSettingsTabs::WatchForEdits() {
   auto edited = [this] {
     if (!filling_) emit SettingsEdited();
   };
-  for (QLineEdit* edit : {hanzi_min_, hanzi_max_, alnum_min_, alnum_max_, number_min_,
-                          number_max_, first_year_, last_year_}) {
+  for (QLineEdit* edit : {hanzi_min_, hanzi_max_, alnum_min_, alnum_max_, number_min_, number_max_,
+                          first_year_, last_year_}) {
     connect(edit, &QLineEdit::textChanged, this, edited);
   }
-  for (QCheckBox* box : {hanzi_traditional_, alnum_full_width_, alnum_no_digits_,
-                         alnum_no_lower_, alnum_no_upper_, number_chinese_, number_capital_,
-                         number_amount_}) {
+  for (QCheckBox* box : {hanzi_traditional_, alnum_full_width_, alnum_no_digits_, alnum_no_lower_,
+                         alnum_no_upper_, number_chinese_, number_capital_, number_amount_}) {
     connect(box, &QCheckBox::toggled, this, edited);
   }
   for (QComboBox* combo : {hanzi_table_, time_source_}) {
@@ -267,17 +274,24 @@ void ElementSettingsTabs::Fill(ElementKind kind, const ElementSettings& stored) 
 ElementSettings ElementSettingsTabs::Settings() const {
   switch (Kind()) {
     case ElementKind::kContentBlocks:
-      return {WithCrLf(S(block_separator_->toPlainText())), Flag(different_blocks_),
-              Flag(split_articles_), S(article_separator_->text()), Index(call_mode_),
-              Flag(block_separator_set_), Flag(article_separator_set_), Flag(multi_block_),
-              S(min_blocks_->text()), S(max_blocks_->text()), S(joiner_->text()),
+      return {WithCrLf(S(block_separator_->toPlainText())),
+              Flag(different_blocks_),
+              Flag(split_articles_),
+              S(article_separator_->text()),
+              Index(call_mode_),
+              Flag(block_separator_set_),
+              Flag(article_separator_set_),
+              Flag(multi_block_),
+              S(min_blocks_->text()),
+              S(max_blocks_->text()),
+              S(joiner_->text()),
               Flag(sleeps_)};
     case ElementKind::kRandomHanzi:
       return {S(hanzi_min_->text()), Index(hanzi_table_), Flag(hanzi_traditional_),
               S(hanzi_max_->text())};
     case ElementKind::kRandomAlphanumeric:
       return {S(alnum_min_->text()), Flag(alnum_full_width_), Flag(alnum_no_digits_),
-              Flag(alnum_no_lower_), Flag(alnum_no_upper_), S(alnum_max_->text())};
+              Flag(alnum_no_lower_), Flag(alnum_no_upper_),   S(alnum_max_->text())};
     case ElementKind::kRandomNumber:
       return {S(number_min_->text()), S(number_max_->text()), Flag(number_chinese_),
               Flag(number_capital_), Flag(number_amount_)};

@@ -167,10 +167,11 @@ GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* pa
   access_row->addWidget(access_help);
   access_row->addWidget(new QLabel(QStringLiteral("数据表名：")));
   access_row->addWidget(table_);
-  const std::pair<const char*, QLineEdit*> columns[] = {
-      {"标题字段：", title_column_}, {"内容字段：", content_column_},
-      {"随机字段：", random_column_}, {"描述字段：", description_column_},
-      {"自定字段：", custom_column_}};
+  const std::pair<const char*, QLineEdit*> columns[] = {{"标题字段：", title_column_},
+                                                        {"内容字段：", content_column_},
+                                                        {"随机字段：", random_column_},
+                                                        {"描述字段：", description_column_},
+                                                        {"自定字段：", custom_column_}};
   for (const auto& [caption, box] : columns) {
     access_row->addWidget(new QLabel(QString::fromUtf8(caption)));
     access_row->addWidget(box);
@@ -189,10 +190,11 @@ GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* pa
                              "表示不写该字段；已有的库必须已经含有所填的数据表和字段。"));
   });
   connect(database_list_, &QPushButton::clicked, this, [this] {
-    if (auto edited = EditList(database_list_->property("tag").toString(),
-                               QStringLiteral("请输入 Access 数据库的路径，一行一个，程序将逐个生成"
-                                              "到库\r\n请单击【导入文件路径】按钮来选择多个库文件："),
-                               {}, this, kFileNames)) {
+    if (auto edited =
+            EditList(database_list_->property("tag").toString(),
+                     QStringLiteral("请输入 Access 数据库的路径，一行一个，程序将逐个生成"
+                                    "到库\r\n请单击【导入文件路径】按钮来选择多个库文件："),
+                     {}, this, kFileNames)) {
       database_list_->setProperty("tag", *edited);
     }
   });
@@ -213,8 +215,8 @@ GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* pa
   connect(preview_, &QPushButton::clicked, this, [this] { OnPreviewClicked(); });
   connect(choose, &QPushButton::clicked, this, [this] { OnChoosePath(); });
   connect(choose, &QWidget::customContextMenuRequested, this, [this] {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(NativePathText(
-        S(path_->text()), S(QDir::homePath())))));
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(Q(NativePathText(S(path_->text()), S(QDir::homePath())))));
   });
   connect(clear_dir, &QPushButton::clicked, this, [this] { OnClearDirectory(); });
   connect(subdir_help, &QPushButton::clicked, this, [this] {
@@ -318,8 +320,7 @@ void GenerationPanel::BuildTitleWindow() {
   too_long_group->addButton(keep_left_);
   layout->addWidget(length_group_);
 
-  duplicate_group_ =
-      Named(new QGroupBox(QStringLiteral("㈢ 标题重复时的处理")), "图片框标题重复");
+  duplicate_group_ = Named(new QGroupBox(QStringLiteral("㈢ 标题重复时的处理")), "图片框标题重复");
   auto* duplicates = new QHBoxLayout(duplicate_group_);
   duplicate_skip_ = NamedRadio("单选框不生成重复", k::kDuplicateSkip.key);
   duplicate_rename_ = NamedRadio("单选框自动递进改名", k::kDuplicateRename.key);
@@ -387,8 +388,8 @@ void GenerationPanel::ApplyRules() {
                      static_cast<QWidget*>(one_side_)}) {
     follows(w, side_insert_);
   }
-  for (QWidget* w : {static_cast<QWidget*>(too_long_chars_),
-                     static_cast<QWidget*>(skip_too_long_), static_cast<QWidget*>(keep_left_)}) {
+  for (QWidget* w : {static_cast<QWidget*>(too_long_chars_), static_cast<QWidget*>(skip_too_long_),
+                     static_cast<QWidget*>(keep_left_)}) {
     follows(w, too_long_);
   }
   follows(keep_chars_, keep_left_);
@@ -520,8 +521,8 @@ void GenerationPanel::SetState(State state) {
                      : run                        ? QStringLiteral("停止")
                                                   : QStringLiteral("生成"));
   preview_->setText(state == State::kStoppingPreview ? QStringLiteral("稍等")
-                    : preview                         ? QStringLiteral("停止")
-                                                      : QStringLiteral("预览"));
+                    : preview                        ? QStringLiteral("停止")
+                                                     : QStringLiteral("预览"));
 }
 
 void GenerationPanel::LockLibraries(bool locked) {
@@ -620,8 +621,8 @@ void GenerationPanel::OnPreviewClicked() {
   job_->Start<PreviewResult>(
       [this, sources = std::move(*sources)](StopFlag& stop, ui::Progress&) {
         const ReadOnlyLibraries libraries(sources.element_directory, sources.element_libraries);
-        return GeneratePreview(sources.templates, libraries.Lists(), sources.switches,
-                               generator_, stop);
+        return GeneratePreview(sources.templates, libraries.Lists(), sources.switches, generator_,
+                               stop);
       },
       [this](PreviewResult result) { FinishPreview(result); });
 }
@@ -668,7 +669,7 @@ void GenerationPanel::OnChoosePath() {
   if (to_file_->isChecked()) filters.move(1, 0);
   if (to_site_group_->isChecked()) filters.move(2, 0);
   const QString file = ui::Dialogs::SaveFile(this, QStringLiteral("选择要生成到的文件"), {},
-                                           filters.join(QStringLiteral(";;")));
+                                             filters.join(QStringLiteral(";;")));
   if (!file.isEmpty()) path_->setText(QDir::toNativeSeparators(file));
 }
 

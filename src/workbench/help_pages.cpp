@@ -39,9 +39,8 @@ std::optional<std::filesystem::path> InstallHelpPage(const std::filesystem::path
     const auto shipped = ShippedPage(each.file);
     const std::filesystem::path file = folder / PathFromUtf8(each.file);
     // A page of an older version is replaced; an unchanged one is left alone.
-    const bool current =
-        shipped && (ReadFileBytes(file) == shipped ||
-                    ReplaceFileAtomically(file, *shipped, FlushToDisk::kNo));
+    const bool current = shipped && (ReadFileBytes(file) == shipped ||
+                                     ReplaceFileAtomically(file, *shipped, FlushToDisk::kNo));
     if (current && each.file == page.file) opened = file;
   }
   WriteTutorial(folder, Tutorial::kBeginner);

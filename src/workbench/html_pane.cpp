@@ -26,8 +26,9 @@ class EditorPage : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                 const QString&) override {
     if (!message.startsWith(QLatin1String(kTextMessage))) return;
-    const QByteArray json =
-        QByteArray("[") + message.mid(static_cast<qsizetype>(sizeof kTextMessage) - 1).toUtf8() + "]";
+    const QByteArray json = QByteArray("[") +
+                            message.mid(static_cast<qsizetype>(sizeof kTextMessage) - 1).toUtf8() +
+                            "]";
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (document.isArray()) *text_ = document.array().at(0).toString().toStdString();
   }

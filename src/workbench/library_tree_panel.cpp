@@ -86,12 +86,14 @@ void LibraryTreePanel::Build() {
   outer->setContentsMargins(4, 2, 4, 4);
   outer->setSpacing(2);
   header_ = new QLabel(
-      element_ ? QStringLiteral(
-                     " ② (元素库) - 创建元素，当前选中的元素库下的元素即为活动元素，可被模板直接引用。"
-                     "库中的每个‘内容分块型’元素均可引用同库中其他元素")
-               : QStringLiteral(
-                     " ① (模板库) - 创建模板，可引用当前元素库中的元素。要随机选择模板生成，请选中模板库节点，"
-                     "库下的模板将被随机选择用于生成文章"));
+      element_
+          ? QStringLiteral(
+                " ② (元素库) - 创建元素，当前选中的元素库下的元素即为活动元素，可被模板直接引用。"
+                "库中的每个‘内容分块型’元素均可引用同库中其他元素")
+          : QStringLiteral(
+                " ① (模板库) - "
+                "创建模板，可引用当前元素库中的元素。要随机选择模板生成，请选中模板库节点，"
+                "库下的模板将被随机选择用于生成文章"));
   header_->setObjectName(name("标签模板"));
   header_->setStyleSheet(QStringLiteral("QLabel { color: #1d4f91; padding: 3px 2px; }"));
   outer->addWidget(header_);
@@ -112,7 +114,8 @@ void LibraryTreePanel::Build() {
   auto* find_row = new QHBoxLayout(find_bar_);
   find_row->setContentsMargins(0, 0, 0, 0);
   find_row->setSpacing(2);
-  find_box_ = ui::Named(new QLineEdit(QStringLiteral("输入欲查找项目名称")), S(name("编辑框查找模板")));
+  find_box_ =
+      ui::Named(new QLineEdit(QStringLiteral("输入欲查找项目名称")), S(name("编辑框查找模板")));
   find_button_ = ui::Named(new QPushButton(QStringLiteral("查找")), S(name("按钮查找模板")));
   find_button_->setContextMenuPolicy(Qt::CustomContextMenu);
   find_row->addWidget(find_box_, 1);
@@ -182,7 +185,8 @@ void LibraryTreePanel::SetToolTips() {
   const std::pair<const char*, const char*> tips[] = {
       {"图形模板", "在当前模板库下新建模板\n◆ 右击：以当前选中模板为蓝本新建\n◆ 快捷键：End"},
       {"图形模板库",
-       "新建模板库，模板库下可新建模板\n◆ 当生成文章时，选中模板库节点，将随机调用该库下的全部模板\n"
+       "新建模板库，模板库下可新建模板\n◆ "
+       "当生成文章时，选中模板库节点，将随机调用该库下的全部模板\n"
        "◆ 欲固定调用单个模板，请明确选中某一个模板\n◆ 快捷键：Home"},
       {"图形删除模板",
        "删除选中模板或模板库\n◆ 快捷键：Del\n◆ 右击：删除选中模板库下全部模板\n"
@@ -291,9 +295,8 @@ void LibraryTreePanel::RestoreChecks(SettingsStore& settings) {
     if (IsLibraryNode(node)) node->setCheckState(0, Qt::Unchecked);
   }
   for (QTreeWidgetItem* node : nodes) {
-    if (IsLibraryNode(node) &&
-        std::find(checked_names.begin(), checked_names.end(), S(node->text(0))) !=
-            checked_names.end()) {
+    if (IsLibraryNode(node) && std::find(checked_names.begin(), checked_names.end(),
+                                         S(node->text(0))) != checked_names.end()) {
       node->setCheckState(0, Qt::Checked);
     }
   }
@@ -415,8 +418,8 @@ void LibraryTreePanel::RefreshSelection(QTreeWidgetItem* item) {
   selection.is_library = IsLibraryNode(item);
   selection.library_item = item ? (selection.is_library ? item : item->parent()) : nullptr;
   selection.text = item ? S(item->text(0)) : std::string();
-  selection.bookmark = item && !selection.is_library ? item->data(0, kBookmarkRole).toLongLong()
-                                                     : kNoBookmark;
+  selection.bookmark =
+      item && !selection.is_library ? item->data(0, kBookmarkRole).toLongLong() : kNoBookmark;
   selection.library = selection.library_item ? S(selection.library_item->text(0)) : std::string();
   save_->setEnabled(item && !selection.is_library);
 }
@@ -442,9 +445,9 @@ bool LibraryTreePanel::CheckUnsaved() {
     return true;
   }
   if (!editor_->Changed(store_)) return true;
-  const auto answer = Dialogs::Ask(
-      window(), Shown(UnsavedQuestion(element_, selection.library, selection.text)), {},
-      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  const auto answer =
+      Dialogs::Ask(window(), Shown(UnsavedQuestion(element_, selection.library, selection.text)),
+                   {}, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Yes) {
     Save();
     return true;
@@ -556,12 +559,11 @@ void LibraryTreePanel::Delete() {
     return;
   }
   const bool library = selection_.is_library;
-  if (library &&
-      Dialogs::Ask(window(),
-                   Noun("确定要删除当前选中的模板库") + QStringLiteral("“") +
-                       Q(selection_.library) + QStringLiteral("”") +
-                       Noun("吗？这将包括其下的全部模板"),
-                   {}, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+  if (library && Dialogs::Ask(window(),
+                              Noun("确定要删除当前选中的模板库") + QStringLiteral("“") +
+                                  Q(selection_.library) + QStringLiteral("”") +
+                                  Noun("吗？这将包括其下的全部模板"),
+                              {}, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
     return;
   }
   host_.show_status(QStringLiteral("正在删除.."));
@@ -629,11 +631,11 @@ void LibraryTreePanel::DeleteButtonRightClick() {
     return;
   }
   if (!selection_.is_library) {
-    Dialogs::Inform(
-        window(),
-        Noun("删除按钮：\n\n1、左击它，删除当前选中模板或模板库。删除模板库时连带其下的模板一起删除！\n\n"
-             "2、右击它，清空当前选中模板库下全部模板，模板库节点本身不受影响\n\n"
-             "3、按住Ctrl并右击它，将删除全部模板库，也就是整个模板树！"));
+    Dialogs::Inform(window(),
+                    Noun("删除按钮：\n\n1、左击它，删除当前选中模板或模板库。删除模板库时连带其下的"
+                         "模板一起删除！\n\n"
+                         "2、右击它，清空当前选中模板库下全部模板，模板库节点本身不受影响\n\n"
+                         "3、按住Ctrl并右击它，将删除全部模板库，也就是整个模板树！"));
     return;
   }
   if (Dialogs::Ask(window(), Noun("确定要清空【当前选中模板库】下的全部模板吗？"), {},
@@ -654,7 +656,8 @@ void LibraryTreePanel::DeleteButtonRightClick() {
 void LibraryTreePanel::Undo() {
   switch (CheckUndo(undo_list_, selection_.library)) {
     case UndoCheck::kNothingToUndo:
-      Dialogs::Inform(window(), Noun("目前还没有已被删除的模板记录可供恢复！想要恢复更多记录时可以右击本按钮"));
+      Dialogs::Inform(
+          window(), Noun("目前还没有已被删除的模板记录可供恢复！想要恢复更多记录时可以右击本按钮"));
       return;
     case UndoCheck::kOtherLibrary:
       Dialogs::Inform(window(), Noun("程序检测到当前模板选定不在【要恢复的模板所在模板库】范围内。"
@@ -666,8 +669,9 @@ void LibraryTreePanel::Undo() {
   }
   const UndoEntry entry = undo_list_.Newest();
   if (!UndeleteRecordAt(store_, entry.library, entry.bookmark)) {
-    Dialogs::Inform(window(), Noun("恢复记录失败！请重试！如果屡试不行，请千万不要关闭程序，然后右击模板库，"
-                                   "将定位到的edb文件和相同名称的edt文件一起复制压缩发给Brenvo找回数据！"));
+    Dialogs::Inform(window(),
+                    Noun("恢复记录失败！请重试！如果屡试不行，请千万不要关闭程序，然后右击模板库，"
+                         "将定位到的edb文件和相同名称的edt文件一起复制压缩发给Brenvo找回数据！"));
     return;
   }
   QTreeWidgetItem* child = MakeItemNode(entry.name, entry.bookmark);
@@ -711,9 +715,11 @@ void LibraryTreePanel::OnItemChanged(QTreeWidgetItem* item) {
       ChangingTree changing(changing_);
       item->setData(0, Qt::CheckStateRole, QVariant());
     }
-    Dialogs::Inform(window(), QStringLiteral(
-        "请打勾元素库节点。可以打勾多个元素库。所有被打勾的元素库，其下元素可被当前模板调用！"
-        "当没有元素库被打勾时，将使用现行选定的元素库进行预览生成"));
+    Dialogs::Inform(
+        window(),
+        QStringLiteral(
+            "请打勾元素库节点。可以打勾多个元素库。所有被打勾的元素库，其下元素可被当前模板调用！"
+            "当没有元素库被打勾时，将使用现行选定的元素库进行预览生成"));
   }
 }
 
@@ -855,8 +861,8 @@ void LibraryTreePanel::ShowTreeMenu(const QPoint& position) {
     }
     if (selection_.item == item) LoadSelection();
   });
-  QAction* paste_new = menu.addAction(
-      QStringLiteral("粘贴项目（新建 %1 个）").arg(clipboard.size()), this, [&] {
+  QAction* paste_new =
+      menu.addAction(QStringLiteral("粘贴项目（新建 %1 个）").arg(clipboard.size()), this, [&] {
         QTreeWidgetItem* library_item = item->parent();
         for (const LibraryRecord& copied : clipboard) {
           const std::optional<Bookmark> added = AddRecord(library, copied);

@@ -23,7 +23,8 @@ namespace {
 bool g_open = false;
 
 // The file chooser of "内容" and "文件名".
-const QString kFileFilter = QStringLiteral("文本文件(*.txt *.text *.ini *.htn *.html);;全部文件(*)");
+const QString kFileFilter =
+    QStringLiteral("文本文件(*.txt *.text *.ini *.htn *.html);;全部文件(*)");
 
 // A file's text in the system code page, up to its first zero byte.
 QString FileText(const QString& file) {
@@ -69,8 +70,8 @@ std::optional<QString> EditList(const QString& initial, const QString& prompt, c
   dialog.resize(495, 393);
   auto* layout = new QVBoxLayout(&dialog);
   layout->setContentsMargins(5, 5, 5, 5);
-  auto* prompt_box =
-      ui::NamedTextBox("编辑框提示", ui::S(prompt.isEmpty() ? QStringLiteral("请输入数据：") : prompt));
+  auto* prompt_box = ui::NamedTextBox(
+      "编辑框提示", ui::S(prompt.isEmpty() ? QStringLiteral("请输入数据：") : prompt));
   prompt_box->setReadOnly(true);
   prompt_box->setFrameShape(QFrame::NoFrame);
   prompt_box->setMaximumHeight(prompt_box->fontMetrics().lineSpacing() * 3 + 8);

@@ -10,8 +10,8 @@ std::string ParameterPreviewHeading(bool element_shown) {
          " ******\r\n\r\n";
 }
 
-std::string ParameterPreview(ElementKind kind, const ElementSettings& settings,
-                             bool element_shown, Random& random) {
+std::string ParameterPreview(ElementKind kind, const ElementSettings& settings, bool element_shown,
+                             Random& random) {
   std::string text = ParameterPreviewHeading(element_shown);
   if (kind == ElementKind::kContentBlocks) return text;
   const EffectiveElementSettings effective = EffectiveSettings(kind, settings);

@@ -11,11 +11,10 @@
 namespace brenvo {
 
 std::string ParameterPreviewHeading(bool element_shown);
-std::string ParameterPreview(ElementKind kind, const ElementSettings& settings,
-                             bool element_shown, Random& random);
+std::string ParameterPreview(ElementKind kind, const ElementSettings& settings, bool element_shown,
+                             Random& random);
 // With a random source of the program's own, seeded from the clock.
-std::string ParameterPreview(ElementKind kind, const ElementSettings& settings,
-                             bool element_shown);
+std::string ParameterPreview(ElementKind kind, const ElementSettings& settings, bool element_shown);
 
 }  // namespace brenvo
 

@@ -20,8 +20,8 @@ RecoveryDialog::RecoveryDialog(bool element_tree, LibraryStore& store,
   setWindowTitle(QStringLiteral("已删除记录恢复对话框"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(ui::NamedLabel(
-      "标签1", std::string(element_tree ? "元素" : "模板") + "记录列表（可多选，恢复后重启程序）："));
+  layout->addWidget(ui::NamedLabel("标签1", std::string(element_tree ? "元素" : "模板") +
+                                                "记录列表（可多选，恢复后重启程序）："));
   list_ = ui::Named(new QListWidget, "列表框记录");
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   layout->addWidget(list_, 1);
@@ -57,9 +57,9 @@ void RecoveryDialog::RestoreAll() {
   RestoreAllEntries(entries_, [this](const UndoEntry& entry) { return Restore(entry); });
   entries_.clear();
   list_->clear();
-  OfferRestart(QStringLiteral(
-      "已经全部恢复，但需要重运行软件后才能生效！请问是否立即重运行？\n\n"
-      "（需要注意的是一旦重运行，还没有恢复的记录将不复存在）"));
+  OfferRestart(
+      QStringLiteral("已经全部恢复，但需要重运行软件后才能生效！请问是否立即重运行？\n\n"
+                     "（需要注意的是一旦重运行，还没有恢复的记录将不复存在）"));
 }
 
 void RecoveryDialog::RestoreSelected() {
@@ -68,9 +68,9 @@ void RecoveryDialog::RestoreSelected() {
   entries_ = RestoreSelectedEntries(entries_, selected,
                                     [this](const UndoEntry& entry) { return Restore(entry); });
   Fill();
-  OfferRestart(QStringLiteral(
-      "已经恢复选定记录，但需要重运行软件后才能生效！请问是否立即重运行？\n\n"
-      "（需要注意的是一旦重运行，还没有恢复的记录将不复存在）"));
+  OfferRestart(
+      QStringLiteral("已经恢复选定记录，但需要重运行软件后才能生效！请问是否立即重运行？\n\n"
+                     "（需要注意的是一旦重运行，还没有恢复的记录将不复存在）"));
 }
 
 void RecoveryDialog::OfferRestart(const QString& question) {

@@ -133,8 +133,7 @@ void TemplateEditorPane::ShowLibrary(const std::string& library, std::size_t rec
   SetText(TemplateLibraryInfo(library, record_count));
 }
 
-void TemplateEditorPane::Load(LibraryStore& store, const std::string& library,
-                              Bookmark bookmark) {
+void TemplateEditorPane::Load(LibraryStore& store, const std::string& library, Bookmark bookmark) {
   const std::string stored = store.ReadText(2);
   SetText(stored);
   const std::string shown = Text();
@@ -145,8 +144,7 @@ bool TemplateEditorPane::Changed(const LibraryStore& store) const {
   return TemplateChanged(Text(), store.ReadText(2));
 }
 
-bool TemplateEditorPane::Save(LibraryStore& store, const std::string& library,
-                              Bookmark bookmark) {
+bool TemplateEditorPane::Save(LibraryStore& store, const std::string& library, Bookmark bookmark) {
   return SaveTemplateRecord(store, library, bookmark, Text());
 }
 
@@ -156,8 +154,8 @@ LibraryRecord TemplateEditorPane::NewRecord(bool based_on_current) const {
   return record;
 }
 
-void TemplateEditorPane::ShowNew(LibraryStore& store, const std::string& library,
-                                 Bookmark bookmark, const LibraryRecord& record) {
+void TemplateEditorPane::ShowNew(LibraryStore& store, const std::string& library, Bookmark bookmark,
+                                 const LibraryRecord& record) {
   tabs_->setCurrentIndex(kPlainTab);
   editor_->setPlainText(Shown(record.content));
   // An empty template is stored as one blank; the editor shows it empty.

@@ -51,8 +51,7 @@ class ToolLauncher : public QObject {
 
  public:
   // `companion_folder` is where the companions are looked for ("辅助工具" beside the program).
-  ToolLauncher(ui::ProgramContext context, std::filesystem::path companion_folder,
-               QWidget* owner);
+  ToolLauncher(ui::ProgramContext context, std::filesystem::path companion_folder, QWidget* owner);
 
   // Adds the catalogue's menus to `bar`, their items enabled as said above.
   void AddMenus(QMenuBar* bar);

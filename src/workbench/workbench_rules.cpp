@@ -66,8 +66,7 @@ bool ElementChanged(const ElementEditorState& editor, std::string_view stored_se
               std::string(kSettingsSeparator) + std::string(kFalseText);
   }
   if (editor.settings_text != stored) return true;
-  return editor.content_tab_showing && !editor.content_hidden &&
-         editor.content != stored_content;
+  return editor.content_tab_showing && !editor.content_hidden && editor.content != stored_content;
 }
 
 std::optional<std::size_t> FindNode(std::size_t node_count, std::optional<std::size_t> selected,
@@ -76,7 +75,7 @@ std::optional<std::size_t> FindNode(std::size_t node_count, std::optional<std::s
   if (node_count == 0) return std::nullopt;
   const bool has_selection = selected.has_value() && *selected < node_count;
   // Without a selection, the search starts just outside the list.
-  const std::size_t start = has_selection ? *selected
+  const std::size_t start = has_selection                       ? *selected
                             : direction == FindDirection::kDown ? node_count - 1
                                                                 : 0;
   for (std::size_t step = 1; step <= node_count; ++step) {
@@ -127,8 +126,7 @@ SplitGeometry ComputeSplit(int split_state, int generation_top, int header_heigh
   if (split_state != kSplitElementsOnly && split_state != kSplitTemplatesOnly) {
     split_state = kSplitEven;
   }
-  const int body =
-      split_state == kSplitEven ? generation_top / 2 : generation_top - header_height;
+  const int body = split_state == kSplitEven ? generation_top / 2 : generation_top - header_height;
   SplitGeometry geometry;
   geometry.template_height = split_state == kSplitElementsOnly ? header_height : body;
   geometry.element_top = geometry.template_height;
@@ -154,9 +152,10 @@ std::string ElementLibraryInfo(std::string_view library, std::size_t record_coun
 }
 
 std::string HiddenContentInfo(std::size_t content_chars, std::string_view tab_text) {
-  return "元素内容禁止显示，总 " + std::to_string(content_chars) +
-         " 个字符\r\n\r\n本功能仅‘" + std::string(tab_text) +
-         "型’元素有效。当禁止显示时，对元素所作出的修改进行保存时，仅保存该元素的参数，而不保存它的内容文本！";
+  return "元素内容禁止显示，总 " + std::to_string(content_chars) + " 个字符\r\n\r\n本功能仅‘" +
+         std::string(tab_text) +
+         "型’元素有效。当禁止显示时，对元素所作出的修改进行保存时，仅保存该元素的参数，而不保存它的"
+         "内容文本！";
 }
 
 std::string UnsavedQuestion(bool element_tree, std::string_view library, std::string_view item) {
@@ -177,8 +176,8 @@ std::string FormatNodeIndices(const std::vector<int>& indices) {
 std::vector<int> ParseNodeIndices(std::string_view text) {
   std::vector<int> indices;
   for (std::string_view part : SplitTextViews(text, ",")) {
-    if (part.empty() || !std::all_of(part.begin(), part.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; })) {
+    if (part.empty() ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       continue;
     }
     if (part.size() > 9) continue;
@@ -232,7 +231,8 @@ std::optional<std::filesystem::path> InstalledCompanion(const std::filesystem::p
   const auto status = std::filesystem::status(path, error);
   if (error || !std::filesystem::is_regular_file(status)) return std::nullopt;
   using std::filesystem::perms;
-  if ((status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) == perms::none) {
+  if ((status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) ==
+      perms::none) {
     return std::nullopt;
   }
   return path;

@@ -93,9 +93,9 @@ void RestoreAllEntries(const std::vector<UndoEntry>& entries,
                        const std::function<bool(const UndoEntry&)>& restore);
 // Restores the selected entries from the last to the first and returns the ones left: the
 // unselected and those whose restore failed, in their order.
-std::vector<UndoEntry> RestoreSelectedEntries(
-    const std::vector<UndoEntry>& entries, const std::vector<bool>& selected,
-    const std::function<bool(const UndoEntry&)>& restore);
+std::vector<UndoEntry> RestoreSelectedEntries(const std::vector<UndoEntry>& entries,
+                                              const std::vector<bool>& selected,
+                                              const std::function<bool(const UndoEntry&)>& restore);
 
 // --- Split states of the upper area ---
 

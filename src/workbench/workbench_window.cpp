@@ -67,9 +67,10 @@ void AddInsertionHelp(QWidget* title_settings) {
   line->addStretch(1);
   grid->addWidget(cell, row, column, rows, columns);
   QObject::connect(help, &QPushButton::clicked, title_settings, [title_settings] {
-    Dialogs::Inform(title_settings,
-                    QStringLiteral("组合：‘?’代表将插入的词，可在左右边添加其他修饰符号，如<b>和</b>\n"
-                                   "次数：要插入到随机位置的次数"));
+    Dialogs::Inform(
+        title_settings,
+        QStringLiteral("组合：‘?’代表将插入的词，可在左右边添加其他修饰符号，如<b>和</b>\n"
+                       "次数：要插入到随机位置的次数"));
   });
 }
 
@@ -151,8 +152,8 @@ void Workbench::BuildPanels() {
   template_editor_ = new TemplateEditorPane(services_.home);
   connect(template_editor_, &TemplateEditorPane::StatusText, this, &Workbench::SetStatus);
   templates_->SetEditor(template_editor_, template_editor_);
-  element_editor_ = new ElementEditorPane(*services_.elements,
-                                          [this] { return elements_->SelectedRecord(); });
+  element_editor_ =
+      new ElementEditorPane(*services_.elements, [this] { return elements_->SelectedRecord(); });
   elements_->SetEditor(element_editor_, element_editor_);
   generation_panel_ = BuildGenerationPanel();
   generation_panel_->setParent(area_);
@@ -164,7 +165,8 @@ QFrame* Workbench::BuildGenerationPanel() {
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(4, 2, 4, 4);
   auto* header_row = new QHBoxLayout;
-  auto* header = ui::NamedLabel("标签生成", " ③ (生成) - 选中模板或模板库，打勾元素库，然后生成文章");
+  auto* header =
+      ui::NamedLabel("标签生成", " ③ (生成) - 选中模板或模板库，打勾元素库，然后生成文章");
   header->setStyleSheet(QStringLiteral("QLabel { color: #1d4f91; padding: 3px 2px; }"));
   header_row->addWidget(header, 1);
   const std::pair<const char*, int> splits[] = {

@@ -20,7 +20,8 @@ TEST(ElementSettings, FormatJoinsWithTheSeparatorAndRoundTrips) {
   const ElementSettings settings = {"\r\n", "真", "假", "", "2"};
   const std::string text = FormatSettings(settings);
   EXPECT_EQ(text, "\r\n┊?┊真┊?┊假┊?┊┊?┊2");
-  EXPECT_THAT(ParseSettings(ElementKind::kRandomNumber, text), ElementsAre("\r\n", "真", "假", "", "2"));
+  EXPECT_THAT(ParseSettings(ElementKind::kRandomNumber, text),
+              ElementsAre("\r\n", "真", "假", "", "2"));
 }
 
 // Numbers are read by LeadingNumber (tests/core/number_text_test.cpp).
@@ -31,8 +32,8 @@ TEST(ElementSettings, Flags) {
 
 TEST(EffectiveSettings, ContentBlocksDefaults) {
   // Only two positions stored (an older record): the rest read as empty.
-  const auto s = std::get<ContentBlocksSettings>(
-      EffectiveSettings(ElementKind::kContentBlocks, ParseSettings(ElementKind::kContentBlocks, "\r\n┊?┊真")));
+  const auto s = std::get<ContentBlocksSettings>(EffectiveSettings(
+      ElementKind::kContentBlocks, ParseSettings(ElementKind::kContentBlocks, "\r\n┊?┊真")));
   EXPECT_EQ(s.block_separator, "\r\n");
   EXPECT_TRUE(s.different_block_per_reference);
   EXPECT_EQ(s.mode, BlockCallMode::kNonRepeatingRandom);
@@ -50,8 +51,10 @@ TEST(EffectiveSettings, ContentBlocksRules) {
     const char* stored;
     BlockCallMode mode;
   };
-  for (const ModeCase& c : {ModeCase{"真", BlockCallMode::kSequential}, {"2", BlockCallMode::kSequential},
-                            {"1", BlockCallMode::kNaturalRandom}, {"7", BlockCallMode::kNonRepeatingRandom},
+  for (const ModeCase& c : {ModeCase{"真", BlockCallMode::kSequential},
+                            {"2", BlockCallMode::kSequential},
+                            {"1", BlockCallMode::kNaturalRandom},
+                            {"7", BlockCallMode::kNonRepeatingRandom},
                             {"", BlockCallMode::kNonRepeatingRandom}}) {
     ElementSettings stored(12);
     stored[4] = c.stored;
@@ -92,7 +95,9 @@ TEST(EffectiveSettings, GeneratedKinds) {
     const char *min, *max;
     std::int64_t lo, hi;
   };
-  for (const NumberCase& c : {NumberCase{"10", "10", 10, 11}, {"20", "5", 20, 21}, {"8", "800", 8, 800},
+  for (const NumberCase& c : {NumberCase{"10", "10", 10, 11},
+                              {"20", "5", 20, 21},
+                              {"8", "800", 8, 800},
                               {"-5", "3", -5, 3}}) {
     const auto n = std::get<RandomNumberSettings>(
         EffectiveSettings(ElementKind::kRandomNumber, {c.min, c.max, "", "", ""}));
@@ -104,14 +109,16 @@ TEST(EffectiveSettings, GeneratedKinds) {
       EffectiveSettings(ElementKind::kDateTime, {"<年>\r\n<月>\r\n", "1", "2000", "2012"}));
   EXPECT_THAT(time.expressions, ElementsAre("<年>", "<月>"));
   EXPECT_EQ(time.source, TimeSource::kRandom);
-  const auto empty = std::get<DateTimeSettings>(EffectiveSettings(ElementKind::kDateTime, {"", "", "", ""}));
+  const auto empty =
+      std::get<DateTimeSettings>(EffectiveSettings(ElementKind::kDateTime, {"", "", "", ""}));
   EXPECT_THAT(empty.expressions, ElementsAre(""));
   EXPECT_EQ(empty.source, TimeSource::kCurrent);
 }
 
 TEST(EffectiveSettings, AutomaticElementsSplitIntoSentencesWithDifferentBlocks) {
   const auto s = std::get<ContentBlocksSettings>(EffectiveSettings(
-      ElementKind::kContentBlocks, ParseSettings(ElementKind::kContentBlocks, AutomaticElementSettingsText())));
+      ElementKind::kContentBlocks,
+      ParseSettings(ElementKind::kContentBlocks, AutomaticElementSettingsText())));
   EXPECT_EQ(s.block_separator, "\r\n");
   EXPECT_TRUE(s.different_block_per_reference);
   EXPECT_EQ(s.article_separator, "。");

@@ -13,9 +13,9 @@
 namespace brenvo {
 namespace {
 
+using ::testing::ElementsAre;
 using testing_support::Blocks;
 using testing_support::FakeGenerator;
-using ::testing::ElementsAre;
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -80,11 +80,16 @@ TEST_F(EngineTest, UsedUpElementsSleepOrStopTheRun) {
       {"restarts", "2", false, {}, {"x", "y", "x", "y", "x"}},
       {"stops the run", "2", true, stop_any, {"x", "y"}},
       {"stops without sleep", "2", false, stop_any, {"x", "y"}},
-      {"restarts when only sleeping ones stop", "2", false, stop_sleeping_only, {"x", "y", "x", "y", "x"}},
+      {"restarts when only sleeping ones stop",
+       "2",
+       false,
+       stop_sleeping_only,
+       {"x", "y", "x", "y", "x"}},
       {"sleeping one stops", "2", true, stop_sleeping_only, {"x", "y"}},
   };
   for (const Case& c : cases) {
-    library = MemoryRecordList({Blocks("A", "x|y", {{1, "|"}, {5, c.mode}, {12, c.sleeps ? "真" : "假"}})});
+    library = MemoryRecordList(
+        {Blocks("A", "x|y", {{1, "|"}, {5, c.mode}, {12, c.sleeps ? "真" : "假"}})});
     EXPECT_EQ(Articles("【A】", 5, c.switches), c.articles) << c.name;
   }
 }
@@ -94,7 +99,8 @@ TEST_F(EngineTest, NonRepeatingRandomSleepsAfterEveryBlockWasUsed) {
   const auto articles = Articles("【A】", 6);
   EXPECT_EQ(std::set<std::string>(articles.begin(), articles.begin() + 3),
             (std::set<std::string>{"x", "y", "z"}));
-  EXPECT_THAT(std::vector<std::string>(articles.begin() + 3, articles.end()), ElementsAre("", "", ""));
+  EXPECT_THAT(std::vector<std::string>(articles.begin() + 3, articles.end()),
+              ElementsAre("", "", ""));
 }
 
 TEST_F(EngineTest, NaturalRandomNeverRunsOut) {
@@ -105,10 +111,12 @@ TEST_F(EngineTest, NaturalRandomNeverRunsOut) {
 }
 
 TEST_F(EngineTest, MultiBlockCallJoinsBlocks) {
-  library.Add(Blocks("A", "a|b|c", {{1, "|"}, {5, "2"}, {8, "真"}, {9, "3"}, {10, "3"}, {11, "，"}}));
+  library.Add(
+      Blocks("A", "a|b|c", {{1, "|"}, {5, "2"}, {8, "真"}, {9, "3"}, {10, "3"}, {11, "，"}}));
   EXPECT_THAT(Articles("【A】", 1), ElementsAre("a，b，c"));
   // A joiner follows an empty block, but none goes before the first piece of the value.
-  library = MemoryRecordList({Blocks("A", "|b", {{1, "|"}, {5, "2"}, {8, "真"}, {9, "3"}, {10, "3"}, {11, "-"}})});
+  library = MemoryRecordList(
+      {Blocks("A", "|b", {{1, "|"}, {5, "2"}, {8, "真"}, {9, "3"}, {10, "3"}, {11, "-"}})});
   EXPECT_THAT(Articles("【A】", 1), ElementsAre("b-"));
 }
 
@@ -127,7 +135,8 @@ TEST_F(EngineTest, LoadsElementsInOrderOfFirstReferenceNestedOnesAfterTheirConta
   library.Add(Blocks("B", "b"));
   library.Add(Blocks("C", "c"));
   library.Add(Blocks("D", "d"));
-  ASSERT_EQ(engine.Prepare({"【D】【A】【B】【nowhere】"}, {.nest_elements = true}), LoadResult::kCompleted);
+  ASSERT_EQ(engine.Prepare({"【D】【A】【B】【nowhere】"}, {.nest_elements = true}),
+            LoadResult::kCompleted);
   std::vector<std::string> names;
   for (const auto& e : engine.elements()) names.push_back(e.name);
   EXPECT_THAT(names, ElementsAre("D", "A", "C", "B"));
@@ -218,7 +227,8 @@ TEST_F(EngineTest, ElementsThatReachThemselvesTerminate) {
   const auto articles = Articles("【A】|【P】|【W】", 1, {.nest_elements = true});
   ASSERT_EQ(articles.size(), 1u);
   const std::string& article = articles[0];
-  EXPECT_EQ(article.substr(0, article.find('|')), std::string(ExpansionEngine::kMaxNestingDepth, 'x'));
+  EXPECT_EQ(article.substr(0, article.find('|')),
+            std::string(ExpansionEngine::kMaxNestingDepth, 'x'));
   EXPECT_NE(article.find("qqq"), std::string::npos);
   EXPECT_EQ(article.find("【"), std::string::npos);
   EXPECT_THAT(engine.runaway().elements, ElementsAre("A", "P", "Q", "W"));
@@ -337,8 +347,10 @@ TEST_F(FileBlockTest, SplitFilesGiveEverySubBlockOnceBeforeRepeatsAndAreReadOnce
     EXPECT_EQ(article.substr(article.size() - std::string("一。二。三").size()), "一。二。三");
     pieces.push_back(article.substr(0, article.size() - std::string("一。二。三").size()));
   }
-  EXPECT_EQ(std::set<std::string>(pieces.begin(), pieces.begin() + 3), (std::set<std::string>{"一", "二", "三"}));
-  EXPECT_EQ(std::set<std::string>(pieces.begin() + 3, pieces.end()), (std::set<std::string>{"一", "二", "三"}));
+  EXPECT_EQ(std::set<std::string>(pieces.begin(), pieces.begin() + 3),
+            (std::set<std::string>{"一", "二", "三"}));
+  EXPECT_EQ(std::set<std::string>(pieces.begin() + 3, pieces.end()),
+            (std::set<std::string>{"一", "二", "三"}));
   EXPECT_EQ(reads, 1);
 }
 

@@ -28,8 +28,9 @@ class Maker {
   explicit Maker(std::uint64_t seed) : random_(seed) {}
 
   std::string Text(int max_tokens) {
-    static const char* const kTokens[] = {"a", "文", "【A】", "【B】", "【C】", "【D】", "【G】",
-                                          "【T】", "【Z】", "【", "】", "|", "。", "\r\n"};
+    static const char* const kTokens[] = {"a",     "文",    "【A】", "【B】", "【C】",
+                                          "【D】", "【G】", "【T】", "【Z】", "【",
+                                          "】",    "|",     "。",    "\r\n"};
     std::string text;
     const auto n = random_.Below(static_cast<std::uint64_t>(max_tokens) + 1);
     for (std::uint64_t i = 0; i < n; ++i) text += kTokens[random_.Below(14)];
@@ -66,7 +67,8 @@ class Maker {
 
 enum class Expansion { kFast, kPlain, kFastInAnsi };
 
-std::vector<std::string> ExpandRun(const MemoryRecordList& library, const std::vector<std::string>& templates,
+std::vector<std::string> ExpandRun(const MemoryRecordList& library,
+                                   const std::vector<std::string>& templates,
                                    const RunSwitches& switches, std::uint64_t seed, Expansion how) {
   BracketGenerator generator;
   Random random(seed);
@@ -74,7 +76,8 @@ std::vector<std::string> ExpandRun(const MemoryRecordList& library, const std::v
   ExpansionEngine engine({&library}, generator, random, stop);
   engine.SetPlainReplacementOnly(how == Expansion::kPlain);
   std::vector<std::string> out;
-  if (engine.Prepare(templates, switches) == LoadResult::kStopped) return {"<stopped while loading>"};
+  if (engine.Prepare(templates, switches) == LoadResult::kStopped)
+    return {"<stopped while loading>"};
   // In the system code page, articles are appended one after another to one buffer, as a
   // target's chunk collects them.
   std::string buffer;

@@ -33,14 +33,14 @@ TEST(ReferenceScanner, FindsWhatTheReferencePatternFinds) {
       "no references",
       "【A】",
       "x【A】y【B c】z",
-      "【a【b】】",          // brackets do not nest
-      "【】【A】",           // an empty name is no reference
+      "【a【b】】",  // brackets do not nest
+      "【】【A】",   // an empty name is no reference
       "】【A】【",
       "【【【A】",
-      "【A\r\nB】",           // line breaks belong to the name
+      "【A\r\nB】",  // line breaks belong to the name
       "【甲】。【乙】【甲】",
       "【】】【",
-      "\xE3\x80【A】\xE3",     // stray lead bytes around a reference
+      "\xE3\x80【A】\xE3",  // stray lead bytes around a reference
   };
   for (const std::string& text : texts) EXPECT_EQ(ScanNames(text), RegexNames(text)) << text;
 }

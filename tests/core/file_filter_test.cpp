@@ -46,7 +46,8 @@ TEST(FileFilterTest, ListsMatchingFilesOfTheFolderOnly) {
   std::filesystem::create_symlink(folder.path() / "missing", folder.path() / "dangling.txt");
 
   std::vector<std::string> names;
-  for (const auto& file : ListMatchingFiles(folder.path(), "*.txt")) names.push_back(PathToUtf8(file.filename()));
+  for (const auto& file : ListMatchingFiles(folder.path(), "*.txt"))
+    names.push_back(PathToUtf8(file.filename()));
   EXPECT_EQ(names, (std::vector<std::string>{"a.TXT", "b.txt", "link.txt"}));
   EXPECT_EQ(ListMatchingFiles(folder.path(), "").size(), 4u);
   EXPECT_TRUE(ListMatchingFiles(folder.path() / "没有这个目录", "*.txt").empty());

@@ -11,7 +11,8 @@ namespace {
 class FileIoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("brenvo-file-io-" + std::to_string(::getpid()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("brenvo-file-io-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -29,8 +29,8 @@ TEST(FolderEmptyingTest, RefusesHomeItsParentsRootsFilesAndMissingFolders) {
   const fs::path home = root.path() / "home";
   fs::create_directories(home / "a");
   const fs::path file = root.Write("home/a/file.txt", "x");
-  const fs::path refused[] = {home, root.path(), home / "a" / "..", fs::path("/"), file,
-                              home / "没有", fs::path()};
+  const fs::path refused[] = {home, root.path(),   home / "a" / "..", fs::path("/"),
+                              file, home / "没有", fs::path()};
   for (const fs::path& folder : refused) {
     EXPECT_FALSE(MayEmptyFolder(folder, home)) << folder;
     const Status status = EmptyFolder(folder, home);

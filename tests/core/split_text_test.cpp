@@ -18,14 +18,14 @@ TEST(SplitText, FollowsTheSuitesOneSplitRule) {
   const Case cases[] = {
       {"", ",", {}},
       {"abc", "", {"abc"}},
-      {"a,b,", ",", {"a", "b"}},          // a trailing separator adds nothing
-      {",a", ",", {"", "a"}},             // a leading one gives an empty item
+      {"a,b,", ",", {"a", "b"}},  // a trailing separator adds nothing
+      {",a", ",", {"", "a"}},     // a leading one gives an empty item
       {"a,,b", ",", {"a", "", "b"}},
       {",", ",", {""}},
       {"甲\r\n乙\r\n", "\r\n", {"甲", "乙"}},
       {"甲\r\n\r\n乙", "\r\n", {"甲", "", "乙"}},
       {"x┊?┊y┊?┊", "┊?┊", {"x", "y"}},
-      {"a\nb", "\r\n", {"a\nb"}},         // a lone LF is no CR LF
+      {"a\nb", "\r\n", {"a\nb"}},  // a lone LF is no CR LF
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SplitText(c.text, c.separator), c.items) << c.text;

@@ -31,11 +31,11 @@ TEST(Utf8Validity, AcceptsShortestFormsAndRejectsTheRest) {
   EXPECT_TRUE(IsValidUtf8(""));
   EXPECT_TRUE(IsValidUtf8("plain ascii text longer than eight bytes"));
   EXPECT_TRUE(IsValidUtf8("汉字と\xF0\x9F\x98\x80"));
-  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));              // overlong slash
-  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));          // surrogate
-  EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));      // past U+10FFFF
-  EXPECT_FALSE(IsValidUtf8("abcdefgh\xE4\xB8"));      // cut off at the end
-  EXPECT_FALSE(IsValidUtf8("\xD6\xD0\xCE\xC4"));      // GBK bytes of 中文
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));          // overlong slash
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
+  EXPECT_FALSE(IsValidUtf8("abcdefgh\xE4\xB8"));  // cut off at the end
+  EXPECT_FALSE(IsValidUtf8("\xD6\xD0\xCE\xC4"));  // GBK bytes of 中文
 }
 
 TEST(Utf8Decode, InvalidBytesBecomeReplacementOneByteAtATime) {

@@ -28,7 +28,8 @@ TEST(Gb18030, DecodesEveryTwoAndFourByteBmpCodeAsIconvDoes) {
     for (int b2 = 0x30; b2 <= 0x39; ++b2)
       for (int b3 = 0x81; b3 <= 0xFE; ++b3)
         for (int b4 = 0x30; b4 <= 0x39; ++b4)
-          all += {static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3), static_cast<char>(b4)};
+          all += {static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3),
+                  static_cast<char>(b4)};
   EXPECT_EQ(DecodeGb18030(all), IconvDecode(all));
 }
 
@@ -52,30 +53,47 @@ TEST(Gb18030, DecodesEveryFourByteCodeBeyondTheBmpAsIconvDoes) {
     for (int b2 = 0x30; b2 <= 0x39; ++b2)
       for (int b3 = 0x81; b3 <= 0xFE; ++b3)
         for (int b4 = 0x30; b4 <= 0x39; ++b4)
-          all += {static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3), static_cast<char>(b4)};
+          all += {static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3),
+                  static_cast<char>(b4)};
   EXPECT_EQ(DecodeGb18030(all), IconvDecode(all));
 }
 
 TEST(Gb18030, DamagedInputResynchronisesAsIconvDoes) {
   const std::string cases[] = {
-      "", "\x80", "\xFF", "\x81", "\x81\x7F", "\x81\x30", "\x81\x30\x81", "\x81\x30\x20\x30",
+      "",
+      "\x80",
+      "\xFF",
+      "\x81",
+      "\x81\x7F",
+      "\x81\x30",
+      "\x81\x30\x81",
+      "\x81\x30\x20\x30",
       "\x84\x31\xA5\x30",  // past the last BMP code
-      "\x90\x30\x81\x30", "\xE3\x32\x9A\x35", "\xE3\x32\x9A\x36",  // U+10000, U+10FFFF, beyond
-      "\xFE\x39\xFE\x39", "a\xD6\xD0" "b\xD6",
+      "\x90\x30\x81\x30",
+      "\xE3\x32\x9A\x35",
+      "\xE3\x32\x9A\x36",  // U+10000, U+10FFFF, beyond
+      "\xFE\x39\xFE\x39",
+      "a\xD6\xD0"
+      "b\xD6",
   };
-  for (const std::string& bytes : cases) EXPECT_EQ(DecodeGb18030(bytes), IconvDecode(bytes)) << bytes;
+  for (const std::string& bytes : cases)
+    EXPECT_EQ(DecodeGb18030(bytes), IconvDecode(bytes)) << bytes;
 
   std::mt19937 random(20261213);
   std::uniform_int_distribution<int> byte(0, 255);
   for (int round = 0; round < 200; ++round) {
     std::string bytes(300, '\0');
-    for (char& b : bytes) b = static_cast<char>(byte(random) < 96 ? 0x30 + byte(random) % 10 : byte(random));
+    for (char& b : bytes)
+      b = static_cast<char>(byte(random) < 96 ? 0x30 + byte(random) % 10 : byte(random));
     ASSERT_EQ(DecodeGb18030(bytes), IconvDecode(bytes)) << round;
   }
 }
 
 TEST(Gb18030, InvalidUtf8IsWrittenAsReplacementCharacter) {
-  EXPECT_EQ(EncodeGb18030("a\xFF" "b"), "a\x84\x31\xA4\x37" "b");
+  EXPECT_EQ(EncodeGb18030("a\xFF"
+                          "b"),
+            "a\x84\x31\xA4\x37"
+            "b");
   EXPECT_EQ(EncodeGb18030("中\xE4\xB8"), "\xD6\xD0\x84\x31\xA4\x37\x84\x31\xA4\x37");
 }
 

@@ -15,20 +15,20 @@ TEST(HanziPinyin, FirstReadingWithoutToneInsideGb2312) {
     const char* pinyin;
   };
   const Case cases[] = {
-      {"啊", "a"},      // first character of the area (B0A1)
-      {"中", "zhong"},  {"国", "guo"}, {"的", "de"},    {"行", "xing"}, {"长", "zhang"},
-      {"绿", "lv"},     {"女", "nv"},  {"略", "lve"},   {"嗯", "n"},    {"双", "shuang"},
-      {"齄", "zha"},    // last character of the area (F7FE)
-      {"中国", "zhong"},  // only the first character counts
+      {"啊", "a"},  // first character of the area (B0A1)
+      {"中", "zhong"},   {"国", "guo"},    {"的", "de"},  {"行", "xing"},
+      {"长", "zhang"},   {"绿", "lv"},     {"女", "nv"},  {"略", "lve"},
+      {"嗯", "n"},       {"双", "shuang"}, {"齄", "zha"},  // last character of the area (F7FE)
+      {"中国", "zhong"},                                   // only the first character counts
   };
   for (const Case& c : cases) EXPECT_EQ(HanziPinyin(c.character), c.pinyin) << c.character;
 }
 
 TEST(HanziPinyin, EmptyOutsideTheGb2312ChineseArea) {
   const char* outside[] = {
-      "",     "a",  "1",  "，",  // GB2312 symbol area A3AC
-      "們",   // traditional: GBK only
-      "丂",   // GBK only (8140)
+      "",           "a", "1",    "，",  // GB2312 symbol area A3AC
+      "們",                             // traditional: GBK only
+      "丂",                             // GBK only (8140)
       "\U00020000", "😀", "\xFF",
   };
   for (const char* c : outside) EXPECT_EQ(HanziPinyin(c), "") << c;

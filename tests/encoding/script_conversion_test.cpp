@@ -37,7 +37,14 @@ TEST(ScriptCharacters, KnownPairsConvertBothWays) {
 
 TEST(ScriptCharacters, CharactersWithoutCounterpartStay) {
   const std::string kept[] = {
-      "", "abc 123\r\n", "中文人大", "，。！“”", "😀\U00020000", "é", "a\xFF" "b\xE4\xB8"s,
+      "",
+      "abc 123\r\n",
+      "中文人大",
+      "，。！“”",
+      "😀\U00020000",
+      "é",
+      "a\xFF"
+      "b\xE4\xB8"s,
   };
   for (const std::string& text : kept) {
     EXPECT_EQ(ToTraditional(text), text) << text;
@@ -49,8 +56,10 @@ TEST(ScriptCharacters, CharactersWithoutCounterpartStay) {
 }
 
 TEST(ScriptCharacters, MixedTextConvertsOnlyTheCharactersThatHaveCounterparts) {
-  EXPECT_EQ(ToTraditional("标题：汉字与English混排，共123个。"), "標題：漢字與English混排，共123個。");
-  EXPECT_EQ(ToSimplified("標題：漢字與English混排，共123個。"), "标题：汉字与English混排，共123个。");
+  EXPECT_EQ(ToTraditional("标题：汉字与English混排，共123个。"),
+            "標題：漢字與English混排，共123個。");
+  EXPECT_EQ(ToSimplified("標題：漢字與English混排，共123個。"),
+            "标题：汉字与English混排，共123个。");
 }
 
 TEST(ScriptModes, SixModesGiveTextOrBig5Bytes) {
@@ -78,21 +87,27 @@ TEST(ScriptModes, SixModesGiveTextOrBig5Bytes) {
     const ScriptResult empty = ConvertScript(static_cast<ScriptMode>(mode), "");
     const bool big5 = mode == 3 || mode == 4;
     EXPECT_EQ(std::holds_alternative<Big5Bytes>(empty), big5) << mode;
-    EXPECT_TRUE(std::visit([](const auto& r) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Big5Bytes>) {
-        return r.bytes.empty();
-      } else {
-        return r.empty();
-      }
-    }, empty)) << mode;
+    EXPECT_TRUE(std::visit(
+        [](const auto& r) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Big5Bytes>) {
+            return r.bytes.empty();
+          } else {
+            return r.empty();
+          }
+        },
+        empty))
+        << mode;
   }
 }
 
 TEST(ScriptModes, SimplifiedToTraditionalAndBackGivesTheTextBack) {
-  const std::string text = "简体中文的转换测试：汉字与标点，English 123。这里说的是发展与后来的门。";
-  const auto traditional = std::get<std::string>(ConvertScript(ScriptMode::kSimplifiedToTraditional, text));
+  const std::string text =
+      "简体中文的转换测试：汉字与标点，English 123。这里说的是发展与后来的门。";
+  const auto traditional =
+      std::get<std::string>(ConvertScript(ScriptMode::kSimplifiedToTraditional, text));
   EXPECT_NE(traditional, text);
-  EXPECT_EQ(std::get<std::string>(ConvertScript(ScriptMode::kTraditionalToSimplified, traditional)), text);
+  EXPECT_EQ(std::get<std::string>(ConvertScript(ScriptMode::kTraditionalToSimplified, traditional)),
+            text);
 }
 
 TEST(Big5, RoundTrips) {
@@ -100,7 +115,10 @@ TEST(Big5, RoundTrips) {
   EXPECT_EQ(Big5ToGbk(GbkToBig5(traditional).bytes), traditional);
   EXPECT_EQ(GbkToBig5("").bytes, "");
   EXPECT_EQ(Big5ToGbk(""), "");
-  EXPECT_EQ(Big5ToGbk("\xA4\xA4\xFF" "a\xA4"), "中\uFFFD" "a\uFFFD");
+  EXPECT_EQ(Big5ToGbk("\xA4\xA4\xFF"
+                      "a\xA4"),
+            "中\uFFFD"
+            "a\uFFFD");
 }
 
 TEST(Big5, EveryBig5CharacterSurvivesAReadingAsAnsi) {

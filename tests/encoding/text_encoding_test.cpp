@@ -29,42 +29,59 @@ struct DecodeCase {
 };
 
 TEST(DecodeBytes, DetectsOrAppliesTheEncoding) {
-  const std::string utf8_page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-                                "</head><body>中\xFF</body></html>";
+  const std::string utf8_page =
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+      "</head><body>中\xFF</body></html>";
   const DecodeCase cases[] = {
-      {"utf-8 without mark or meta is utf-8", "中文测试", CharsetCode::kDetect, "中文测试", CharsetCode::kUtf8},
+      {"utf-8 without mark or meta is utf-8", "中文测试", CharsetCode::kDetect, "中文测试",
+       CharsetCode::kUtf8},
       {"gbk chinese is ansi", kGbkChinese, CharsetCode::kDetect, "中文测试", CharsetCode::kAnsi},
       {"utf-8 mark", "\xEF\xBB\xBF中文", CharsetCode::kDetect, "中文", CharsetCode::kUtf8},
-      {"utf-16le mark", "\xFF\xFE" + kUtf16LeChinese, CharsetCode::kDetect, "中文", CharsetCode::kUtf16Le},
-      {"utf-16be mark", "\xFE\xFF" + kUtf16BeChinese, CharsetCode::kDetect, "中文", CharsetCode::kUtf16Be},
+      {"utf-16le mark", "\xFF\xFE" + kUtf16LeChinese, CharsetCode::kDetect, "中文",
+       CharsetCode::kUtf16Le},
+      {"utf-16be mark", "\xFE\xFF" + kUtf16BeChinese, CharsetCode::kDetect, "中文",
+       CharsetCode::kUtf16Be},
       {"ansi asked but valid utf-8 given", "中文", CharsetCode::kAnsi, "中文", CharsetCode::kUtf8},
       {"ansi asked and gbk given", kGbkChinese, CharsetCode::kAnsi, "中文测试", CharsetCode::kAnsi},
       {"utf-8 asked, mark skipped", "\xEF\xBB\xBF中", CharsetCode::kUtf8, "中", CharsetCode::kUtf8},
-      {"utf-8 asked, invalid bytes replaced", "a\xFF" "b", CharsetCode::kUtf8, "a\uFFFDb", CharsetCode::kUtf8},
+      {"utf-8 asked, invalid bytes replaced",
+       "a\xFF"
+       "b",
+       CharsetCode::kUtf8, "a\uFFFDb", CharsetCode::kUtf8},
       {"code 3 skips two bytes unchecked", "\0\0"s + kUtf16LeChinese, CharsetCode::kUtf16Le, "中文",
        CharsetCode::kUtf16Le},
-      {"code 4 skips two bytes unchecked", "ab" + kUtf16BeChinese, CharsetCode::kUtf16Be, "中文", CharsetCode::kUtf16Be},
+      {"code 4 skips two bytes unchecked", "ab" + kUtf16BeChinese, CharsetCode::kUtf16Be, "中文",
+       CharsetCode::kUtf16Be},
       {"meta utf-8 keeps utf-8 for invalid bytes", utf8_page, CharsetCode::kDetect,
-       "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head><body>中\uFFFD"
+       "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+       "charset=utf-8\"></head><body>中\uFFFD"
        "</body></html>",
        CharsetCode::kUtf8},
       {"meta big5", "<head><meta charset=Big5></head>" + kBig5Chinese, CharsetCode::kDetect,
        "<head><meta charset=Big5></head>中文", CharsetCode::kBig5},
-      {"meta big5-hkscs quoted", "<head><meta charset=\"Big5-HKSCS\"></head>" + kBig5Chinese, CharsetCode::kDetect,
-       "<head><meta charset=\"Big5-HKSCS\"></head>中文", CharsetCode::kBig5Hkscs},
-      {"meta big5-hkscs unquoted matches big5 first", "<head><meta charset=Big5-HKSCS></head>" + kBig5Chinese,
-       CharsetCode::kDetect, "<head><meta charset=Big5-HKSCS></head>中文", CharsetCode::kBig5},
-      {"big5 asked, broken big5 read leniently", kBig5Chinese + "\xA4", CharsetCode::kBig5, "中文\uFFFD",
-       CharsetCode::kBig5},
+      {"meta big5-hkscs quoted", "<head><meta charset=\"Big5-HKSCS\"></head>" + kBig5Chinese,
+       CharsetCode::kDetect, "<head><meta charset=\"Big5-HKSCS\"></head>中文",
+       CharsetCode::kBig5Hkscs},
+      {"meta big5-hkscs unquoted matches big5 first",
+       "<head><meta charset=Big5-HKSCS></head>" + kBig5Chinese, CharsetCode::kDetect,
+       "<head><meta charset=Big5-HKSCS></head>中文", CharsetCode::kBig5},
+      {"big5 asked, broken big5 read leniently", kBig5Chinese + "\xA4", CharsetCode::kBig5,
+       "中文\uFFFD", CharsetCode::kBig5},
       {"text ends at the first zero", "ab\0cd"s, CharsetCode::kDetect, "ab", CharsetCode::kUtf8},
-      {"utf-16 text ends at the first zero", "\xFF\xFE" "a\0\0\0b\0"s, CharsetCode::kDetect, "a",
-       CharsetCode::kUtf16Le},
+      {"utf-16 text ends at the first zero",
+       "\xFF\xFE"
+       "a\0\0\0b\0"s,
+       CharsetCode::kDetect, "a", CharsetCode::kUtf16Le},
       {"empty input is empty ansi", "", CharsetCode::kDetect, "", CharsetCode::kAnsi},
-      {"only a utf-8 mark is empty utf-8", "\xEF\xBB\xBF", CharsetCode::kDetect, "", CharsetCode::kUtf8},
-      {"only a utf-16le mark is empty utf-16le", "\xFF\xFE", CharsetCode::kDetect, "", CharsetCode::kUtf16Le},
-      {"cut-off utf-16 stays utf-16", "\xFF\xFE" + kUtf16LeChinese + "\x41", CharsetCode::kDetect, "中文\uFFFD",
+      {"only a utf-8 mark is empty utf-8", "\xEF\xBB\xBF", CharsetCode::kDetect, "",
+       CharsetCode::kUtf8},
+      {"only a utf-16le mark is empty utf-16le", "\xFF\xFE", CharsetCode::kDetect, "",
        CharsetCode::kUtf16Le},
-      {"unpaired surrogate in utf-16", "\xFE\xFF\xD8\x00\x00\x41"s, CharsetCode::kDetect, "\uFFFD" "A",
+      {"cut-off utf-16 stays utf-16", "\xFF\xFE" + kUtf16LeChinese + "\x41", CharsetCode::kDetect,
+       "中文\uFFFD", CharsetCode::kUtf16Le},
+      {"unpaired surrogate in utf-16", "\xFE\xFF\xD8\x00\x00\x41"s, CharsetCode::kDetect,
+       "\uFFFD"
+       "A",
        CharsetCode::kUtf16Be},
   };
   for (const DecodeCase& c : cases) {
@@ -111,7 +128,8 @@ TEST(SniffMetaCharset, FindsTheFirstDeclaringMetaOfTheHead) {
       {"unquoted hkscs is big5", "<head><meta charset=Big5-HKSCS></head>", 2},
       {"double-quoted hkscs", "<head><meta charset=\"Big5-HKSCS\"></head>", 3},
       {"single-quoted hkscs", "<head><meta charset='big5-hkscs'></head>", 3},
-      {"outside the head ignored", "<head><title>t</title></head><body><meta charset=utf-8></body>", 0},
+      {"outside the head ignored", "<head><title>t</title></head><body><meta charset=utf-8></body>",
+       0},
       {"first declaring element wins", "<meta name=a><meta charset=big5><meta charset=utf-8>", 2},
       {"after the closing bracket is not the element", "<meta name=\"x\">charset=utf-8", 0},
       {"other charsets are nothing", "<head><meta charset=gb2312></head>", 0},
@@ -172,7 +190,9 @@ TEST(AnsiBytes, SystemCodePageBothWays) {
     EXPECT_EQ(ToAnsiBytes(c.text), c.bytes) << c.text;
     EXPECT_EQ(FromAnsiBytes(c.bytes), c.text) << c.text;
   }
-  EXPECT_EQ(FromAnsiBytes("a\xFF" "b\x81"), "a\uFFFDb\uFFFD");
+  EXPECT_EQ(FromAnsiBytes("a\xFF"
+                          "b\x81"),
+            "a\uFFFDb\uFFFD");
   EXPECT_EQ(ToAnsiBytes("a\xFF"), "a\x84\x31\xA4\x37");  // invalid UTF-8 written as U+FFFD
 }
 
@@ -196,7 +216,9 @@ TEST(EncodeText, WritesMarkAndBytesOfTheTarget) {
   const Case cases[] = {
       {"", CharsetCode::kUtf8, "\xEF\xBB\xBF"},
       {"中", CharsetCode::kUtf8, "\xEF\xBB\xBF中"},
-      {"ab", CharsetCode::kUtf16Le, "\xFF\xFE" "a\0b\0"s},
+      {"ab", CharsetCode::kUtf16Le,
+       "\xFF\xFE"
+       "a\0b\0"s},
       {"中", CharsetCode::kUtf16Be, "\xFE\xFF\x4E\x2D"},
       {"\U00020000", CharsetCode::kUtf16Le, "\xFF\xFE\x40\xD8\x00\xDC"s},
       {"中", CharsetCode::kAnsi, "\xD6\xD0"},
@@ -208,7 +230,8 @@ TEST(EncodeText, WritesMarkAndBytesOfTheTarget) {
 
 TEST(EncodeText, DecodingWhatWasWrittenGivesTextAndEncodingBack) {
   const std::string text = "标题\r\n正文 with ASCII, 𠀀 and €";
-  for (CharsetCode target : {CharsetCode::kUtf8, CharsetCode::kUtf16Le, CharsetCode::kUtf16Be, CharsetCode::kAnsi}) {
+  for (CharsetCode target :
+       {CharsetCode::kUtf8, CharsetCode::kUtf16Le, CharsetCode::kUtf16Be, CharsetCode::kAnsi}) {
     const DecodedText decoded = DecodeBytes(EncodeText(text, target), CharsetCode::kDetect);
     EXPECT_EQ(decoded.text, text) << static_cast<int>(target);
     EXPECT_EQ(decoded.used, target) << static_cast<int>(target);

@@ -35,11 +35,11 @@ TEST(ConvertFilesTest, WritesIntoTheResultFolderAndReportsWhatItLeft) {
   };
   StopFlag stop;
   std::vector<std::size_t> progress;
-  const BatchReport report = ConvertFiles(files, ToUtf8(), true, stop,
-                                          [&](std::size_t i, std::size_t n) {
-                                            EXPECT_EQ(n, files.size());
-                                            progress.push_back(i);
-                                          });
+  const BatchReport report =
+      ConvertFiles(files, ToUtf8(), true, stop, [&](std::size_t i, std::size_t n) {
+        EXPECT_EQ(n, files.size());
+        progress.push_back(i);
+      });
   const std::filesystem::path results = folder.path() / PathFromUtf8("转换结果");
   EXPECT_EQ(progress, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(report.total, 6u);
@@ -48,7 +48,8 @@ TEST(ConvertFilesTest, WritesIntoTheResultFolderAndReportsWhatItLeft) {
   EXPECT_EQ(folder.Read(results / "gbk.txt"), kUtf8Bom);
   EXPECT_EQ(folder.Read(results / "utf8.txt"), kUtf8Bom);
   // Only the two converted files are there: nothing of the others, no temporary files.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(results), std::filesystem::directory_iterator()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(results),
+                          std::filesystem::directory_iterator()),
             2);
   EXPECT_EQ(folder.Read(files[0]), kGbk);  // the originals are untouched
   EXPECT_EQ(folder.Read(files[3]), "ab\xFF");
@@ -91,11 +92,13 @@ TEST(ConvertFilesTest, InPlaceReplacesConvertedFilesOnly) {
 TEST(ConvertFilesTest, StopEndsTheRunAfterTheCurrentFile) {
   TempFolder folder;
   std::vector<std::filesystem::path> files;
-  for (int i = 0; i < 10; ++i) files.push_back(folder.Write("f" + std::to_string(i) + ".txt", kGbk));
+  for (int i = 0; i < 10; ++i)
+    files.push_back(folder.Write("f" + std::to_string(i) + ".txt", kGbk));
   StopFlag stop;
-  const BatchReport report = ConvertFiles(files, ToUtf8(), false, stop, [&](std::size_t i, std::size_t) {
-    if (i == 3) stop.Set();  // clicked while the third file is converted
-  });
+  const BatchReport report =
+      ConvertFiles(files, ToUtf8(), false, stop, [&](std::size_t i, std::size_t) {
+        if (i == 3) stop.Set();  // clicked while the third file is converted
+      });
   EXPECT_EQ(report.visited, 3u);
   EXPECT_EQ(report.written, 3u);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(folder.Read(files[i]), i < 3 ? kUtf8Bom : kGbk) << i;
@@ -154,9 +157,10 @@ TEST(ConvertFilesByTableTest, ConvertsInPlaceAndSaysSo) {
       ConvertFilesByTable({good, binary}, FileEncoding::kAnsi, FileEncoding::kUtf8, stop);
   EXPECT_EQ(folder.Read(good), kUtf8Bom);
   EXPECT_EQ(folder.Read(binary), std::string("a\0b", 3));
-  EXPECT_EQ(TableSummaryMessage(report),
-            "批量转码完成！\n\n其中 1 个文件未转换，原文件保持不变：\nb.txt：不是文本文件（含有零字节）；"
-            "如是没有 BOM 标记的 Unicode 文件，请选择输入编码");
+  EXPECT_EQ(
+      TableSummaryMessage(report),
+      "批量转码完成！\n\n其中 1 个文件未转换，原文件保持不变：\nb.txt：不是文本文件（含有零字节）；"
+      "如是没有 BOM 标记的 Unicode 文件，请选择输入编码");
 }
 
 TEST(FormatElapsedTest, LargestUnitReached) {

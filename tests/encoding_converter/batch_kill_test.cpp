@@ -38,10 +38,12 @@ TEST(ConvertFilesKillTest, EveryFileIsOldOrNew) {
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::error_code error;
-    TempFolder folder(std::filesystem::is_directory("/dev/shm", error) ? std::filesystem::path("/dev/shm")
-                                                                       : std::filesystem::temp_directory_path());
+    TempFolder folder(std::filesystem::is_directory("/dev/shm", error)
+                          ? std::filesystem::path("/dev/shm")
+                          : std::filesystem::temp_directory_path());
     std::vector<std::filesystem::path> files;
-    for (int i = 0; i < kFiles; ++i) files.push_back(folder.Write("f" + std::to_string(i) + ".txt", old_bytes[i]));
+    for (int i = 0; i < kFiles; ++i)
+      files.push_back(folder.Write("f" + std::to_string(i) + ".txt", old_bytes[i]));
 
     const testing_support::KilledWriter writer = testing_support::RunAndKill(
         [&](const std::function<void(int)>& report) {

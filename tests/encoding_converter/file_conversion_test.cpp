@@ -69,14 +69,16 @@ TEST(ConvertFileBytesTest, EveryInputToEveryOutput) {
   };
   for (const InputCase& input : inputs) {
     for (const auto& [output, expected] : outputs) {
-      SCOPED_TRACE(std::string(input.name) + " to output " + std::to_string(static_cast<int>(output)));
+      SCOPED_TRACE(std::string(input.name) + " to output " +
+                   std::to_string(static_cast<int>(output)));
       const ConvertedFile result = ConvertFileBytes(input.bytes, Options(input.choice, output));
       ASSERT_EQ(result.problem, FileProblem::kNone);
       EXPECT_EQ(result.read_as, input.read_as);
       EXPECT_EQ(Hex(result.bytes), Hex(expected));
     }
     SCOPED_TRACE(std::string(input.name) + " kept");
-    const ConvertedFile kept = ConvertFileBytes(input.bytes, Options(input.choice, OutputChoice::kKeep));
+    const ConvertedFile kept =
+        ConvertFileBytes(input.bytes, Options(input.choice, OutputChoice::kKeep));
     ASSERT_EQ(kept.problem, FileProblem::kNone);
     EXPECT_EQ(kept.written_as, input.read_as);
     EXPECT_EQ(Hex(kept.bytes), Hex(input.bytes));
@@ -91,8 +93,11 @@ TEST(ConvertFileBytesTest, SmallCasesThatMatter) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"ANSI ab to Unicode is six bytes", "ab", Options(InputChoice::kDetect, OutputChoice::kUtf16Le),
-       std::string("\xFF\xFE" "a\0b\0", 6)},
+      {"ANSI ab to Unicode is six bytes", "ab",
+       Options(InputChoice::kDetect, OutputChoice::kUtf16Le),
+       std::string("\xFF\xFE"
+                   "a\0b\0",
+                   6)},
       {"plain ASCII kept stays without a mark", "plain text\r\n",
        Options(InputChoice::kDetect, OutputChoice::kKeep), "plain text\r\n"},
       {"a real U+FFFD in a GB18030 file is a character, not damage", "x\x84\x31\xA4\x37",
@@ -100,13 +105,16 @@ TEST(ConvertFileBytesTest, SmallCasesThatMatter) {
       {"characters beyond GBK survive the mainland code page", "\xF0\x9F\x98\x80",
        Options(InputChoice::kUtf8, OutputChoice::kAnsi), "\x94\x39\xFC\x36"},
       {"ANSI given is honoured on bytes that are also UTF-8", kUtf8,
-       Options(InputChoice::kAnsi, OutputChoice::kUtf8), "\xEF\xBB\xBF" "ab\xE6\xB6\x93\xEE\x85\x9F\xE6\x9E\x83"},
+       Options(InputChoice::kAnsi, OutputChoice::kUtf8),
+       "\xEF\xBB\xBF"
+       "ab\xE6\xB6\x93\xEE\x85\x9F\xE6\x9E\x83"},
       {"a Big5 region reads and writes ANSI as Big5", "ab\xA4\xA4\xA4\xE5",
        Options(InputChoice::kAnsi, OutputChoice::kUtf8, std::nullopt, 3), kUtf8Bom},
       {"a Big5 region writes ANSI as Big5", kUtf8Bom,
        Options(InputChoice::kDetect, OutputChoice::kAnsi, std::nullopt, 3), "ab\xA4\xA4\xA4\xE5"},
       {"the Japanese region reads Shift_JIS", "\x93\xFA\x96\x7B",
-       Options(InputChoice::kAnsi, OutputChoice::kUtf8, std::nullopt, 5), "\xEF\xBB\xBF\xE6\x97\xA5\xE6\x9C\xAC"},
+       Options(InputChoice::kAnsi, OutputChoice::kUtf8, std::nullopt, 5),
+       "\xEF\xBB\xBF\xE6\x97\xA5\xE6\x9C\xAC"},
       {"the Korean region writes its code page", "\xED\x95\x9C\xEA\xB5\xAD",
        Options(InputChoice::kUtf8, OutputChoice::kAnsi, std::nullopt, 6), "\xC7\xD1\xB1\xB9"},
   };
@@ -126,7 +134,8 @@ TEST(ConvertFileBytesTest, DetectsUtf8FromTheHeadSectionOnly) {
   EXPECT_EQ(DetectFileEncoding("<head></head><body>charset=utf-8</body>"), FileEncoding::kAnsi);
   EXPECT_EQ(DetectFileEncoding("<p>charset=utf-8</p>"), FileEncoding::kAnsi);
   // Kept, a declared page is written back as it was, without a mark added.
-  const ConvertedFile kept = ConvertFileBytes(declared, Options(InputChoice::kDetect, OutputChoice::kKeep));
+  const ConvertedFile kept =
+      ConvertFileBytes(declared, Options(InputChoice::kDetect, OutputChoice::kKeep));
   EXPECT_EQ(kept.read_as, FileEncoding::kUtf8);
   EXPECT_EQ(kept.bytes, declared);
 }
@@ -144,26 +153,36 @@ TEST(ConvertFileBytesTest, LeavesWhatItCannotConvertWhole) {
       {"empty file", "", Options(InputChoice::kDetect, OutputChoice::kUtf8), FileProblem::kEmpty},
       {"nothing but a mark", "\xEF\xBB\xBF", Options(InputChoice::kDetect, OutputChoice::kAnsi),
        FileProblem::kEmpty},
-      {"zero byte in a detected file", gbk_with_zero, Options(InputChoice::kDetect, OutputChoice::kUtf8),
-       FileProblem::kBinary},
+      {"zero byte in a detected file", gbk_with_zero,
+       Options(InputChoice::kDetect, OutputChoice::kUtf8), FileProblem::kBinary},
       {"zero byte in a file given as UTF-8", std::string("a\0b", 3),
        Options(InputChoice::kUtf8, OutputChoice::kAnsi), FileProblem::kBinary},
-      {"zero character in UTF-16", std::string("\xFF\xFE" "a\0\0\0", 6),
+      {"zero character in UTF-16",
+       std::string("\xFF\xFE"
+                   "a\0\0\0",
+                   6),
        Options(InputChoice::kDetect, OutputChoice::kUtf8), FileProblem::kBinary},
       {"GBK given as UTF-8", kAnsi, Options(InputChoice::kUtf8, OutputChoice::kAnsi),
        FileProblem::kUndecodable},
-      {"a byte no GB18030 sequence starts with", "ab\xFF", Options(InputChoice::kDetect, OutputChoice::kUtf8),
-       FileProblem::kUndecodable},
-      {"a lead byte cut off at the end", "ab\xD6", Options(InputChoice::kDetect, OutputChoice::kUtf8),
-       FileProblem::kUndecodable},
+      {"a byte no GB18030 sequence starts with", "ab\xFF",
+       Options(InputChoice::kDetect, OutputChoice::kUtf8), FileProblem::kUndecodable},
+      {"a lead byte cut off at the end", "ab\xD6",
+       Options(InputChoice::kDetect, OutputChoice::kUtf8), FileProblem::kUndecodable},
       {"head declares UTF-8 but the bytes are GBK", "<head>charset=utf-8</head>" + kAnsi,
        Options(InputChoice::kDetect, OutputChoice::kUtf8), FileProblem::kUndecodable},
-      {"odd UTF-16 byte count", std::string("\xFF\xFE" "a\0b", 5), Options(InputChoice::kDetect, OutputChoice::kUtf8),
-       FileProblem::kUndecodable},
-      {"unpaired surrogate", std::string("\xFF\xFE\x00\xD8" "a\0", 6),
+      {"odd UTF-16 byte count",
+       std::string("\xFF\xFE"
+                   "a\0b",
+                   5),
+       Options(InputChoice::kDetect, OutputChoice::kUtf8), FileProblem::kUndecodable},
+      {"unpaired surrogate",
+       std::string("\xFF\xFE\x00\xD8"
+                   "a\0",
+                   6),
        Options(InputChoice::kDetect, OutputChoice::kUtf8), FileProblem::kUndecodable},
       {"simplified characters into a Big5 region", "\xE7\xAE\x80",
-       Options(InputChoice::kUtf8, OutputChoice::kAnsi, std::nullopt, 3), FileProblem::kUnencodable},
+       Options(InputChoice::kUtf8, OutputChoice::kAnsi, std::nullopt, 3),
+       FileProblem::kUnencodable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,22 +211,25 @@ TEST(ConvertFileBytesTest, ScriptModes) {
       {ScriptMode::kTraditionalToBig5, gbk_traditional, OutputChoice::kAnsi, big5},
       {ScriptMode::kBig5ToSimplified, big5, OutputChoice::kKeep, gbk_simplified},
       {ScriptMode::kBig5ToTraditional, big5, OutputChoice::kKeep, gbk_traditional},
-      {ScriptMode::kSimplifiedToBig5, gbk_simplified, OutputChoice::kUtf8, "\xEF\xBB\xBF\xE6\xBC\xA2\xE5\xAD\x97"},
-      {ScriptMode::kBig5ToSimplified, big5, OutputChoice::kUtf8, "\xEF\xBB\xBF\xE6\xB1\x89\xE5\xAD\x97"},
+      {ScriptMode::kSimplifiedToBig5, gbk_simplified, OutputChoice::kUtf8,
+       "\xEF\xBB\xBF\xE6\xBC\xA2\xE5\xAD\x97"},
+      {ScriptMode::kBig5ToSimplified, big5, OutputChoice::kUtf8,
+       "\xEF\xBB\xBF\xE6\xB1\x89\xE5\xAD\x97"},
       {ScriptMode::kBig5ToSimplified, "\xEF\xBB\xBF\xE6\xBC\xA2\xE5\xAD\x97", OutputChoice::kKeep,
        "\xEF\xBB\xBF\xE6\xB1\x89\xE5\xAD\x97"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(static_cast<int>(c.mode)) + " to " +
                  std::to_string(static_cast<int>(c.output)));
-    const ConvertedFile result = ConvertFileBytes(c.input, Options(InputChoice::kDetect, c.output, c.mode));
+    const ConvertedFile result =
+        ConvertFileBytes(c.input, Options(InputChoice::kDetect, c.output, c.mode));
     ASSERT_EQ(result.problem, FileProblem::kNone);
     EXPECT_EQ(Hex(result.bytes), Hex(c.expected));
   }
   // Big5 cannot hold what it lacks: the file is reported, not filled with question marks.
-  const ConvertedFile lacking =
-      ConvertFileBytes("\xF0\x9F\x98\x80", Options(InputChoice::kUtf8, OutputChoice::kAnsi,
-                                                   ScriptMode::kTraditionalToBig5));
+  const ConvertedFile lacking = ConvertFileBytes(
+      "\xF0\x9F\x98\x80",
+      Options(InputChoice::kUtf8, OutputChoice::kAnsi, ScriptMode::kTraditionalToBig5));
   EXPECT_EQ(lacking.problem, FileProblem::kUnencodable);
 }
 
@@ -242,7 +264,8 @@ TEST(ConvertByTableTest, EveryPair) {
     EXPECT_EQ(Hex(result.bytes), Hex(c.expected));
   }
   EXPECT_EQ(ConvertByTable(kAnsi, utf8, unicode).problem, FileProblem::kUndecodable);
-  EXPECT_EQ(ConvertByTable(kUtf8Bom + std::string(1, '\0'), utf8, utf8).problem, FileProblem::kBinary);
+  EXPECT_EQ(ConvertByTable(kUtf8Bom + std::string(1, '\0'), utf8, utf8).problem,
+            FileProblem::kBinary);
 }
 
 }  // namespace

@@ -82,9 +82,9 @@ TEST_F(GenerateCommandTest, SavedPanelWithLfLineEndsOrUnreadableNeverFallsBackTo
   const fs::path settings = PathFromUtf8(home_) / PathFromUtf8(kVarimondSettingsFile);
   // Saved by an editor with LF line ends: the saved folder and count are used.
   std::ofstream(settings, std::ios::binary)
-      << "[\xC9\xFA\xB3\xC9\xC3\xE6\xB0\xE5]\n"                             // 生成面板
-      << "\xB1\xA3\xB4\xE6\xC4\xBF\xC2\xBC=" << Dir("lf") << "/\n"            // 保存目录
-      << "\xC9\xFA\xC9\xCF\xCF\xDE=2\n";                                     // 生成上限
+      << "[\xC9\xFA\xB3\xC9\xC3\xE6\xB0\xE5]\n"                     // 生成面板
+      << "\xB1\xA3\xB4\xE6\xC4\xBF\xC2\xBC=" << Dir("lf") << "/\n"  // 保存目录
+      << "\xC9\xFA\xC9\xCF\xCF\xDE=2\n";                            // 生成上限
   EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--template", "甲"}), 0)
       << err_.str();
   EXPECT_FALSE(testing_support::FileNames(dir_ / "lf").empty());
@@ -183,16 +183,21 @@ TEST_F(GenerateCommandTest, TellsWhatARunCouldNotDo) {
     ASSERT_TRUE(AddTemplateRecord(templates, "模板库2", "自身", "【F】"));
     ASSERT_TRUE(AddTemplateRecord(templates, "模板库2", "互相", "【P】"));
     ASSERT_TRUE(AddTemplateRecord(templates, "模板库2", "未知", "中【A】【无此元素】"));
+    ASSERT_TRUE(
+        AddElementRecord(elements, "元素库1",
+                         testing_support::Blocks("F", "【F】【F】【F】【F】【F】【F】【F】【F】")));
     ASSERT_TRUE(AddElementRecord(elements, "元素库1",
-                                 testing_support::Blocks("F", "【F】【F】【F】【F】【F】【F】【F】【F】")));
-    ASSERT_TRUE(AddElementRecord(elements, "元素库1", testing_support::Blocks("P", "【Q】【Q】【Q】【Q】")));
-    ASSERT_TRUE(AddElementRecord(elements, "元素库1", testing_support::Blocks("Q", "【P】【P】【P】【P】")));
+                                 testing_support::Blocks("P", "【Q】【Q】【Q】【Q】")));
+    ASSERT_TRUE(AddElementRecord(elements, "元素库1",
+                                 testing_support::Blocks("Q", "【P】【P】【P】【P】")));
     templates.PurgeAndCloseAll();
     elements.PurgeAndCloseAll();
   }
   auto run = [&](const std::string& template_name, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--home", home_, "--template-library", "模板库2", "--template",
-                                     template_name, "--settings", "default", "--count", "1"};
+    std::vector<std::string> args = {"--home",     home_,        "--template-library",
+                                     "模板库2",    "--template", template_name,
+                                     "--settings", "default",    "--count",
+                                     "1"};
     args.insert(args.end(), more.begin(), more.end());
     return Run(args);
   };
@@ -210,9 +215,8 @@ TEST_F(GenerateCommandTest, TellsWhatARunCouldNotDo) {
 
   // A write that fails says why.
   std::filesystem::create_directories(dir_ / "d/中文.htm");
-  EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--template", "甲",
-                 "--settings", "default", "--count", "1", "--path", Dir("d"), "--duplicates",
-                 "overwrite"}),
+  EXPECT_EQ(Run({"--home", home_, "--template-library", "模板库1", "--template", "甲", "--settings",
+                 "default", "--count", "1", "--path", Dir("d"), "--duplicates", "overwrite"}),
             1);
   EXPECT_THAT(err_.str(),
               HasSubstr("写入失败 1 篇，第一篇 " + Dir("d/中文.htm") + "：已有同名的目录\n"));

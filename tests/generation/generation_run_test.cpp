@@ -255,8 +255,8 @@ TEST_F(GenerationRunTest, FailedWritesAreNotCountedAndTheFirstReasonIsReported) 
   EXPECT_EQ(result.failed_writes, 4);
   EXPECT_EQ(result.first_failure, Dir("out/标题.htm") + "：已有同名的目录");
   EXPECT_THAT(result.status_text, ::testing::StartsWith("成功生成 0 条。耗费 "));
-  EXPECT_THAT(result.status_text,
-              ::testing::EndsWith("；写入失败 4 篇，第一篇 " + Dir("out/标题.htm") + "：已有同名的目录"));
+  EXPECT_THAT(result.status_text, ::testing::EndsWith("；写入失败 4 篇，第一篇 " +
+                                                      Dir("out/标题.htm") + "：已有同名的目录"));
   EXPECT_EQ(observer_.phases.back(), RunPhase::kFinished);
   EXPECT_EQ(FileNames(dir_ / "out"), std::set<std::string>{});  // no temporary file left
 }

@@ -24,9 +24,7 @@ class NoMessages : public TargetMessages {
 };
 
 // An article of about 2 MB in one letter, so that a kill lands while one is written.
-std::string Article(int step) {
-  return std::string(2'000'000, static_cast<char>('a' + step % 26));
-}
+std::string Article(int step) { return std::string(2'000'000, static_cast<char>('a' + step % 26)); }
 
 TEST(OverwriteKillTest, AKilledOverwriteLeavesTheOldArticleOrAWholeNewOne) {
   std::error_code error;
@@ -45,9 +43,7 @@ TEST(OverwriteKillTest, AKilledOverwriteLeavesTheOldArticleOrAWholeNewOne) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string old_article = "old article";
-    {
-      std::ofstream(dir / "标题.htm", std::ios::binary) << old_article;
-    }
+    { std::ofstream(dir / "标题.htm", std::ios::binary) << old_article; }
     const testing_support::KilledWriter writer = testing_support::RunAndKill(
         [&](const std::function<void(int)>& report) {
           Random random;

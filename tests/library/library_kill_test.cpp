@@ -33,7 +33,8 @@ TEST_F(LibraryKillTest, EveryCompletedWriteSurvivesAKill) {
         for (int i = 0;; ++i) {
           const std::string n = std::to_string(i);
           bool ok = store.OpenLibrary("元素库1") && store.AddBlankRecord() &&
-                    store.WriteField(1, "名" + n) && store.WriteField(2, std::string(2000, 'c') + n) &&
+                    store.WriteField(1, "名" + n) &&
+                    store.WriteField(2, std::string(2000, 'c') + n) &&
                     store.WriteField(3, std::int64_t{i % 5});
           // A deleted record and a field rewritten in place, as editing does.
           ok = ok && store.GoToRecord(1) && store.WriteField(2, n);

@@ -52,9 +52,9 @@ TEST(LibraryNames, OnlyNamesThatStayInTheirDirectory) {
     EXPECT_TRUE(IsValidLibraryName(name)) << name;
   }
   for (const std::string& name :
-       {std::string(), std::string("."), std::string(".."), std::string("a/b"),
-        std::string("../x"), std::string("a\\b"), std::string("a\nb"), std::string("a\0b", 3),
-        std::string("\xFF\xFE"), std::string(201, 'x')}) {
+       {std::string(), std::string("."), std::string(".."), std::string("a/b"), std::string("../x"),
+        std::string("a\\b"), std::string("a\nb"), std::string("a\0b", 3), std::string("\xFF\xFE"),
+        std::string(201, 'x')}) {
     EXPECT_FALSE(IsValidLibraryName(name)) << name;
   }
 }
@@ -266,10 +266,18 @@ TEST(LibraryNameOrder, ComparesRunsOfDigitsByValue) {
     bool less;
   };
   const Case cases[] = {
-      {"元素库2", "元素库10", true}, {"元素库10", "元素库2", false}, {"库1", "库01", true},
-      {"库01", "库1", false},         {"a9b", "a10a", true},           {"a", "a1", true},
-      {"a1", "a", false},             {"a", "a", false},               {"A", "a", true},
-      {"x2y", "x2z", true},           {"0", "", false},                {"", "0", true},
+      {"元素库2", "元素库10", true},
+      {"元素库10", "元素库2", false},
+      {"库1", "库01", true},
+      {"库01", "库1", false},
+      {"a9b", "a10a", true},
+      {"a", "a1", true},
+      {"a1", "a", false},
+      {"a", "a", false},
+      {"A", "a", true},
+      {"x2y", "x2z", true},
+      {"0", "", false},
+      {"", "0", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LibraryNameLess(c.a, c.b), c.less) << c.a << " < " << c.b;
@@ -367,7 +375,10 @@ TEST_F(LibraryStoreTest, ABrokenLibraryFailsAloneAndIsNotOverwritten) {
     const fs::path path = File("other.sqlite");
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE records (id INTEGER PRIMARY KEY, f1 TEXT); INSERT INTO records VALUES (1, 'x');", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE records (id INTEGER PRIMARY KEY, f1 TEXT); INSERT INTO records "
+                 "VALUES (1, 'x');",
+                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
     std::string bytes = ReadFileBytes(path).value();
     fs::remove(path);
@@ -378,10 +389,10 @@ TEST_F(LibraryStoreTest, ABrokenLibraryFailsAloneAndIsNotOverwritten) {
       {"garbage", std::string(5000, '\x5A'), companion_bytes},
       {"truncated", library_bytes.substr(0, library_bytes.size() / 2), companion_bytes},
       {"another program's database", other_program_db, companion_bytes},
-      {"truncated companion", library_bytes, companion_bytes.substr(0, companion_bytes.size() - 4096)},
+      {"truncated companion", library_bytes,
+       companion_bytes.substr(0, companion_bytes.size() - 4096)},
       {"missing companion", library_bytes, std::nullopt},
-      {"companion of another library", library_bytes,
-       ReadFileBytes(File("好.EDT")).value()},
+      {"companion of another library", library_bytes, ReadFileBytes(File("好.EDT")).value()},
   };
   for (const Case& c : cases) {
     std::ofstream(File("坏.EDB"), std::ios::binary) << c.edb;

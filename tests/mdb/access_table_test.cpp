@@ -53,9 +53,9 @@ TEST_F(AccessTableTest, RecordsAddedFieldByFieldReadBack) {
     int column;
     const char* text;
   };
-  for (const Field& f : {Field{1, 1, "1"}, Field{1, 2, "第一篇"}, Field{1, 3, " "},
-                         Field{1, 4, "描述"}, Field{2, 1, "2"}, Field{2, 2, "第二篇"},
-                         Field{2, 3, ""}}) {
+  for (const Field& f :
+       {Field{1, 1, "1"}, Field{1, 2, "第一篇"}, Field{1, 3, " "}, Field{1, 4, "描述"},
+        Field{2, 1, "2"}, Field{2, 2, "第二篇"}, Field{2, 3, ""}}) {
     std::string text;
     EXPECT_TRUE(read->ReadField(f.record, f.column, &text, &error)) << error;
     EXPECT_EQ(text, f.text) << f.record << "/" << f.column;

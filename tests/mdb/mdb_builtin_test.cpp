@@ -120,7 +120,8 @@ TEST_F(BuiltInDatabaseTest, CreatingReplacesAnExistingFile) {
   {
     auto db = MdbDatabase::Open(path_, true, &error);
     ASSERT_NE(db, nullptr) << error;
-    ASSERT_TRUE(db->AppendRows("Brenvo", {{MdbValue::Null(), MdbValue::Text("旧")}}, &error)) << error;
+    ASSERT_TRUE(db->AppendRows("Brenvo", {{MdbValue::Null(), MdbValue::Text("旧")}}, &error))
+        << error;
   }
   ASSERT_TRUE(MdbDatabase::CreateBuiltIn(path_, &error)) << error;
   auto db = MdbDatabase::Open(path_, false, &error);
@@ -172,7 +173,8 @@ TEST_F(BuiltInDatabaseTest, AppendedRowsReadBackExactly) {
     std::vector<std::int64_t> autos;
     ASSERT_TRUE(db->AppendRows("Brenvo", rows, &error, &autos)) << error;
     ASSERT_EQ(autos.size(), cases.size());
-    for (std::size_t i = 0; i < autos.size(); ++i) EXPECT_EQ(autos[i], static_cast<std::int64_t>(i + 1));
+    for (std::size_t i = 0; i < autos.size(); ++i)
+      EXPECT_EQ(autos[i], static_cast<std::int64_t>(i + 1));
   }
   auto db = MdbDatabase::Open(path_, false, &error);
   ASSERT_NE(db, nullptr) << error;
@@ -214,13 +216,13 @@ TEST_F(BuiltInDatabaseTest, AutoNumbersContinueAcrossAppendsAndReopening) {
     ASSERT_NE(db, nullptr) << error;
     for (int batch = 0; batch < 2; ++batch) {
       std::vector<MdbRow> rows(700, MdbRow{MdbValue::Integer(12345), MdbValue::Text("标题"),
-                                           MdbValue::Text(Repeat("内容", 400)),
-                                           MdbValue::Null()});
+                                           MdbValue::Text(Repeat("内容", 400)), MdbValue::Null()});
       ASSERT_TRUE(db->AppendRows("Brenvo", rows, &error, &autos)) << error;
     }
   }
   ASSERT_EQ(autos.size(), 4200u);
-  for (std::size_t i = 0; i < autos.size(); ++i) ASSERT_EQ(autos[i], static_cast<std::int64_t>(i + 1));
+  for (std::size_t i = 0; i < autos.size(); ++i)
+    ASSERT_EQ(autos[i], static_cast<std::int64_t>(i + 1));
   auto db = MdbDatabase::Open(path_, false, &error);
   ASSERT_NE(db, nullptr) << error;
   const MdbTable& table = *db->FindTable("Brenvo");
@@ -243,12 +245,14 @@ TEST_F(BuiltInDatabaseTest, BadValuesAreRefusedAndNothingIsWritten) {
   std::string error;
   auto db = MdbDatabase::Open(path_, true, &error);
   ASSERT_NE(db, nullptr) << error;
-  ASSERT_TRUE(db->AppendRows("Brenvo", {{MdbValue::Null(), MdbValue::Text("first")}}, &error)) << error;
+  ASSERT_TRUE(db->AppendRows("Brenvo", {{MdbValue::Null(), MdbValue::Text("first")}}, &error))
+      << error;
   const std::string before = testing::FileBytes(path_);
   EXPECT_FALSE(db->AppendRows("nope", {{}}, &error));
   EXPECT_NE(error.find("nope"), std::string::npos);
   // A bad row anywhere in the batch keeps the whole batch out.
-  const MdbRow good_row = {MdbValue::Null(), MdbValue::Text("x"), MdbValue::Text(Repeat("长", 5000))};
+  const MdbRow good_row = {MdbValue::Null(), MdbValue::Text("x"),
+                           MdbValue::Text(Repeat("长", 5000))};
   const MdbRow bad_row = {MdbValue::Null(), MdbValue::Text("x"), MdbValue::Text("y"),
                           MdbValue::Text("z"), MdbValue::Text("one column too many")};
   EXPECT_FALSE(db->AppendRows("Brenvo", {good_row, good_row, bad_row}, &error));
@@ -256,7 +260,8 @@ TEST_F(BuiltInDatabaseTest, BadValuesAreRefusedAndNothingIsWritten) {
   EXPECT_TRUE(testing::FileBytes(path_) == before) << "the file was changed";
   EXPECT_FALSE(std::filesystem::exists(path_.string() + "-journal"));
   std::vector<std::int64_t> autos;
-  ASSERT_TRUE(db->AppendRows("Brenvo", {{MdbValue::Null(), MdbValue::Text("second")}}, &error, &autos));
+  ASSERT_TRUE(
+      db->AppendRows("Brenvo", {{MdbValue::Null(), MdbValue::Text("second")}}, &error, &autos));
   EXPECT_EQ(autos, std::vector<std::int64_t>{2});
 }
 

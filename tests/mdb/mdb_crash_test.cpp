@@ -80,7 +80,8 @@ TEST(CrashTest, KilledDuringAppendsKeepsEveryCommittedBatch) {
     ASSERT_LE(batches, committed + 1);
     committed = batches;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      ASSERT_EQ(rows[r][0].integer, static_cast<std::int64_t>(r + 1)) << "AutoNumbers are not consecutive";
+      ASSERT_EQ(rows[r][0].integer, static_cast<std::int64_t>(r + 1))
+          << "AutoNumbers are not consecutive";
     }
     int checked = 0;
     ASSERT_TRUE(db->VerifyIndexes(table, &checked, &error)) << error;
@@ -103,7 +104,8 @@ TEST(CrashTest, InterruptedCommitIsRolledBackOnOpen) {
   {
     auto db = MdbDatabase::Open(path, true, &error);
     ASSERT_NE(db, nullptr) << error;
-    std::vector<MdbRow> rows(30, MdbRow{MdbValue::Null(), MdbValue::Text("旧"), MdbValue::Text(std::string(900, 'o'))});
+    std::vector<MdbRow> rows(
+        30, MdbRow{MdbValue::Null(), MdbValue::Text("旧"), MdbValue::Text(std::string(900, 'o'))});
     ASSERT_TRUE(db->AppendRows("Brenvo", rows, &error)) << error;
   }
   const std::string before = testing::FileBytes(path);
@@ -111,8 +113,8 @@ TEST(CrashTest, InterruptedCommitIsRolledBackOnOpen) {
     bool in_journal;
     int after_pages;
   };
-  for (const Point point : {Point{true, -1}, Point{false, 0}, Point{false, 1}, Point{false, 3},
-                            Point{false, 7}}) {
+  for (const Point point :
+       {Point{true, -1}, Point{false, 0}, Point{false, 1}, Point{false, 3}, Point{false, 7}}) {
     SCOPED_TRACE(point.after_pages);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -120,7 +122,8 @@ TEST(CrashTest, InterruptedCommitIsRolledBackOnOpen) {
       auto db = MdbDatabase::Open(path, true, &error);
       if (db == nullptr) ::_exit(2);
       PageFile::crash_for_testing = {point.in_journal, point.after_pages};
-      std::vector<MdbRow> rows(40, MdbRow{MdbValue::Null(), MdbValue::Text("新"), MdbValue::Text(std::string(5000, 'n'))});
+      std::vector<MdbRow> rows(40, MdbRow{MdbValue::Null(), MdbValue::Text("新"),
+                                          MdbValue::Text(std::string(5000, 'n'))});
       db->AppendRows("Brenvo", rows, &error);
       ::_exit(0);
     }

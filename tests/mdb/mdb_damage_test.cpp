@@ -64,19 +64,27 @@ TEST(DamagedFileTest, RefusedWithAClearMessageAndLeftUntouched) {
       {"cut at a page", [](std::string& b) { b.resize(5 * kPage); }, "past the end", false},
       {"catalog page", [](std::string& b) { b[2 * kPage] = 0x01; }, "system catalog", false},
       {"table definition", [](std::string& b) { b[4 * kPage] = 0x04; }, "Brenvo", false},
-      {"column count", [&](std::string& b) { b[4 * kPage + 45] = 0; b[4 * kPage + 46] = 0; },
+      {"column count",
+       [&](std::string& b) {
+         b[4 * kPage + 45] = 0;
+         b[4 * kPage + 46] = 0;
+       },
        "Brenvo", false},
-      {"usage map past the end", [&](std::string& b) {
+      {"usage map past the end",
+       [&](std::string& b) {
          // Row 16 of the map page is the table's map of its pages; move its window away.
          const std::size_t row = static_cast<unsigned char>(b[3 * kPage + 14 + 32]) |
                                  static_cast<unsigned char>(b[3 * kPage + 15 + 32]) << 8;
          put32(b, 3 * kPage + row + 1, 0x00F00000);
-       }, "past the end of the file", true},
-      {"index root on a data page", [&](std::string& b) {
+       },
+       "past the end of the file", true},
+      {"index root on a data page",
+       [&](std::string& b) {
          // The real index starts after the counts (12), columns (4 x 25) and names.
          const std::size_t names = 4 * 2 + 2 * (2 + 2 + 2 + 2);
          put32(b, 4 * kPage + 63 + 12 + 100 + names + 38, 6);
-       }, "index", true},
+       },
+       "index", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -191,7 +199,8 @@ TEST(DamagedFileTest, TableThatDisagreesWithItselfIsRefusedAndReadsSaySo) {
     EXPECT_EQ(db->ReadRows(table, &rows, &error), !c.read_fails) << error;
     EXPECT_NE(error.find(read_message), std::string::npos) << error;
     std::size_t visited = 0;
-    EXPECT_EQ(db->ForEachRow(table, [&](const MdbRow&) { return ++visited > 0; }, &error),
+    EXPECT_EQ(db->ForEachRow(
+                  table, [&](const MdbRow&) { return ++visited > 0; }, &error),
               !c.read_fails);
     EXPECT_EQ(visited, rows.size());
     std::uint64_t count = 0;
@@ -223,9 +232,11 @@ TEST(DamagedFileTest, AutoNumberBehindTheNumbersInUseContinuesAfterTheHighest) {
     auto db = MdbDatabase::Open(path, true, &error);
     ASSERT_NE(db, nullptr) << error;
     std::vector<std::int64_t> autos;
-    ASSERT_TRUE(db->AppendRows("Brenvo", {{MdbValue::Null(), MdbValue::Text("a")},
-                                          {MdbValue::Null(), MdbValue::Text("b")}},
-                               &error, &autos)) << error;
+    ASSERT_TRUE(db->AppendRows(
+        "Brenvo",
+        {{MdbValue::Null(), MdbValue::Text("a")}, {MdbValue::Null(), MdbValue::Text("b")}}, &error,
+        &autos))
+        << error;
     EXPECT_EQ(autos, (std::vector<std::int64_t>{51, 52}));
   }
   auto db = MdbDatabase::Open(path, false, &error);

@@ -18,12 +18,21 @@ using testing::FixtureDir;
 using testing::HaveMdbTools;
 using testing::TempDir;
 
-const char* const kFixtures[] = {
-    "bigIndexTestV2000.mdb", "compIndexTestV2000.mdb", "delColTestV2000.mdb",
-    "delTestV2000.mdb", "fixedNumericTestV2000.mdb", "fixedTextTestV2000.mdb",
-    "indexCursorTestV2000.mdb", "indexTestV2000.mdb", "overflowTestV2000.mdb",
-    "queryTestV2000.mdb", "test2V2000.mdb", "testIndexPropertiesV2000.mdb",
-    "testPromotionV2000.mdb", "testRefGlobalV2000.mdb", "testV2000.mdb"};
+const char* const kFixtures[] = {"bigIndexTestV2000.mdb",
+                                 "compIndexTestV2000.mdb",
+                                 "delColTestV2000.mdb",
+                                 "delTestV2000.mdb",
+                                 "fixedNumericTestV2000.mdb",
+                                 "fixedTextTestV2000.mdb",
+                                 "indexCursorTestV2000.mdb",
+                                 "indexTestV2000.mdb",
+                                 "overflowTestV2000.mdb",
+                                 "queryTestV2000.mdb",
+                                 "test2V2000.mdb",
+                                 "testIndexPropertiesV2000.mdb",
+                                 "testPromotionV2000.mdb",
+                                 "testRefGlobalV2000.mdb",
+                                 "testV2000.mdb"};
 
 // New rows for a table: texts that say which row they are, numbers past every existing
 // one so that unique indexes stay unique.
@@ -126,7 +135,8 @@ TEST_P(FixtureAppendTest, AppendsKeepOldRowsAndIndexesOrRefuseUntouched) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
       for (std::size_t c = 0; c < table.columns.size(); ++c) {
         const MdbColumn& col = table.columns[c];
-        if (col.type == MdbType::kText || col.type == MdbType::kMemo || col.type == MdbType::kLong) {
+        if (col.type == MdbType::kText || col.type == MdbType::kMemo ||
+            col.type == MdbType::kLong) {
           EXPECT_EQ(now[old.size() + r][c].ToText(), rows[r][c].ToText()) << col.name;
         }
       }
@@ -171,15 +181,18 @@ TEST(IndexMaintenanceTest, KeysInAnyOrderOverManyAppends) {
       for (int i = 0; i < 700; ++i) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         // Distinct keys: a running number spread over the range in a shuffled order.
-        const std::int64_t key = (round % 2 == 0) ? next_key++ : static_cast<std::int64_t>(state >> 40) * 8 + round;
+        const std::int64_t key =
+            (round % 2 == 0) ? next_key++ : static_cast<std::int64_t>(state >> 40) * 8 + round;
         MdbRow row(table.columns.size());
         row[0] = MdbValue::Integer(key);
-        for (std::size_t c = 1; c < row.size(); ++c) row[c] = MdbValue::Text("r" + std::to_string(i));
+        for (std::size_t c = 1; c < row.size(); ++c)
+          row[c] = MdbValue::Text("r" + std::to_string(i));
         rows.push_back(std::move(row));
       }
       ASSERT_TRUE(db->AppendRows(table.name, rows, &error)) << error;
       int checked = 0;
-      ASSERT_TRUE(db->VerifyIndexes(*db->FindTable(table.name), &checked, &error)) << "round " << round << ": " << error;
+      ASSERT_TRUE(db->VerifyIndexes(*db->FindTable(table.name), &checked, &error))
+          << "round " << round << ": " << error;
       ASSERT_EQ(checked, 1);
     }
     db.reset();

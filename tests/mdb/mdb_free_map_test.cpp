@@ -43,7 +43,8 @@ FreeMap ReadFreeMap(const std::string& file) {
     const std::size_t bits = (end - row - 5) * 8;
     map.covered_to = first + bits;
     for (std::size_t i = 0; i < bits; ++i) {
-      if ((static_cast<unsigned char>(file[row + 5 + i / 8]) >> (i % 8)) & 1) map.free.insert(first + i);
+      if ((static_cast<unsigned char>(file[row + 5 + i / 8]) >> (i % 8)) & 1)
+        map.free.insert(first + i);
     }
   } else {
     for (std::size_t s = 0; s < 17 && row + 1 + 4 * s + 4 <= end; ++s) {
@@ -90,8 +91,9 @@ TEST(FreePageMapTest, StaysConsistentAsTheFileGrows) {
   };
   // Small, then past the first 512 pages (the row grows), then past what one row can
   // describe (map pages), then more.
-  for (const Step& step : {Step{"few", 10, 3000, 0}, Step{"past 512 pages", 900, 3000, 0},
-                           Step{"past an inline map", 17, 4'000'000, 1}, Step{"more", 200, 3000, 1}}) {
+  for (const Step& step :
+       {Step{"few", 10, 3000, 0}, Step{"past 512 pages", 900, 3000, 0},
+        Step{"past an inline map", 17, 4'000'000, 1}, Step{"more", 200, 3000, 1}}) {
     SCOPED_TRACE(step.label);
     const std::string before = FileBytes(path);
     {
@@ -127,8 +129,10 @@ TEST(FreePageMapTest, AccessFilesWithEitherKindOfMap) {
       std::vector<MdbRow> rows(400, MdbRow(table.columns.size()));
       for (std::size_t i = 0; i < rows.size(); ++i) {
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
-          if (table.columns[c].type == MdbType::kText) rows[i][c] = MdbValue::Text(std::string(40, 'x'));
-          if (table.columns[c].type == MdbType::kLong) rows[i][c] = MdbValue::Integer(100000 + static_cast<int>(i));
+          if (table.columns[c].type == MdbType::kText)
+            rows[i][c] = MdbValue::Text(std::string(40, 'x'));
+          if (table.columns[c].type == MdbType::kLong)
+            rows[i][c] = MdbValue::Integer(100000 + static_cast<int>(i));
         }
       }
       ASSERT_TRUE(db->AppendRows(table.name, rows, &error)) << error;

@@ -49,18 +49,19 @@ TEST_P(AccessFixtureTest, EveryTableReadsAsMdbExportShowsIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AccessFiles, AccessFixtureTest,
-    ::testing::Values("empty.mdb", "bigIndexTestV2000.mdb", "compIndexTestV2000.mdb",
-                      "delColTestV2000.mdb", "delTestV2000.mdb", "fixedNumericTestV2000.mdb",
-                      "fixedTextTestV2000.mdb", "indexCursorTestV2000.mdb",
-                      "indexTestV2000.mdb", "overflowTestV2000.mdb", "queryTestV2000.mdb",
-                      "test2V2000.mdb", "testIndexPropertiesV2000.mdb",
-                      "testPromotionV2000.mdb", "testRefGlobalV2000.mdb", "testV2000.mdb"),
-    [](const ::testing::TestParamInfo<const char*>& param) {
-      std::string name = param.param;
-      return name.substr(0, name.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(AccessFiles, AccessFixtureTest,
+                         ::testing::Values("empty.mdb", "bigIndexTestV2000.mdb",
+                                           "compIndexTestV2000.mdb", "delColTestV2000.mdb",
+                                           "delTestV2000.mdb", "fixedNumericTestV2000.mdb",
+                                           "fixedTextTestV2000.mdb", "indexCursorTestV2000.mdb",
+                                           "indexTestV2000.mdb", "overflowTestV2000.mdb",
+                                           "queryTestV2000.mdb", "test2V2000.mdb",
+                                           "testIndexPropertiesV2000.mdb", "testPromotionV2000.mdb",
+                                           "testRefGlobalV2000.mdb", "testV2000.mdb"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           std::string name = param.param;
+                           return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
 }  // namespace brenvo

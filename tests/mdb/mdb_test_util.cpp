@@ -18,17 +18,18 @@ std::filesystem::path FixtureDir() {
   // A tree checked out elsewhere (a second work tree, say) names the folder in
   // BRENVO_MDB_FIXTURES.
   const char* named = std::getenv("BRENVO_MDB_FIXTURES");
-  std::filesystem::path dir = named != nullptr && *named != '\0'
-                                  ? std::filesystem::path(named)
-                                  : std::filesystem::path(BRENVO_SOURCE_DIR) / ".." / "shared" /
-                                        "fixtures" / "mdb";
+  std::filesystem::path dir =
+      named != nullptr && *named != '\0'
+          ? std::filesystem::path(named)
+          : std::filesystem::path(BRENVO_SOURCE_DIR) / ".." / "shared" / "fixtures" / "mdb";
   std::error_code ec;
   return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
 }
 
 bool HaveMdbTools() {
-  return std::system("command -v mdb-export >/dev/null 2>&1 && command -v mdb-tables "
-                     ">/dev/null 2>&1 && command -v mdb-schema >/dev/null 2>&1") == 0;
+  return std::system(
+             "command -v mdb-export >/dev/null 2>&1 && command -v mdb-tables "
+             ">/dev/null 2>&1 && command -v mdb-schema >/dev/null 2>&1") == 0;
 }
 
 std::string ShellQuote(const std::string& s) {
@@ -136,8 +137,8 @@ bool SameValue(const MdbColumn& col, const MdbValue& ours, const std::string& th
     return ::testing::AssertionFailure() << "mdb-export failed on " << table.name;
   }
   if (rows.size() != expected.size()) {
-    return ::testing::AssertionFailure() << table.name << ": we read " << rows.size()
-                                         << " rows, mdb-export " << expected.size();
+    return ::testing::AssertionFailure()
+           << table.name << ": we read " << rows.size() << " rows, mdb-export " << expected.size();
   }
   auto text_key = [&](auto field) {
     std::string key;
@@ -165,8 +166,8 @@ bool SameValue(const MdbColumn& col, const MdbValue& ours, const std::string& th
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
       std::string why;
       if (!SameValue(table.columns[c], rows[r][c], expected[r][c], &why)) {
-        return ::testing::AssertionFailure() << table.name << " row " << r << " column "
-                                             << table.columns[c].name << ": " << why;
+        return ::testing::AssertionFailure()
+               << table.name << " row " << r << " column " << table.columns[c].name << ": " << why;
       }
     }
   }

@@ -61,18 +61,18 @@ TEST(EcmaScriptSyntax, EscapesOfCharacters) {
       {R"([\u4e00-\u9fa5]+)", "abc中文def汉字", {"中文", "汉字"}},
       {R"(\u4e2d)", "中国", {"中"}},
       {R"([\u0041-\u0043]+)", "xABCD", {"ABC"}},
-      {R"(\u12)", "u12", {"u12"}},                 // too few digits: the letter itself
+      {R"(\u12)", "u12", {"u12"}},  // too few digits: the letter itself
       {R"(\x41\x2e)", "A.A,", {"A."}},
       {R"(\x4g)", "x4g", {"x4g"}},
-      {R"(a\11b)", "a\tb", {"a\tb"}},              // octal escape for TAB
+      {R"(a\11b)", "a\tb", {"a\tb"}},  // octal escape for TAB
       {R"(\101)", "A", {"A"}},
       {R"(\0)", std::string_view("a\0b", 3), {std::string(1, '\0')}},
       {R"(\cJ)", "a\nb", {"\n"}},
-      {R"(\c1)", "\\c1", {"\\c1"}},                // no control letter: a literal backslash
-      {R"(\v)", "\n\x0B\f", {"\x0B"}},             // VT only, not any vertical space
-      {R"([\b])", "a\bb", {"\b"}},                 // backspace inside a class
-      {R"(\uD83D\uDE00)", "x😀", {"😀"}},          // a surrogate pair is one character
-      {R"(\uD83D)", "x😀", {}},                    // a lone half matches nothing
+      {R"(\c1)", "\\c1", {"\\c1"}},      // no control letter: a literal backslash
+      {R"(\v)", "\n\x0B\f", {"\x0B"}},   // VT only, not any vertical space
+      {R"([\b])", "a\bb", {"\b"}},       // backspace inside a class
+      {R"(\uD83D\uDE00)", "x😀", {"😀"}},  // a surrogate pair is one character
+      {R"(\uD83D)", "x😀", {}},           // a lone half matches nothing
       {R"([\uD800-\uDFFF])", "x😀", {}},
   });
 }
@@ -90,13 +90,13 @@ TEST(EcmaScriptSyntax, LettersPcreWouldReadAsItsOwnEscapesAreLiteral) {
 
 TEST(EcmaScriptSyntax, CharacterClasses) {
   ExpectCases({
-      {"[　 ]+", "甲　 乙", {"　 "}},                  // full-width space in a class
+      {"[　 ]+", "甲　 乙", {"　 "}},  // full-width space in a class
       {"[^，。]+", "甲，乙。", {"甲", "乙"}},
-      {R"([[:alpha:]])", "a] :]", {"a]", ":]"}},               // no POSIX classes in ECMAScript
-      {R"([\d-z]+)", "5-z m", {"5-z"}},                  // hyphen next to \d is literal
+      {R"([[:alpha:]])", "a] :]", {"a]", ":]"}},  // no POSIX classes in ECMAScript
+      {R"([\d-z]+)", "5-z m", {"5-z"}},           // hyphen next to \d is literal
       {R"([--/]+)", "-./,", {"-./"}},
-      {R"(a[]b)", "ab a]b", {}},                         // [] matches nothing
-      {R"(a[^]b)", "a\nb", {"a\nb"}},                    // [^] matches anything
+      {R"(a[]b)", "ab a]b", {}},       // [] matches nothing
+      {R"(a[^]b)", "a\nb", {"a\nb"}},  // [^] matches anything
       {R"([\]\\]+)", "x]\\y", {"]\\"}},
       {R"([.$^|]+)", "a.$^|b", {".$^|"}},
   });
@@ -110,13 +110,13 @@ TEST(EcmaScriptSyntax, ClassEscapesAreEcmaScripts) {
       {R"(\S+)", "a" + spaces + "中😀", {"a", "中😀"}},
       {R"([\S]+)", "a" + spaces + "中😀", {"a", "中😀"}},
       {R"([^\s]+)", "a" + spaces + "b", {"a", "b"}},
-      {R"(\s)", "\u200B\u0085", {}},                   // neither is ECMAScript white space
-      {R"(\d+)", "12３４5", {"12", "5"}},              // ASCII digits only
+      {R"(\s)", "\u200B\u0085", {}},       // neither is ECMAScript white space
+      {R"(\d+)", "12３４5", {"12", "5"}},  // ASCII digits only
       {R"(\w+)", "ab中c_1", {"ab", "c_1"}},
       {R"(\D+)", "12中文é3", {"中文é"}},
       {R"(\W+)", "ab，中文 cd", {"，中文 "}},
       {R"(\bis\b)", "this is", {"is"}},
-      {R"(\B中)", "a中", {}},                          // 中 is no word character
+      {R"(\B中)", "a中", {}},  // 中 is no word character
       {R"(.+)", "ab\r\ncd\u2028ef\u2029g\x0Bh", {"ab", "cd", "ef", "g\x0Bh"}},
       {R"([.])", "a.", {"."}},
   });
@@ -130,7 +130,7 @@ TEST(EcmaScriptSyntax, QuantifiersGroupsAndLookahead) {
       {R"(a{2})", "aaaaa", {"aa", "aa"}},
       {R"(a{2,}?)", "aaaaa", {"aa", "aa"}},
       {R"(a{1,2})", "aaa", {"aa", "a"}},
-      {R"(x{,2})", "x{,2}", {"x{,2}"}},              // not a quantifier: literal
+      {R"(x{,2})", "x{,2}", {"x{,2}"}},  // not a quantifier: literal
       {R"(\d+(?=元))", "12元 34角", {"12"}},
       {R"(【(?!】))", "【】【a】", {"【"}},
       {R"(a(?!b))", "ab ac", {"a"}},
@@ -143,9 +143,9 @@ TEST(EcmaScriptSyntax, BackReferences) {
   ExpectCases({
       {R"((\w)\1)", "hello", {"ll"}},
       {R"(([a-c])x\1)", "axa bxc", {"axa"}},
-      {R"((a)|\1b)", "b", {"b"}},                    // unset group: matches empty
-      {R"(\1(a))", "a", {"a"}},                      // forward reference: empty
-      {R"((a)\12)", "a\n a2", {"a\n"}},              // \12 with one group is octal LF
+      {R"((a)|\1b)", "b", {"b"}},        // unset group: matches empty
+      {R"(\1(a))", "a", {"a"}},          // forward reference: empty
+      {R"((a)\12)", "a\n a2", {"a\n"}},  // \12 with one group is octal LF
       {R"(\8)", "8", {"8"}},
       {R"((a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\10)", "abcdefghijj", {"abcdefghijj"}},
   });
@@ -157,7 +157,7 @@ TEST(EcmaScriptSyntax, AnchorsWithAndWithoutMultiline) {
       {R"(^\w+$)", crlf, {}},
       {R"(^\w+$)", crlf, {"ab", "cd"}, {.multiline = true}},
       {R"(^\w+)", crlf, {"ab"}},
-      {R"(\w+$)", "ab\ncd\n", {}},                   // $ is the very end only
+      {R"(\w+$)", "ab\ncd\n", {}},  // $ is the very end only
       {R"(\w+$)", "ab\ncd", {"cd"}},
       {R"(^.)", "a\u2028b\u2029c", {"a", "b", "c"}, {.multiline = true}},
       {R"(^b)", "ab", {}, {.multiline = true}},
@@ -213,11 +213,11 @@ TEST(MatchList, OffsetsAreUtf16CodeUnits) {
   const std::string subject = "😀-a中😀b";
   ASSERT_EQ(regex.Execute(subject), 2);
   const auto& m = regex.Matches();
-  EXPECT_EQ(m[0].first_index, 3u);   // 😀 counts two
+  EXPECT_EQ(m[0].first_index, 3u);  // 😀 counts two
   EXPECT_EQ(m[0].length, 1u);
   EXPECT_EQ(m[0].byte_offset, 5u);
   EXPECT_EQ(m[1].first_index, 5u);
-  EXPECT_EQ(m[1].length, 3u);        // 😀b
+  EXPECT_EQ(m[1].length, 3u);  // 😀b
   EXPECT_EQ(m[1].byte_offset, 9u);
   EXPECT_EQ(m[1].byte_length, 5u);
 }
@@ -241,8 +241,8 @@ TEST(MatchList, OffsetsAgreeWithUtf16LengthOverLongStretches) {
     ASSERT_GT(regex.Execute(subject), 20);
     for (const RegexMatch& m : regex.Matches()) {
       EXPECT_EQ(m.first_index, Utf16Length(std::string_view(subject).substr(0, m.byte_offset)));
-      EXPECT_EQ(m.length, Utf16Length(std::string_view(subject).substr(m.byte_offset,
-                                                                       m.byte_length)));
+      EXPECT_EQ(m.length,
+                Utf16Length(std::string_view(subject).substr(m.byte_offset, m.byte_length)));
     }
   }
 }
@@ -254,7 +254,7 @@ TEST(MatchList, GroupsAndIndices) {
   EXPECT_EQ(regex.SubmatchCount(), 2);
   EXPECT_EQ(regex.MatchText(1), "【名字】");
   EXPECT_EQ(regex.SubmatchText(1, 1), "名字");
-  EXPECT_EQ(regex.SubmatchText(1, 2), "");       // took no part
+  EXPECT_EQ(regex.SubmatchText(1, 2), "");  // took no part
   EXPECT_FALSE(regex.Matches()[0].groups[1].matched);
   EXPECT_EQ(regex.SubmatchText(2, 1), "b c");
   EXPECT_EQ(regex.SubmatchText(2, 2), "x");
@@ -287,7 +287,11 @@ TEST(MatchList, ReplaceLeavesTheExecuteListAlone) {
 TEST(MatchList, InvalidUtf8SubjectIsSearchedSafely) {
   RegexObject regex;
   regex.Create("a.");
-  EXPECT_THAT(MatchTexts(regex, "\xFF" "ab\xC3" "a\xE4\xB8\xAD" "x"),
+  EXPECT_THAT(MatchTexts(regex,
+                         "\xFF"
+                         "ab\xC3"
+                         "a\xE4\xB8\xAD"
+                         "x"),
               ElementsAre("ab", "a中"));
 }
 
@@ -384,7 +388,7 @@ TEST(InvalidPattern, FindsNothingAndTellsWhere) {
     EXPECT_FALSE(regex.PatternValid()) << c.pattern;
     EXPECT_EQ(regex.ErrorMessage(), c.message) << c.pattern;
     EXPECT_EQ(regex.ErrorOffset(), c.offset) << c.pattern << ": " << regex.ErrorMessage();
-    EXPECT_EQ(regex.Execute("ab(abc)"), 0) << c.pattern;   // not the earlier pattern either
+    EXPECT_EQ(regex.Execute("ab(abc)"), 0) << c.pattern;  // not the earlier pattern either
     EXPECT_EQ(regex.SubmatchCount(), 0);
     EXPECT_EQ(regex.Replace("ab(abc)", "x"), "ab(abc)") << c.pattern;
     EXPECT_FALSE(regex.MatchesWhole("ab"));
@@ -398,10 +402,14 @@ TEST(InvalidPattern, FindsNothingAndTellsWhere) {
 
 TEST(InvalidPattern, NotUtf8) {
   RegexObject regex;
-  regex.Create("a\xFF" "b");
+  regex.Create(
+      "a\xFF"
+      "b");
   EXPECT_FALSE(regex.PatternValid());
   EXPECT_EQ(regex.ErrorOffset(), 1u);
-  EXPECT_EQ(regex.Execute("a\xFF" "b"), 0);
+  EXPECT_EQ(regex.Execute("a\xFF"
+                          "b"),
+            0);
 }
 
 TEST(BacktrackingBound, RunawayPatternStopsPromptlyKeepingEarlierMatches) {
@@ -438,8 +446,8 @@ TEST(StopFlag, BigTextsAreSearchedAcrossScanWindows) {
   // of a window and at the first start of the next one are both found.
   constexpr std::size_t kMiB = 1 << 20;
   std::string subject(3 * kMiB, 'x');
-  subject.replace(kMiB, 5, "abcde");            // last start of the first window
-  subject.replace(2 * kMiB + 6, 5, "abcde");    // first start after the next window
+  subject.replace(kMiB, 5, "abcde");          // last start of the first window
+  subject.replace(2 * kMiB + 6, 5, "abcde");  // first start after the next window
   subject += "abcde";
   StopFlag stop;  // windows are used only when a run can be stopped
   RegexObject regex;
@@ -481,11 +489,11 @@ TEST(MatchesWhole, WholeOrPartial) {
   regex.Create("b");
   EXPECT_FALSE(regex.MatchesWhole("abc"));
   EXPECT_TRUE(regex.MatchesWhole("abc", true));
-  EXPECT_TRUE(regex.MatchesWhole("abc"));          // the partial flag is remembered
+  EXPECT_TRUE(regex.MatchesWhole("abc"));  // the partial flag is remembered
   EXPECT_FALSE(regex.MatchesWhole("xyz"));
   EXPECT_FALSE(regex.MatchesWhole("abc", false));
   regex.Create("a+");
-  EXPECT_TRUE(regex.MatchesWhole("aA"));           // ignore case by default
+  EXPECT_TRUE(regex.MatchesWhole("aA"));  // ignore case by default
   EXPECT_FALSE(regex.MatchesWhole("aab"));
 }
 
@@ -503,12 +511,12 @@ TEST(WildcardMatch, FileNameFilters) {
       {"*.txt", false, false, "文章.TXT", false, false},
       {"*.txt", true, false, "a.txt.bak", false, false},
       {"*.txt", true, true, "a.txt.bak", false, true},
-      {"a+b.txt", true, false, "a+b.txt", false, true},    // + and . are literal
-      {"a?c", true, false, "c", false, true},              // ? stays a regex quantifier
-      {"*.txt", true, false, "", false, true},             // an empty subject always passes
+      {"a+b.txt", true, false, "a+b.txt", false, true},  // + and . are literal
+      {"a?c", true, false, "c", false, true},            // ? stays a regex quantifier
+      {"*.txt", true, false, "", false, true},           // an empty subject always passes
       {R"(\d+\.htm)", true, false, "12.htm", true, true},
       {R"(\d+\.htm)", true, false, "12.htm", false, false},
-      {"(", true, false, "(", true, false},                // invalid: no match
+      {"(", true, false, "(", true, false},  // invalid: no match
   };
   for (const Case& c : cases) {
     RegexObject regex;
@@ -543,15 +551,19 @@ TEST(ForEachMatch, FindsWhatExecuteFinds) {
   const Case cases[] = {
       {R"(【([^【】]+)】(x)?)", "甲【名字】乙【b c】x"},  // a group that took no part
       {R"((a)|(b))", "ab"},
-      {"x*", "中😀a"},                                     // empty matches step a character
+      {"x*", "中😀a"},  // empty matches step a character
       {"", ""},
       {R"(\d)", "a1b2c3", false},
       {"^\\w+$", "ab\r\ncd\nef"},
       {"^\\w+$", "ab\ncd", true, false},
-      {"a.", "\xFF" "ab\xC3" "a\xE4\xB8\xAD" "x"},         // invalid UTF-8
+      {"a.",
+       "\xFF"
+       "ab\xC3"
+       "a\xE4\xB8\xAD"
+       "x"},  // invalid UTF-8
       {"[\\u4e00-\\u9fa5]{2,}", "中文，字。汉字 abc 测试文本"},
       {"q", "no such letter"},
-      {"(", "(("},                                          // invalid pattern
+      {"(", "(("},  // invalid pattern
   };
   for (const Case& c : cases) {
     RegexObject regex;

@@ -24,13 +24,13 @@ TEST(Replace, EcmaScriptReplacementSyntax) {
       // One group: $10 is group 1 then "0"; $2 names no group and stays as written.
       {"(b)", "abc", "$10|$2|$0|$01", "ab0|$2|$0|bc", "ab0|$2|$0|bc"},
       {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "abcdefghij", "$10$1", "ja", "ja"},
-      {"(x)?b", "ab", "[$1]", "a[]", "a[]"},     // a group that took no part is empty
+      {"(x)?b", "ab", "[$1]", "a[]", "a[]"},  // a group that took no part is empty
       {"b", "abc", "$x$", "a$x$c", "a$x$c"},
       {"b", "abc", "$<n>", "a$<n>c", "a$<n>c"},
       {"x*", "abc", "-", "-a-b-c-", "-abc"},
       {R"([\u4e00-\u9fa5])", "a中文b", "*", "a**b", "a*文b"},
-      {"z", "abc", "$&", "abc", "abc"},           // no match: unchanged
-      {"^", "a\nb", ">", ">a\n>b", ">a\nb"},      // multiline by default
+      {"z", "abc", "$&", "abc", "abc"},       // no match: unchanged
+      {"^", "a\nb", ">", ">a\n>b", ">a\nb"},  // multiline by default
   };
   for (const ReplaceCase& c : cases) {
     RegexObject regex;

@@ -36,8 +36,8 @@ class BatchTest : public ::testing::Test {
     fs::create_directories(dir_);
     // One text, "甲乙 href="a.htm" 丙丁" and a line end, in four encodings.
     const std::string utf8 = "甲乙 href=\"a.htm\" 丙丁\r\n";
-    WriteBytes(dir_ / "gbk.txt", std::string(kJiaYiGbk) + " href=\"a.htm\" " +
-                                     std::string(kBingDingGbk) + "\r\n");
+    WriteBytes(dir_ / "gbk.txt",
+               std::string(kJiaYiGbk) + " href=\"a.htm\" " + std::string(kBingDingGbk) + "\r\n");
     WriteBytes(dir_ / "utf8.txt", utf8);
     WriteBytes(dir_ / "utf8-mark.txt", "\xEF\xBB\xBF" + utf8);
     WriteBytes(dir_ / "utf16.txt", EncodeText(utf8, CharsetCode::kUtf16Le));
@@ -96,7 +96,9 @@ TEST_F(BatchTest, ReplacementWritesTheReplacedTextInGbkWithoutMark) {
   options.replacement = "【$1】";
   const BatchSummary summary = RunBatch(Texts(), options, nullptr, nullptr);
   // 【 】 in GBK.
-  const std::string expected = std::string(kJiaYiGbk) + " \xA1\xBE" "a.htm\xA1\xBF " +
+  const std::string expected = std::string(kJiaYiGbk) +
+                               " \xA1\xBE"
+                               "a.htm\xA1\xBF " +
                                std::string(kBingDingGbk) + "\r\n";
   for (const char* name : {"gbk.txt", "utf8.txt", "utf8-mark.txt", "utf16.txt"}) {
     EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / name), expected) << name;
@@ -181,8 +183,8 @@ TEST_F(BatchTest, StopEndsTheRunAfterTheCurrentFile) {
   BatchOptions options;
   options.pattern = "a";
   std::vector<std::size_t> started;
-  const BatchSummary summary =
-      RunBatch(Texts(), options, &stop, [&](std::size_t number, std::size_t total, const fs::path&) {
+  const BatchSummary summary = RunBatch(
+      Texts(), options, &stop, [&](std::size_t number, std::size_t total, const fs::path&) {
         started.push_back(number);
         EXPECT_EQ(total, 4u);
         stop.Set();
@@ -204,12 +206,14 @@ TEST_F(BatchTest, SeveralThreadsWriteTheSameOutputsAsOne) {
   options.column_template = "#2=#1";
   RunBatch(Texts(), options, nullptr, nullptr);
   std::map<fs::path, std::string> single;
-  for (const auto& e : fs::directory_iterator(dir_ / "批量提取结果")) single[e.path()] = ReadBytes(e.path());
+  for (const auto& e : fs::directory_iterator(dir_ / "批量提取结果"))
+    single[e.path()] = ReadBytes(e.path());
   fs::remove_all(dir_ / "批量提取结果");
   options.threads = 2;
   const BatchSummary summary = RunBatch(Texts(), options, nullptr, nullptr);
   std::map<fs::path, std::string> parallel;
-  for (const auto& e : fs::directory_iterator(dir_ / "批量提取结果")) parallel[e.path()] = ReadBytes(e.path());
+  for (const auto& e : fs::directory_iterator(dir_ / "批量提取结果"))
+    parallel[e.path()] = ReadBytes(e.path());
   EXPECT_EQ(parallel, single);
   EXPECT_EQ(summary.files_written, 44u);
   EXPECT_EQ(single[dir_ / "批量提取结果" / "n7.txt"], "7=" + std::string(kJiaYiGbk) + "\r\n");
@@ -239,14 +243,26 @@ TEST(FolderListingTest, FilterRules) {
   const ListingCase cases[] = {
       {"extension ignores case on both sides", "*.TXT", false, {"B.TXT", "a.txt", "说明.txt"}},
       {"unanchored pattern", "a*.txt", false, {"a.txt", "ba.txt.bak"}},
-      {"question mark is a wildcard", "*.t?t", false, {"B.TXT", "a.txt", "ba.txt.bak", "c.tat", "说明.txt"}},
-      {"empty lists all files", "", false, {"B.TXT", "a.txt", "ba.txt.bak", "c.tat", "noext", "说明.txt"}},
-      {"star dot star lists all", "*.*", false, {"B.TXT", "a.txt", "ba.txt.bak", "c.tat", "noext", "说明.txt"}},
+      {"question mark is a wildcard",
+       "*.t?t",
+       false,
+       {"B.TXT", "a.txt", "ba.txt.bak", "c.tat", "说明.txt"}},
+      {"empty lists all files",
+       "",
+       false,
+       {"B.TXT", "a.txt", "ba.txt.bak", "c.tat", "noext", "说明.txt"}},
+      {"star dot star lists all",
+       "*.*",
+       false,
+       {"B.TXT", "a.txt", "ba.txt.bak", "c.tat", "noext", "说明.txt"}},
       {"whole name is anchored", "a*.txt", true, {"a.txt"}},
       {"whole name ignores case", "b.txt", true, {"B.TXT"}},
       {"whole name question mark", "?.t?t", true, {"B.TXT", "a.txt", "c.tat"}},
       {"whole name Chinese", "说*", true, {"说明.txt"}},
-      {"whole name empty lists all", "", true, {"B.TXT", "a.txt", "ba.txt.bak", "c.tat", "noext", "说明.txt"}},
+      {"whole name empty lists all",
+       "",
+       true,
+       {"B.TXT", "a.txt", "ba.txt.bak", "c.tat", "noext", "说明.txt"}},
   };
   for (const ListingCase& c : cases) {
     std::vector<std::string> names;

@@ -84,9 +84,10 @@ TEST(SyntaxReferenceTest, ThirtyOneConstructsInOrderEachExplained) {
     EXPECT_FALSE(row.text.empty()) << row.name;
   }
   const std::vector<std::string> expected = {
-      "\\",   "^",     "$",     "*",   "+",    "?",     ".",   "(pattern)", "x|y", "{n}", "{n,}",
-      "{n,m}", "[xyz]", "[^xyz]", "[a-z]", "[^m-z]", "\\b", "\\B", "\\d", "\\D", "\\f", "\\n",
-      "\\r",  "\\s",   "\\S",   "\\t", "\\v",  "\\w",  "\\W", "\\num", "\\n"};
+      "\\",  "^",   "$",    "*",     "+",     "?",      ".",     "(pattern)",
+      "x|y", "{n}", "{n,}", "{n,m}", "[xyz]", "[^xyz]", "[a-z]", "[^m-z]",
+      "\\b", "\\B", "\\d",  "\\D",   "\\f",   "\\n",    "\\r",   "\\s",
+      "\\S", "\\t", "\\v",  "\\w",   "\\W",   "\\num",  "\\n"};
   EXPECT_EQ(constructs, expected);
 }
 

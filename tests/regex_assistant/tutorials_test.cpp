@@ -15,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(TutorialsTest, WrittenIntoTheFolderInTheirEncodingsReplacingOldCopies) {
-  const fs::path dir = fs::temp_directory_path() / ("rexolo-tutorials-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("rexolo-tutorials-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path stale = dir / PathFromUtf8("正则表达式30分钟入门教程.htm");

@@ -43,8 +43,8 @@ TEST_F(ProgramHomeTest, ChoosesInOrderOfPrecedence) {
   const std::vector<Case> cases = {
       {"--home wins", r + "/arg", r + "/env", r + "/exe", r + "/xdg", "arg"},
       {"then the environment", std::nullopt, r + "/env", r + "/exe", r + "/xdg", "env"},
-      {"then a writable executable directory", std::nullopt, std::nullopt, r + "/exe",
-       r + "/xdg", "exe"},
+      {"then a writable executable directory", std::nullopt, std::nullopt, r + "/exe", r + "/xdg",
+       "exe"},
       {"then the data directory", std::nullopt, std::nullopt, r + "/missing", r + "/xdg",
        "xdg/Varimond"},
       {"a relative XDG_DATA_HOME is ignored", std::nullopt, std::nullopt, r + "/missing",
@@ -81,7 +81,7 @@ TEST(ProgramHome, ReadsTheHomeOption) {
       {{"varimond", "--home", "/data/甲"}, "/data/甲"},
       {{"varimond", "--home=/x"}, "/x"},
       {{"varimond", "--home=/x", "--home", "/y"}, "/y"},
-      {{"varimond", "--home"}, std::nullopt},   // no value follows
+      {{"varimond", "--home"}, std::nullopt},  // no value follows
       {{"varimond", "--homes=/x"}, std::nullopt},
       {{"varimond", "--home="}, std::nullopt},
   };

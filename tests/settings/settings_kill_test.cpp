@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SettingsKill, EveryCompletedWriteSurvivesAKill) {
-  const fs::path dir = fs::temp_directory_path() / ("brenvo_settings_kill_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("brenvo_settings_kill_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path path = dir / "Varimond.ini";

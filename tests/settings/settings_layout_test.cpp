@@ -48,7 +48,9 @@ TEST(SettingsLayout, WriteSequencesLeaveExactBytes) {
        "",
        {{"主界面.尺寸", "位置", "0"}, {"主界面", "k", "1"}, {"主界面.尺寸", "位置", "3"}},
        "[主界面.尺寸]\r\n位置=3\r\n[主界面]\r\nk=1"},
-      {"names are compared with case", "", {{"A", "k", "1"}, {"a", "K", "2"}},
+      {"names are compared with case",
+       "",
+       {{"A", "k", "1"}, {"a", "K", "2"}},
        "[A]\r\nk=1\r\n[a]\r\nK=2"},
       {"a key is not the tail of a longer key",
        "[a]\r\nkk=1",
@@ -73,28 +75,40 @@ TEST(SettingsLayout, WriteSequencesLeaveExactBytes) {
       // Files edited elsewhere: lines may end in a lone LF or CR, the text may follow a
       // UTF-8 byte-order mark. Only the value written changes; what is added ends its lines
       // as the header's line (or the file) does.
-      {"LF lines: a rewrite keeps the other keys", "[A]\nk=1\nj=2\n", {{"A", "k", "5"}},
+      {"LF lines: a rewrite keeps the other keys",
+       "[A]\nk=1\nj=2\n",
+       {{"A", "k", "5"}},
        "[A]\nk=5\nj=2\n"},
-      {"mixed line ends keep every header", "[A]\n[B]\r\nx=1\r\n", {{"A", "k", "5"}},
+      {"mixed line ends keep every header",
+       "[A]\n[B]\r\nx=1\r\n",
+       {{"A", "k", "5"}},
        "[A]\nk=5\n[B]\r\nx=1\r\n"},
-      {"LF lines: a new section is set off by LF", "[A]\nk=1", {{"B", "x", "2"}},
+      {"LF lines: a new section is set off by LF",
+       "[A]\nk=1",
+       {{"B", "x", "2"}},
        "[A]\nk=1\n[B]\nx=2"},
-      {"lone CR lines", "[A]\rk=1\rj=2", {{"A", "j", "3"}, {"A", "n", "4"}},
-       "[A]\rn=4\rk=1\rj=3"},
-      {"a value ends at a lone LF before the next section", "[A]\r\nk=1\nj=2\n[B]\nx=1",
-       {{"A", "k", "7"}, {"B", "x", "8"}}, "[A]\r\nk=7\nj=2\n[B]\nx=8"},
-      {"a section behind a byte-order mark is found", "\xEF\xBB\xBF[A]\r\nk=1",
-       {{"A", "k", "2"}, {"A", "j", "3"}}, "\xEF\xBB\xBF[A]\r\nj=3\r\nk=2"},
-      {"a byte-order mark alone takes a section without a line end", "\xEF\xBB\xBF",
-       {{"A", "k", "1"}}, "\xEF\xBB\xBF[A]\r\nk=1"},
-      {"text after a header's bracket stays on the header's line", "[a]x\r\nk=1",
-       {{"a", "j", "2"}}, "[a]x\r\nj=2\r\nk=1"},
+      {"lone CR lines", "[A]\rk=1\rj=2", {{"A", "j", "3"}, {"A", "n", "4"}}, "[A]\rn=4\rk=1\rj=3"},
+      {"a value ends at a lone LF before the next section",
+       "[A]\r\nk=1\nj=2\n[B]\nx=1",
+       {{"A", "k", "7"}, {"B", "x", "8"}},
+       "[A]\r\nk=7\nj=2\n[B]\nx=8"},
+      {"a section behind a byte-order mark is found",
+       "\xEF\xBB\xBF[A]\r\nk=1",
+       {{"A", "k", "2"}, {"A", "j", "3"}},
+       "\xEF\xBB\xBF[A]\r\nj=3\r\nk=2"},
+      {"a byte-order mark alone takes a section without a line end",
+       "\xEF\xBB\xBF",
+       {{"A", "k", "1"}},
+       "\xEF\xBB\xBF[A]\r\nk=1"},
+      {"text after a header's bracket stays on the header's line",
+       "[a]x\r\nk=1",
+       {{"a", "j", "2"}},
+       "[a]x\r\nj=2\r\nk=1"},
   };
   for (const Case& c : cases) {
     std::string buffer = c.initial;
     for (const Write& w : c.writes) {
-      EXPECT_EQ(WriteSettingValue(buffer, w.section, w.key, w.value),
-                SettingWriteResult::kWritten)
+      EXPECT_EQ(WriteSettingValue(buffer, w.section, w.key, w.value), SettingWriteResult::kWritten)
           << c.name;
     }
     EXPECT_EQ(buffer, c.expected) << c.name;
@@ -122,8 +136,7 @@ TEST(SettingsLayout, ReadsFollowTheSectionAndKeyRules) {
       {"a value ends at a lone CR", "[a]\rk=x\rk=y", "a", "k", "x"},
       {"keys past lone LF lines", "[A]\r\nk=1\nj=2\n[B]\nx=1", "A", "j", "2"},
       {"a section after lone LF lines", "[A]\r\nk=1\nj=2\n[B]\nx=1", "B", "x", "1"},
-      {"no key of the next section across a lone LF", "[A]\nj=1\n[B]\nx=1", "A", "x",
-       std::nullopt},
+      {"no key of the next section across a lone LF", "[A]\nj=1\n[B]\nx=1", "A", "x", std::nullopt},
       {"a section behind a byte-order mark", "\xEF\xBB\xBF[A]\nk=1", "A", "k", "1"},
       {"a line starting with the key but no '='", "[a]\nkk\nk=2", "a", "k", "2"},
       {"section of a longer name", "[a.尺寸]\r\nk=1", "a", "k", std::nullopt},
@@ -131,8 +144,7 @@ TEST(SettingsLayout, ReadsFollowTheSectionAndKeyRules) {
   };
   for (const Case& c : cases) {
     const auto value = ReadSettingValue(c.buffer, c.section, c.key);
-    EXPECT_EQ(value ? std::optional<std::string>(std::string(*value)) : std::nullopt,
-              c.expected)
+    EXPECT_EQ(value ? std::optional<std::string>(std::string(*value)) : std::nullopt, c.expected)
         << c.name;
   }
 }

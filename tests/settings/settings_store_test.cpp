@@ -31,9 +31,9 @@ class SettingsStoreTest : public testing_support::TempDirTest {
 };
 
 // GBK bytes of the texts used below.
-const std::string kGbkSection = "\xC9\xFA\xB3\xC9\xC3\xE6\xB0\xE5";  // 生成面板
-const std::string kGbkSaveDir = "\xB1\xA3\xB4\xE6\xC4\xBF\xC2\xBC";  // 保存目录
-const std::string kGbkLimit = "\xC9\xFA\xB3\xC9\xC9\xCF\xCF\xDE";    // 生成上限
+const std::string kGbkSection = "\xC9\xFA\xB3\xC9\xC3\xE6\xB0\xE5";   // 生成面板
+const std::string kGbkSaveDir = "\xB1\xA3\xB4\xE6\xC4\xBF\xC2\xBC";   // 保存目录
+const std::string kGbkLimit = "\xC9\xFA\xB3\xC9\xC9\xCF\xCF\xDE";     // 生成上限
 const std::string kGbkOriginal = "\xD4\xAD\xB4\xB4\xCE\xC4\xD5\xC2";  // 原创文章
 
 TEST_F(SettingsStoreTest, WritesGbkWithTheExactLayout) {
@@ -42,8 +42,8 @@ TEST_F(SettingsStoreTest, WritesGbkWithTheExactLayout) {
   store.SelectSection("生成面板");
   EXPECT_TRUE(store.WriteText("保存目录", "C:\\原创文章\\"));
   EXPECT_TRUE(store.WriteText("生成上限", "100"));
-  const std::string expected = "[" + kGbkSection + "]\r\n" + kGbkLimit + "=100\r\n" +
-                               kGbkSaveDir + "=C:\\" + kGbkOriginal + "\\";
+  const std::string expected = "[" + kGbkSection + "]\r\n" + kGbkLimit + "=100\r\n" + kGbkSaveDir +
+                               "=C:\\" + kGbkOriginal + "\\";
   EXPECT_EQ(store.Bytes(), expected);
   EXPECT_EQ(FileBytes(), expected);
 
@@ -71,8 +71,8 @@ TEST_F(SettingsStoreTest, FoldsLineBreaksOntoOneLine) {
 
 TEST_F(SettingsStoreTest, AFileSavedWithLfLineEndsKeepsEveryOtherByte) {
   // A settings file as a Linux editor saves it: LF line ends, a blank line, a last line end.
-  const std::string lf_file = "[" + kGbkSection + "]\n" + kGbkSaveDir + "=/home/u/" +
-                              kGbkOriginal + "/\n" + kGbkLimit + "=100\n\n[x]\nk=1\n";
+  const std::string lf_file = "[" + kGbkSection + "]\n" + kGbkSaveDir + "=/home/u/" + kGbkOriginal +
+                              "/\n" + kGbkLimit + "=100\n\n[x]\nk=1\n";
   PutFile(lf_file);
   SettingsStore store;
   ASSERT_TRUE(store.Open(path_));
@@ -92,8 +92,9 @@ TEST_F(SettingsStoreTest, AFileSavedWithLfLineEndsKeepsEveryOtherByte) {
 }
 
 TEST_F(SettingsStoreTest, ReadsTextNumbersAndBooleans) {
-  PutFile("[s]\r\nempty=\r\nt=\xD5\xE6\r\nf=\xBC\xD9\r\none=1\r\ntrue=true\r\n"
-          "n=-42\r\nfrac=7.9\r\nword=abc\r\nlead=12abc\r\nspaced= 5 ");
+  PutFile(
+      "[s]\r\nempty=\r\nt=\xD5\xE6\r\nf=\xBC\xD9\r\none=1\r\ntrue=true\r\n"
+      "n=-42\r\nfrac=7.9\r\nword=abc\r\nlead=12abc\r\nspaced= 5 ");
   SettingsStore store;
   ASSERT_TRUE(store.Open(path_));
   store.SelectSection("s");
@@ -217,8 +218,7 @@ TEST_F(SettingsStoreTest, MalformedFilesKeepTheirOtherBytesThroughWrites) {
     std::string without_new = after;
     const std::string new_key = "\r\n\xD0\xC2=\xD6\xB5";
     const std::string new_section = "\r\n[\xD0\xC2\xBD\xDA]\r\nk=v";
-    ASSERT_EQ(without_new.substr(without_new.size() - new_section.size()), new_section)
-        << c.name;
+    ASSERT_EQ(without_new.substr(without_new.size() - new_section.size()), new_section) << c.name;
     without_new.resize(without_new.size() - new_section.size());
     const auto key_at = without_new.find(new_key);
     ASSERT_NE(key_at, std::string::npos) << c.name;

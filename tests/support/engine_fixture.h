@@ -15,7 +15,8 @@ namespace brenvo::testing_support {
 // Settings text of a content-block element: positions (1-based) given, the rest empty.
 inline std::string BlockSettings(const std::map<int, std::string>& positions) {
   ElementSettings settings(12);
-  for (const auto& [position, value] : positions) settings[static_cast<std::size_t>(position - 1)] = value;
+  for (const auto& [position, value] : positions)
+    settings[static_cast<std::size_t>(position - 1)] = value;
   return FormatSettings(settings);
 }
 

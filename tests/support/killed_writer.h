@@ -22,8 +22,9 @@ struct KilledWriter {
 // step is complete (steps count up from 0). Once the child has reported `kill_after` or
 // more, the parent waits `delay_us` microseconds and kills it. Steps reported while the kill
 // was on its way are counted too.
-inline KilledWriter RunAndKill(const std::function<void(const std::function<void(int)>&)>& write_series,
-                               int kill_after, unsigned delay_us = 0) {
+inline KilledWriter RunAndKill(
+    const std::function<void(const std::function<void(int)>&)>& write_series, int kill_after,
+    unsigned delay_us = 0) {
   KilledWriter result;
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return result;
@@ -38,7 +39,8 @@ inline KilledWriter RunAndKill(const std::function<void(const std::function<void
   }
   ::close(pipe_fds[1]);
   int step = 0;
-  while (result.last_reported < kill_after && ::read(pipe_fds[0], &step, sizeof step) == sizeof step) {
+  while (result.last_reported < kill_after &&
+         ::read(pipe_fds[0], &step, sizeof step) == sizeof step) {
     result.last_reported = step;
   }
   if (delay_us > 0) ::usleep(delay_us);

@@ -32,7 +32,8 @@ class TempFolder {
 
   std::filesystem::path Write(std::string_view name, std::string_view bytes) const {
     const std::filesystem::path file = path_ / PathFromUtf8(name);
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file;
   }
   std::string Read(const std::filesystem::path& file) const {

@@ -91,8 +91,8 @@ class ControlSettingsTest : public QObject {
       QWidget restored;
       restored.resize(300, 200);
       RestoreWindowPlacement(store_, restored, saved.isValid() ? "帮助" : "从未保存");
-      QVERIFY2(screen.contains(restored.frameGeometry()), qPrintable(QStringLiteral("%1,%2").arg(
-                                                               restored.x()).arg(restored.y())));
+      QVERIFY2(screen.contains(restored.frameGeometry()),
+               qPrintable(QStringLiteral("%1,%2").arg(restored.x()).arg(restored.y())));
       QCOMPARE(restored.frameGeometry().center(), screen.center());
     }
     // A saved rectangle running off the bottom is moved up, whole.
@@ -121,8 +121,9 @@ class ControlSettingsTest : public QObject {
     const QRect before = maximised.geometry();
     RestoreWindowPlacement(store_, maximised, "");
     QVERIFY(maximised.windowState() & Qt::WindowMaximized);
-    QCOMPARE(maximised.normalGeometry().isValid() ? maximised.normalGeometry() : maximised.geometry(),
-             before);
+    QCOMPARE(
+        maximised.normalGeometry().isValid() ? maximised.normalGeometry() : maximised.geometry(),
+        before);
   }
 
  private:

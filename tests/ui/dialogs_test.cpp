@@ -43,7 +43,8 @@ class DialogsTest : public QObject {
 
   void messageTextsAreShownAsPlainText() {
     // The text of a help message that a rich-text label would cut at "<head>".
-    const QString text = QStringLiteral("首先按文件头识别，其次按网页<head>里的<meta>标记，最后按内容");
+    const QString text =
+        QStringLiteral("首先按文件头识别，其次按网页<head>里的<meta>标记，最后按内容");
     for (bool question : {false, true}) {
       QString shown;
       Qt::TextFormat format = Qt::AutoText;

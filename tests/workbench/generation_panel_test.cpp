@@ -154,28 +154,59 @@ class GenerationPanelTest : public QObject {
     QTest::addColumn<QString>("enabled");   // controls enabled, "," separated
     QTest::addColumn<QString>("disabled");  // controls disabled
     QTest::addColumn<QString>("groups");    // title groups shown: source, length, duplicates
-    QTest::newRow("directory") << "单选框不使用" << "" << "保存目录："
+    QTest::newRow("directory")
+        << "单选框不使用"
+        << ""
+        << "保存目录："
         << "请在【文章生成】里输入要保存到的目录！文章标题当文件名，文件扩展名自由填写！"
-        << "选择框多目录" << "编辑框目录数,选择框自定MDB,选择框多库,选择框字母递进" << "111";
-    QTest::newRow("subdirectories") << "单选框不使用" << "选择框多目录" << "保存目录："
+        << "选择框多目录"
+        << "编辑框目录数,选择框自定MDB,选择框多库,选择框字母递进"
+        << "111";
+    QTest::newRow("subdirectories")
+        << "单选框不使用"
+        << "选择框多目录"
+        << "保存目录："
         << "请在【文章生成】里输入要保存到的目录(在该目录下按序号生成多目录)！文章标题当文件名，"
            "文件扩展名自由填写！"
-        << "选择框多目录,编辑框目录数" << "选择框字母递进" << "111";
-    QTest::newRow("single file") << "单选框单文件" << "" << "文件路径："
-        << "请在【文章生成】里输入要保存到的单个文件路径！" << ""
-        << "选择框多目录,编辑框目录数,选择框多库,选择框字母递进" << "000";
-    QTest::newRow("access") << "单选框生成ACC" << "" << "MDB 路径："
-        << "请在【文章生成】里输入要保存到的Access数据库文件！" << "选择框自定MDB,选择框多库"
-        << "选择框多目录,选择框字母递进,编辑框表名,编辑框自定内容,按钮库列表" << "110";
-    QTest::newRow("existing access") << "单选框生成ACC" << "选择框自定MDB" << "MDB 路径："
-        << "请在【文章生成】里输入要保存到的已存在Access数据库文件！"
-        << "选择框多库,编辑框表名,编辑框标题字段,编辑框自定内容" << "选择框多目录,按钮库列表" << "110";
-    QTest::newRow("several databases") << "单选框生成ACC" << "选择框多库" << "不需填了："
-        << "请单击【库列表】按钮输入 Access 数据库列表！" << "选择框自定MDB,按钮库列表"
-        << "选择框多目录,编辑框表名" << "110";
-    QTest::newRow("site group") << "单选框递变站群" << "" << "递变路径："
+        << "选择框多目录,编辑框目录数"
+        << "选择框字母递进"
+        << "111";
+    QTest::newRow("single file") << "单选框单文件"
+                                 << ""
+                                 << "文件路径："
+                                 << "请在【文章生成】里输入要保存到的单个文件路径！"
+                                 << ""
+                                 << "选择框多目录,编辑框目录数,选择框多库,选择框字母递进"
+                                 << "000";
+    QTest::newRow("access") << "单选框生成ACC"
+                            << ""
+                            << "MDB 路径："
+                            << "请在【文章生成】里输入要保存到的Access数据库文件！"
+                            << "选择框自定MDB,选择框多库"
+                            << "选择框多目录,选择框字母递进,编辑框表名,编辑框自定内容,按钮库列表"
+                            << "110";
+    QTest::newRow("existing access") << "单选框生成ACC"
+                                     << "选择框自定MDB"
+                                     << "MDB 路径："
+                                     << "请在【文章生成】里输入要保存到的已存在Access数据库文件！"
+                                     << "选择框多库,编辑框表名,编辑框标题字段,编辑框自定内容"
+                                     << "选择框多目录,按钮库列表"
+                                     << "110";
+    QTest::newRow("several databases") << "单选框生成ACC"
+                                       << "选择框多库"
+                                       << "不需填了："
+                                       << "请单击【库列表】按钮输入 Access 数据库列表！"
+                                       << "选择框自定MDB,按钮库列表"
+                                       << "选择框多目录,编辑框表名"
+                                       << "110";
+    QTest::newRow("site group")
+        << "单选框递变站群"
+        << ""
+        << "递变路径："
         << "请在【文章生成】里输入要保存到递变的文件路径，可插入‘*’代表递变数值"
-        << "选择框字母递进" << "选择框多目录,选择框多库" << "000";
+        << "选择框字母递进"
+        << "选择框多目录,选择框多库"
+        << "000";
   }
   void TargetDecidesCaptionsEnablingAndHint() {
     QFETCH(QString, target);
@@ -235,9 +266,11 @@ class GenerationPanelTest : public QObject {
     QCOMPARE(Caption("按钮2"), QStringLiteral("↓关闭设置面板并保存"));
     // Wholly on the screen, never partly below its edge.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY2(screen.contains(group->frameGeometry()),
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(group->x()).arg(group->y())
-                            .arg(group->width()).arg(group->height())));
+    QVERIFY2(screen.contains(group->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                     .arg(group->x())
+                                                                     .arg(group->y())
+                                                                     .arg(group->width())
+                                                                     .arg(group->height())));
     Tick("选择框清除符号");
     Get<QPushButton>("按钮2")->click();
     QVERIFY(!group->isVisible());
@@ -515,7 +548,8 @@ class GenerationPanelTest : public QObject {
                      QString::fromStdString("\n\n" + PathToUtf8(articles) + "/")),
                  qPrintable(Dialogs::ShownMessages().last()));
       }
-      QCOMPARE(status_, c.emptied ? QStringLiteral("已删除完毕！") : QStringLiteral("删除目录失败！"));
+      QCOMPARE(status_,
+               c.emptied ? QStringLiteral("已删除完毕！") : QStringLiteral("删除目录失败！"));
     }
     qputenv("HOME", saved_home);
     QVERIFY(fs::is_directory(articles));
@@ -615,8 +649,8 @@ class GenerationPanelTest : public QObject {
     QVERIFY(window && window->isVisible());
     // Centred on the panel's window as far as the screen allows (the panel is wider than
     // the test's screen), wholly on the screen.
-    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
-        window->frameGeometry()));
+    QVERIFY(
+        QGuiApplication::primaryScreen()->availableGeometry().contains(window->frameGeometry()));
     QCOMPARE(window->frameGeometry().center().y(), panel_->frameGeometry().center().y());
     const QString text = window->Text();
     const QRegularExpression article(QStringLiteral("^[甲乙丙]\r?\n正文[一二三]$"));
@@ -628,8 +662,8 @@ class GenerationPanelTest : public QObject {
     tabs->setCurrentIndex(1);
     const auto page = ReadFileBytes(window->PreviewFile());
     QVERIFY(page.has_value());
-    QCOMPARE(QString::fromStdString(FromAnsiBytes(*page)), text.contains('\r') ? text
-             : QString(text).replace('\n', QStringLiteral("\r\n")));
+    QCOMPARE(QString::fromStdString(FromAnsiBytes(*page)),
+             text.contains('\r') ? text : QString(text).replace('\n', QStringLiteral("\r\n")));
     QVERIFY(page->find("\xd5\xfd\xce\xc4") != std::string::npos);  // "正文" in GBK
 
     refuse_sources_ = true;  // a preview that cannot prepare shows nothing new
@@ -702,9 +736,8 @@ class GenerationPanelTest : public QObject {
     QSignalSpy finished(panel_.get(), &GenerationPanel::RunFinished);
     Get<QPushButton>("按钮生成")->click();
     // Past the first article, so that the stop lands in a run that has written some.
-    QTRY_VERIFY_WITH_TIMEOUT(counter_.startsWith(QStringLiteral("已循环 ")) &&
-                                 counter_.mid(4).toLongLong() > 1,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        counter_.startsWith(QStringLiteral("已循环 ")) && counter_.mid(4).toLongLong() > 1, 10000);
     // The window stays responsive while the worker runs, and the trees are unlocked once
     // the run has loaded its elements.
     QVERIFY(panel_->IsRunning());

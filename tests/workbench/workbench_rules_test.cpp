@@ -41,7 +41,8 @@ TEST(TreeTextsTest, ElementTreeReadsElementForTemplate) {
   EXPECT_EQ(ForTree("请先选中一个模板库或模板！", true), "请先选中一个元素库或元素！");
   EXPECT_EQ(ForTree("请先选中一个模板库或模板！", false), "请先选中一个模板库或模板！");
   EXPECT_EQ(UnsavedQuestion(true, "库", "甲"),
-            "元素库《库》中的《甲》元素已经修改，是否保存？\r\n\r\n【是】保存，【否】不保存，【取消】返回该元素");
+            "元素库《库》中的《甲》元素已经修改，是否保存？\r\n\r\n【是】保存，【否】不保存，【取消"
+            "】返回该元素");
 }
 
 TEST(UnsavedTest, TemplateComparesTheWholeText) {
@@ -68,8 +69,11 @@ TEST(UnsavedTest, ElementComparesSettingsAndVisibleContent) {
       {"settings differ", {settings, true, false, "甲"}, settings + "x", "甲", true},
       {"content differs", {settings, true, false, "乙"}, settings, "甲", true},
       {"hidden content is not compared", {settings, true, true, "乙"}, settings, "甲", false},
-      {"generated kinds have no content", {"8┊?┊0┊?┊假┊?┊18", false, false, "预览"},
-       "8┊?┊0┊?┊假┊?┊18", "", false},
+      {"generated kinds have no content",
+       {"8┊?┊0┊?┊假┊?┊18", false, false, "预览"},
+       "8┊?┊0┊?┊假┊?┊18",
+       "",
+       false},
       {"older five settings read padded", {five_padded, true, false, "甲"}, five, "甲", false},
       {"padding only with the content tab", {five_padded, false, false, ""}, five, "", true},
   };
@@ -127,7 +131,8 @@ TEST(UndoTest, NewestFirstAndOnlyIntoItsOwnLibrary) {
 }
 
 TEST(RecoveryTest, RestoreAllGoesFromOldestToNewest) {
-  const std::vector<UndoEntry> entries = {{"库", "", 3, "丙"}, {"库", "", 2, "乙"}, {"库", "", 1, "甲"}};
+  const std::vector<UndoEntry> entries = {
+      {"库", "", 3, "丙"}, {"库", "", 2, "乙"}, {"库", "", 1, "甲"}};
   std::vector<std::string> order;
   RestoreAllEntries(entries, [&](const UndoEntry& e) {
     order.push_back(e.name);
@@ -140,11 +145,11 @@ TEST(RecoveryTest, RestoreSelectedKeepsTheUnselectedAndTheFailed) {
   const std::vector<UndoEntry> entries = {
       {"库", "", 4, "丁"}, {"库", "", 3, "丙"}, {"库", "", 2, "乙"}, {"旧库", "", 1, "甲"}};
   std::vector<std::string> tried;
-  const auto left = RestoreSelectedEntries(entries, {true, false, true, true},
-                                           [&](const UndoEntry& e) {
-                                             tried.push_back(e.name);
-                                             return e.library == "库";
-                                           });
+  const auto left =
+      RestoreSelectedEntries(entries, {true, false, true, true}, [&](const UndoEntry& e) {
+        tried.push_back(e.name);
+        return e.library == "库";
+      });
   EXPECT_EQ(tried, (std::vector<std::string>{"甲", "乙", "丁"}));
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[0].name, "丙");
@@ -188,9 +193,9 @@ TEST(CheckedLibrariesTest, NamesRoundTripWhateverTheyHold) {
 
 TEST(RestoreSelectionTest, FindsTheNodeByNameWhereverItMoved) {
   // shop (with records 7 and 9), 元素库1 (with record 3), 元素库2.
-  const std::vector<NodeKey> nodes = {{"shop", kNoBookmark}, {"shop", 7}, {"shop", 9},
-                                      {"元素库1", kNoBookmark}, {"元素库1", 3},
-                                      {"元素库2", kNoBookmark}};
+  const std::vector<NodeKey> nodes = {{"shop", kNoBookmark}, {"shop", 7},
+                                      {"shop", 9},           {"元素库1", kNoBookmark},
+                                      {"元素库1", 3},        {"元素库2", kNoBookmark}};
   struct Case {
     const char* what;
     NodeKey saved;
@@ -215,8 +220,8 @@ TEST(RestoreSelectionTest, FindsTheNodeByNameWhereverItMoved) {
 TEST(HtmlEditorTest, TemplatesGoInAndComeBackAsTheyAre) {
   // The editor edits the source: a plain template shows no tags around it.
   EXPECT_EQ(ToHtmlEditor("甲\r\n【乙】"), "甲\n【乙】");
-  for (const char* text : {"", "a", "甲\r\n【乙】\r\n", "<pre>a</pre>", "<PRE>a\r\nb</Pre>",
-                           "a</pre>b"}) {
+  for (const char* text :
+       {"", "a", "甲\r\n【乙】\r\n", "<pre>a</pre>", "<PRE>a\r\nb</Pre>", "a</pre>b"}) {
     EXPECT_EQ(FromHtmlEditor(ToHtmlEditor(text)), text) << text;
   }
 }
@@ -246,16 +251,20 @@ TEST(ParameterPreviewTest, OneValueFromTheSettingsAsTheyStand) {
     std::function<bool(const std::string&)> fits;
   };
   const Case cases[] = {
-      {ElementKind::kRandomHanzi, {"3", "5", "假", "3"},  // numerals 零..十, exactly 3
+      {ElementKind::kRandomHanzi,
+       {"3", "5", "假", "3"},  // numerals 零..十, exactly 3
        [](const std::string& v) { return CharCount(v) == 3; }},
-      {ElementKind::kRandomAlphanumeric, {"4", "假", "真", "真", "假", "6"},  // upper case only
+      {ElementKind::kRandomAlphanumeric,
+       {"4", "假", "真", "真", "假", "6"},  // upper case only
        [](const std::string& v) {
          return v.size() >= 4 && v.size() <= 6 &&
                 v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
        }},
-      {ElementKind::kRandomNumber, {"10", "10", "假", "假", "假"},
+      {ElementKind::kRandomNumber,
+       {"10", "10", "假", "假", "假"},
        [](const std::string& v) { return v == "10" || v == "11"; }},
-      {ElementKind::kDateTime, {"<年>年\r\n<年>", "1", "2001", "2001"},
+      {ElementKind::kDateTime,
+       {"<年>年\r\n<年>", "1", "2001", "2001"},
        [](const std::string& v) { return v == "2001年" || v == "2001"; }},
   };
   for (const Case& c : cases) {

@@ -164,8 +164,7 @@ class WorkbenchWindowTest : public QObject {
  private slots:
   void init() {
     home_ = std::filesystem::temp_directory_path() /
-            ("brenvo_workbench_" + std::to_string(::getpid()) + "_" +
-             QTest::currentTestFunction());
+            ("brenvo_workbench_" + std::to_string(::getpid()) + "_" + QTest::currentTestFunction());
     std::filesystem::remove_all(home_);
     std::filesystem::create_directories(home_);
     Dialogs::AnswerForUser(true);
@@ -216,8 +215,8 @@ class WorkbenchWindowTest : public QObject {
       settings.WriteNumber("顶边", 100);
     }
     Start();
-    QVERIFY2(screen.contains(W().frameGeometry()), qPrintable(QStringLiteral("%1,%2").arg(
-                                                        W().x()).arg(W().y())));
+    QVERIFY2(screen.contains(W().frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2").arg(W().x()).arg(W().y())));
   }
 
   void CancelKeepsTheEditedTemplateAndAsksOnce() {
@@ -325,7 +324,8 @@ class WorkbenchWindowTest : public QObject {
     QVERIFY(Dialogs::ShownMessages().filter(QStringLiteral("已经修改")).isEmpty());
     Select(tree, library->child(3));
     Get<QLineEdit>("编辑框数值最小")->setText(QStringLiteral("5"));
-    QVERIFY(content->toPlainText().startsWith(QStringLiteral("***** 下面是当前参数设置的随机调用预览")));
+    QVERIFY(content->toPlainText().startsWith(
+        QStringLiteral("***** 下面是当前参数设置的随机调用预览")));
     // A changed setting is an unsaved change.
     Dialogs::SetNextAnswer(QMessageBox::Cancel);
     Select(tree, library->child(0));
@@ -341,8 +341,9 @@ class WorkbenchWindowTest : public QObject {
     Get<QCheckBox>("选择框不显示")->setChecked(true);
     Select(tree, tree->topLevelItem(0));
     Select(tree, item);
-    QVERIFY(Get<QPlainTextEdit>("编辑框元素内容")->toPlainText().startsWith(
-        QStringLiteral("元素内容禁止显示，总 2 个字符")));
+    QVERIFY(Get<QPlainTextEdit>("编辑框元素内容")
+                ->toPlainText()
+                .startsWith(QStringLiteral("元素内容禁止显示，总 2 个字符")));
     Get<QLineEdit>("编辑框块连接符")->setText(QStringLiteral("#"));
     Click("图形保存元素");
     Get<QCheckBox>("选择框不显示")->setChecked(false);
@@ -364,7 +365,7 @@ class WorkbenchWindowTest : public QObject {
     Select(tree, tree->topLevelItem(0));
     Select(tree, item);
     QVERIFY(content->toPlainText().size() < big.size());  // the rest is on its way
-    Select(tree, tree->topLevelItem(0));  // leaving early is no edit
+    Select(tree, tree->topLevelItem(0));                  // leaving early is no edit
     QVERIFY(Dialogs::ShownMessages().filter(QStringLiteral("已经修改")).isEmpty());
     Select(tree, item);
     QTRY_COMPARE(content->toPlainText().size(), big.size());
@@ -418,7 +419,8 @@ class WorkbenchWindowTest : public QObject {
       QVERIFY(dialog);
       auto* list = dialog->findChild<QListWidget*>(QStringLiteral("列表框记录"));
       QCOMPARE(list->count(), 3);
-      QVERIFY(list->item(0)->text().startsWith(QStringLiteral("名称：模板3  所在库：模板库1  删除时间：")));
+      QVERIFY(list->item(0)->text().startsWith(
+          QStringLiteral("名称：模板3  所在库：模板库1  删除时间：")));
       list->item(0)->setSelected(true);
       list->item(2)->setSelected(true);
       Dialogs::SetNextAnswer(QMessageBox::No);  // no restart now
@@ -528,10 +530,10 @@ class WorkbenchWindowTest : public QObject {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
     QCOMPARE(second->checkState(0), Qt::Checked);
     QCOMPARE(tree->currentItem(), item);
-    QCOMPARE(W().CheckedElementLibraries(),
-             (std::vector<std::string>{"元素库1", "元素库2"}));
+    QCOMPARE(W().CheckedElementLibraries(), (std::vector<std::string>{"元素库1", "元素库2"}));
     // Selecting with the mouse ticks the selected node's library alone.
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 10, row.center().y()));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(row.right() - 10, row.center().y()));
     QCOMPARE(tree->currentItem(), second);
     QCOMPARE(W().CheckedElementLibraries(), (std::vector<std::string>{"元素库2"}));
   }
@@ -761,8 +763,8 @@ class WorkbenchWindowTest : public QObject {
       QCOMPARE(desktop_.asked.size(), 1);
       QVERIFY2(desktop_.asked[0].startsWith(prefix), qPrintable(desktop_.asked[0]));
       opened << desktop_.asked[0].mid(prefix.size());
-      const std::string page = ReadFileBytes(folder / PathFromUtf8(ui::S(opened.last())))
-                                   .value_or("");
+      const std::string page =
+          ReadFileBytes(folder / PathFromUtf8(ui::S(opened.last()))).value_or("");
       QVERIFY2(page.find("<title>") != std::string::npos, caption);
       // Every link leads to a page beside it; none leaves the machine.
       QVERIFY2(page.find("://") == std::string::npos, caption);
@@ -840,8 +842,7 @@ class WorkbenchWindowTest : public QObject {
     QVERIFY(TemplateTree()->topLevelItem(1)->isExpanded());
     QVERIFY(!TemplateTree()->topLevelItem(0)->isExpanded());
     QCOMPARE(TemplateTree()->currentItem(), TemplateTree()->topLevelItem(1)->child(0));
-    QCOMPARE(W().CheckedElementLibraries(),
-             (std::vector<std::string>{"元素库1", "元素库2"}));
+    QCOMPARE(W().CheckedElementLibraries(), (std::vector<std::string>{"元素库1", "元素库2"}));
   }
 };
 

@@ -19,7 +19,8 @@ int main(int argc, char* argv[]) {
   brenvo::KeepFileBuffersForReuse();
 
   brenvo::SettingsStore store;
-  const auto home = brenvo::ResolveProgramHome("Mutacod", brenvo::HomeSourcesOfProcess("Mutacod", argc, argv));
+  const auto home =
+      brenvo::ResolveProgramHome("Mutacod", brenvo::HomeSourcesOfProcess("Mutacod", argc, argv));
   if (home) {
     store.Open(*home / brenvo::PathFromUtf8(brenvo::kMutacodSettingsFile));
   } else {

@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
   // Without a home the program runs on its defaults, as with a settings file it cannot open.
   if (home) store.Open(*home / brenvo::PathFromUtf8(brenvo::kRexoloSettingsFile));
   store.SetFailureHandler([](const std::string& buffer) {
-    brenvo::ui::Dialogs::Show(nullptr, QStringLiteral("配置模块出现意外，可能导致无法正常保存！详情请咨询Brenvo。"),
-                              brenvo::ui::Dialogs::kProgramTitle, QMessageBox::Warning);
+    brenvo::ui::Dialogs::Show(
+        nullptr, QStringLiteral("配置模块出现意外，可能导致无法正常保存！详情请咨询Brenvo。"),
+        brenvo::ui::Dialogs::kProgramTitle, QMessageBox::Warning);
     brenvo::ui::Dialogs::Show(nullptr, QString::fromStdString(buffer));
   });
 

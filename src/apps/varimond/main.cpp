@@ -20,8 +20,8 @@
 
 namespace {
 
-// "--show VIEW" (repeatable) lets a screenshot run pick what the window shows: "split=-1", "split=1",
-// "kind=N" (element settings tab), "tab=N" (template editor tab), "element=NAME" or
+// "--show VIEW" (repeatable) lets a screenshot run pick what the window shows: "split=-1",
+// "split=1", "kind=N" (element settings tab), "tab=N" (template editor tab), "element=NAME" or
 // "template=NAME" (selects the first node of that name).
 void ApplyView(brenvo::Workbench& window, const QString& argument) {
   const QStringList view = argument.split(QLatin1Char('='));
@@ -34,9 +34,8 @@ void ApplyView(brenvo::Workbench& window, const QString& argument) {
       tabs->setCurrentIndex(value);
     }
   } else if (view[0] == QLatin1String("element") || view[0] == QLatin1String("template")) {
-    auto* tree = window.findChild<QTreeWidget*>(view[0] == QLatin1String("element")
-                                                    ? QStringLiteral("元素树")
-                                                    : QStringLiteral("模板树"));
+    auto* tree = window.findChild<QTreeWidget*>(
+        view[0] == QLatin1String("element") ? QStringLiteral("元素树") : QStringLiteral("模板树"));
     const auto found = tree ? tree->findItems(view[1], Qt::MatchExactly | Qt::MatchRecursive)
                             : QList<QTreeWidgetItem*>{};
     if (!found.isEmpty()) tree->setCurrentItem(found.first());

@@ -20,7 +20,8 @@ namespace {
 
 // It keeps nothing between runs, but has its section as every tool window.
 constexpr std::string_view kSection = "文件编码批量转换器";
-constexpr FileEncoding kRowEncodings[] = {FileEncoding::kAnsi, FileEncoding::kUtf8, FileEncoding::kUtf16Le};
+constexpr FileEncoding kRowEncodings[] = {FileEncoding::kAnsi, FileEncoding::kUtf8,
+                                          FileEncoding::kUtf16Le};
 constexpr std::string_view kRowCaptions[] = {"ANSI", "UTF-8", "Unicode"};
 
 std::optional<FileEncoding> CheckedEncoding(const std::vector<QRadioButton*>& radios) {
@@ -68,7 +69,8 @@ BuiltinConverterWindow::BuiltinConverterWindow(const ui::ProgramContext& context
   button_->setMinimumHeight(36);
   button_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(button_, &QPushButton::clicked, this, &BuiltinConverterWindow::ChooseFiles);
-  connect(button_, &QPushButton::customContextMenuRequested, this, &BuiltinConverterWindow::ChooseFolder);
+  connect(button_, &QPushButton::customContextMenuRequested, this,
+          &BuiltinConverterWindow::ChooseFolder);
   root->addWidget(button_);
   root->addStretch(1);
   resize(420, 170);
@@ -76,8 +78,12 @@ BuiltinConverterWindow::BuiltinConverterWindow(const ui::ProgramContext& context
   ui::PlaceWindow(*this);
 }
 
-std::optional<FileEncoding> BuiltinConverterWindow::Source() const { return CheckedEncoding(source_radios_); }
-std::optional<FileEncoding> BuiltinConverterWindow::Target() const { return CheckedEncoding(target_radios_); }
+std::optional<FileEncoding> BuiltinConverterWindow::Source() const {
+  return CheckedEncoding(source_radios_);
+}
+std::optional<FileEncoding> BuiltinConverterWindow::Target() const {
+  return CheckedEncoding(target_radios_);
+}
 
 void BuiltinConverterWindow::ChooseFiles() {
   if (job().IsRunning()) return;
@@ -92,15 +98,16 @@ void BuiltinConverterWindow::ChooseFiles() {
 
 void BuiltinConverterWindow::ChooseFolder() {
   if (job().IsRunning()) return;
-  const QString folder =
-      ui::Dialogs::ChooseFolder(this, QStringLiteral("请选择文件夹，其下文件将被全部被转码："), last_folder_);
+  const QString folder = ui::Dialogs::ChooseFolder(
+      this, QStringLiteral("请选择文件夹，其下文件将被全部被转码："), last_folder_);
   if (folder.isEmpty()) return;
   last_folder_ = folder;
   const QString filter = filter_->text().isEmpty() ? QStringLiteral("*.txt") : filter_->text();
   StartRun(ListMatchingFiles(PathFromUtf8(ui::S(folder)), ui::S(filter)), true);
 }
 
-bool BuiltinConverterWindow::StartRun(const std::vector<std::filesystem::path>& files, bool show_names) {
+bool BuiltinConverterWindow::StartRun(const std::vector<std::filesystem::path>& files,
+                                      bool show_names) {
   const auto source = Source();
   const auto target = Target();
   const bool started = job().Start<BatchReport>(
@@ -125,7 +132,8 @@ void BuiltinConverterWindow::ShowProgress() {
   if (number <= 0 || number == shown_ || number > static_cast<std::int64_t>(files_.size())) return;
   shown_ = number;
   const std::filesystem::path& file = files_[static_cast<std::size_t>(number - 1)];
-  ShowStatus(QStringLiteral("正在转码..") + ui::Q(PathToUtf8(show_names_ ? file.filename() : file)));
+  ShowStatus(QStringLiteral("正在转码..") +
+             ui::Q(PathToUtf8(show_names_ ? file.filename() : file)));
 }
 
 void BuiltinConverterWindow::FinishRun(const BatchReport& report) {

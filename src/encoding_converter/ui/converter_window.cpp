@@ -58,9 +58,11 @@ const QString kHelpText = QStringLiteral(
     "输出编码：转换后文件的编码。“保留原来”按读入时的编码写回，只做繁简转换时使用。\n\n"
     "繁简体处理：勾选“繁简转换”后，可在简体、繁体和 Big5 之间转换。选“简体到Big5”“繁体到Big5”并以 "
     "ANSI 输出时写出 Big5 编码的文件；选“Big5到简体”“Big5到繁体”时把 ANSI 文件当作 Big5 读入。\n\n"
-    "保存到“转换结果”子目录：勾选时转换后的文件保存在原文件所在目录下的“转换结果”子目录中，原文件不变；"
+    "保存到“转换结果”子目录：勾选时转换后的文件保存在原文件所在目录下的“转换结果”子目录中，原文件不"
+    "变；"
     "不勾选时直接替换原文件（每个文件转换完整后才替换，转换失败的文件保持原样）。\n\n"
-    "不是文本的文件（如图片）、按所选编码无法读取的文件，以及含有输出编码无法表示的字符的文件都会跳过，"
+    "不是文本的文件（如图片）、按所选编码无法读取的文件，以及含有输出编码无法表示的字符的文件都会跳"
+    "过，"
     "并在转换完成后列出。\n\n"
     "ANSI：Windows 记事本所说的 ANSI，即所在地区的编码，中国大陆为 GBK（GB18030），台湾为 Big5，"
     "请在上方的下拉框中选择。\n"
@@ -101,8 +103,8 @@ QPixmap BannerPixmap(const QSize& size, const QFont& base) {
   title.setPointSizeF(base.pointSizeF() * 1.9);
   title.setBold(true);
   painter.setFont(title);
-  painter.drawText(QRect(14, 4, size.width() - 20, size.height() / 2 + 6), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Mutacod"));
+  painter.drawText(QRect(14, 4, size.width() - 20, size.height() / 2 + 6),
+                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Mutacod"));
   QFont subtitle = base;
   subtitle.setPointSizeF(base.pointSizeF() * 0.95);
   painter.setFont(subtitle);
@@ -115,7 +117,9 @@ QPixmap BannerPixmap(const QSize& size, const QFont& base) {
 }  // namespace
 
 ConverterWindow::ConverterWindow(SettingsStore& store, QWidget* parent)
-    : QWidget(parent), store_(store), open_url_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    : QWidget(parent),
+      store_(store),
+      open_url_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
   setWindowTitle(kTitle);
   job_ = new ui::BackgroundJob(this);
   connect(job_, &ui::BackgroundJob::ProgressChanged, this, &ConverterWindow::ShowProgress);
@@ -152,7 +156,8 @@ void ConverterWindow::BuildControls() {
     tile->setAutoRaise(true);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setMinimumWidth(68);
-    tile->setStyleSheet(QStringLiteral("QToolButton { color: #0b57a4; text-decoration: underline; }"));
+    tile->setStyleSheet(
+        QStringLiteral("QToolButton { color: #0b57a4; text-decoration: underline; }"));
     header->addWidget(tile);
   }
   connect(findChild<QToolButton*>(QStringLiteral("保存配置")), &QToolButton::clicked, this, [this] {
@@ -180,7 +185,8 @@ void ConverterWindow::BuildControls() {
   auto* encodings_layout = new QVBoxLayout(encodings);
   encodings_layout->setSpacing(10);
   auto* region_row = new QHBoxLayout;
-  region_row->addWidget(new QLabel(QStringLiteral("ANSI有多个各地区编码，请选择您所在地区的编码："), encodings));
+  region_row->addWidget(
+      new QLabel(QStringLiteral("ANSI有多个各地区编码，请选择您所在地区的编码："), encodings));
   region_ = ui::Named(new QComboBox(encodings), "组合框ANSI");
   for (const AnsiRegion& region : kAnsiRegions) region_->addItem(ui::Q(region.item_text));
   region_->setCurrentIndex(kDefaultAnsiRegion);
@@ -312,7 +318,8 @@ void ConverterWindow::OnFolderButton() {
     return;
   }
   const QString folder = ui::Dialogs::ChooseFolder(
-      this, QStringLiteral("选择要批量转换的文件(") + filter_->text() + QStringLiteral(")所在文件夹："),
+      this,
+      QStringLiteral("选择要批量转换的文件(") + filter_->text() + QStringLiteral(")所在文件夹："),
       folder_button_->property("tag").toString());
   if (folder.isEmpty()) return;
   folder_button_->setProperty("tag", folder);
@@ -371,8 +378,9 @@ void ConverterWindow::OnSubfolderClicked(bool checked) {
   if (checked) return;
   const auto answer = ui::Dialogs::Ask(
       this,
-      QStringLiteral("您确定要将转换的结果写回原文件吗？在决定这么做之前请自行备份原文件，否则一旦转换错误，"
-                     "原文件将被覆盖找不回来了！"),
+      QStringLiteral(
+          "您确定要将转换的结果写回原文件吗？在决定这么做之前请自行备份原文件，否则一旦转换错误，"
+          "原文件将被覆盖找不回来了！"),
       QString(), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning);
   if (answer != QMessageBox::Ok) subfolder_box_->setChecked(true);
 }

@@ -30,7 +30,8 @@ class ConverterWindow : public QWidget {
   Q_OBJECT
 
  public:
-  static inline const QString kTitle = QStringLiteral("Mutacod v1.1 - 批量转换文件编码和繁简体的免费工具");
+  static inline const QString kTitle =
+      QStringLiteral("Mutacod v1.1 - 批量转换文件编码和繁简体的免费工具");
   static inline const QString kFileButtonCaption = QStringLiteral("选择文件转换");
   static inline const QString kFolderButtonCaption = QStringLiteral(" 选择文件夹转换");
   static inline const QString kSection = QStringLiteral("基本配置");
@@ -75,7 +76,7 @@ class ConverterWindow : public QWidget {
   std::function<void(const QUrl&)> open_url_;
 
   QComboBox* region_ = nullptr;
-  std::vector<QRadioButton*> input_radios_;   // 自动识别, ANSI, UTF-8, Unicode, Unicode big endian
+  std::vector<QRadioButton*> input_radios_;  // 自动识别, ANSI, UTF-8, Unicode, Unicode big endian
   std::vector<QRadioButton*> output_radios_;  // 保留原来, ANSI, UTF-8, Unicode, Unicode big endian
   QCheckBox* script_box_ = nullptr;
   std::vector<QRadioButton*> script_radios_;  // modes 1 to 6
@@ -88,8 +89,8 @@ class ConverterWindow : public QWidget {
 
   ui::SettingsBinding settings_;
   ui::BackgroundJob* job_ = nullptr;
-  std::size_t total_ = 0;                     // files in the run
-  QPushButton* active_button_ = nullptr;      // the button that started it
+  std::size_t total_ = 0;                 // files in the run
+  QPushButton* active_button_ = nullptr;  // the button that started it
 };
 
 }  // namespace brenvo

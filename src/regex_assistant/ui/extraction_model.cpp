@@ -23,7 +23,8 @@ int ExtractionModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ExtractionModel::data(const QModelIndex& index, int role) const {
-  if (!preview_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+  if (!preview_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    return {};
   const auto row = static_cast<std::size_t>(index.row());
   if (row >= preview_->RowCount()) return {};
   switch (index.column()) {

@@ -27,14 +27,16 @@ TestState& Test() {
   return state;
 }
 
-const QString kFileFilter = QStringLiteral("文本文本 (*.txt *.text *.ini *.htn *.html);;全部文件 (*)");
+const QString kFileFilter =
+    QStringLiteral("文本文本 (*.txt *.text *.ini *.htn *.html);;全部文件 (*)");
 
 }  // namespace
 
 InputDialog::InputDialog(const InputDialogOptions& options, QWidget* parent)
     : QDialog(parent), options_(options) {
   if (options_.prompt.isEmpty()) {
-    options_.prompt = options_.read_only ? QStringLiteral("以下为信息详情：") : QStringLiteral("请输入数据：");
+    options_.prompt =
+        options_.read_only ? QStringLiteral("以下为信息详情：") : QStringLiteral("请输入数据：");
   }
   setWindowTitle(options_.title.isEmpty() ? Dialogs::kProgramTitle : options_.title);
   setModal(true);
@@ -116,9 +118,11 @@ void InputDialog::done(int result) {
 }
 
 void InputDialog::AppendFiles(bool contents) {
-  const QStringList paths = Dialogs::OpenFiles(
-      this, QStringLiteral("选择多个文件，将导入其") + (contents ? QStringLiteral("文件内容") : QStringLiteral("文件路径")),
-      QString(), kFileFilter);
+  const QStringList paths =
+      Dialogs::OpenFiles(this,
+                         QStringLiteral("选择多个文件，将导入其") +
+                             (contents ? QStringLiteral("文件内容") : QStringLiteral("文件路径")),
+                         QString(), kFileFilter);
   QString text = editor_->toPlainText();
   for (const QString& path : paths) {
     if (contents) {

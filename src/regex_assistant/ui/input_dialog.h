@@ -10,10 +10,10 @@ class QPushButton;
 namespace brenvo::ui {
 
 struct InputDialogOptions {
-  QString prompt;              // empty: "请输入数据：" (edit) or "以下为信息详情：" (read-only)
-  QString title;               // empty: "Brenvo："
+  QString prompt;  // empty: "请输入数据：" (edit) or "以下为信息详情：" (read-only)
+  QString title;   // empty: "Brenvo："
   QString initial;
-  int editor_height = 120;     // minimum height of the editor in pixels
+  int editor_height = 120;  // minimum height of the editor in pixels
   bool read_only = false;
   bool scroll_bars = true;
   int margin = 5;

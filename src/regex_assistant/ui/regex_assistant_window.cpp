@@ -56,7 +56,8 @@ const QString kIdleBatchCaption = QStringLiteral("批处理..");
 const QString kRunningBatchCaption = QStringLiteral("立即停止..");
 const QString kStoppingBatchCaption = QStringLiteral("停止中..");
 const QString kBatchFileFilter = QStringLiteral(
-    "文本文件 (*.txt *.ini);;静态网页文件 (*.htm *.html);;动态网页文件 (*.asp *.php *.jsp);;全部文件 (*)");
+    "文本文件 (*.txt *.ini);;静态网页文件 (*.htm *.html);;动态网页文件 (*.asp *.php "
+    "*.jsp);;全部文件 (*)");
 const QString kTemplatePrompt = QStringLiteral(
     "请输入要复制的列，## 序号列，#0 提取文本列，子文本列按顺序引用 #1 #2 #3 ...\n"
     "可以多列组合引用（批处理时使用这里的设置输出）：");
@@ -168,14 +169,15 @@ RegexAssistantWindow::~RegexAssistantWindow() {
 QWidget* RegexAssistantWindow::BuildHeader() {
   auto* header = Named(new QFrame(this), "图片框底座");
   header->setFixedHeight(kHeaderHeight);
-  header->setStyleSheet(QStringLiteral("#图片框底座 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                       "stop:0 #ffffff, stop:1 #e8eef6); }"));
+  header->setStyleSheet(
+      QStringLiteral("#图片框底座 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                     "stop:0 #ffffff, stop:1 #e8eef6); }"));
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(14, 6, 14, 6);
   row->setSpacing(18);
 
-  auto link_pair = [&](const QString& picture_name, const QString& text_name, const QString& caption,
-                       QStyle::StandardPixmap icon) {
+  auto link_pair = [&](const QString& picture_name, const QString& text_name,
+                       const QString& caption, QStyle::StandardPixmap icon) {
     auto* box = new QVBoxLayout;
     box->setSpacing(2);
     auto* picture = Named(new QToolButton(header), S(picture_name));
@@ -191,11 +193,13 @@ QWidget* RegexAssistantWindow::BuildHeader() {
     row->addLayout(box);
     return std::pair{picture, text};
   };
-  auto [save_picture, save_text] = link_pair(QStringLiteral("图片保存配置"), QStringLiteral("文字保存配置"),
-                                             QStringLiteral("保存配置"), QStyle::SP_DialogSaveButton);
+  auto [save_picture, save_text] =
+      link_pair(QStringLiteral("图片保存配置"), QStringLiteral("文字保存配置"),
+                QStringLiteral("保存配置"), QStyle::SP_DialogSaveButton);
   save_picture->setToolTip(QStringLiteral("左键保存配置；右键清空全部配置并重新启动"));
-  auto [home_picture, home_text] = link_pair(QStringLiteral("图片软件主页"), QStringLiteral("文字软件主页"),
-                                             QStringLiteral("软件主页"), QStyle::SP_DirHomeIcon);
+  auto [home_picture, home_text] =
+      link_pair(QStringLiteral("图片软件主页"), QStringLiteral("文字软件主页"),
+                QStringLiteral("软件主页"), QStyle::SP_DirHomeIcon);
 
   auto save = [this] {
     SaveSettings();
@@ -204,14 +208,17 @@ QWidget* RegexAssistantWindow::BuildHeader() {
   connect(save_picture, &QToolButton::clicked, this, save);
   connect(save_picture, &QToolButton::customContextMenuRequested, this,
           [this](const QPoint&) { ResetSettingsAndRestart(); });
-  connect(save_text, &ActionLabel::Clicked, this, [this, save](Qt::MouseButton button, Qt::KeyboardModifiers) {
-    if (button == Qt::LeftButton) save();
-    if (button == Qt::RightButton) ResetSettingsAndRestart();
-  });
-  connect(home_picture, &QToolButton::clicked, this, [] { QDesktopServices::openUrl(kProductPage); });
-  connect(home_text, &ActionLabel::Clicked, this, [](Qt::MouseButton button, Qt::KeyboardModifiers) {
-    if (button == Qt::LeftButton) QDesktopServices::openUrl(kProductPage);
-  });
+  connect(save_text, &ActionLabel::Clicked, this,
+          [this, save](Qt::MouseButton button, Qt::KeyboardModifiers) {
+            if (button == Qt::LeftButton) save();
+            if (button == Qt::RightButton) ResetSettingsAndRestart();
+          });
+  connect(home_picture, &QToolButton::clicked, this,
+          [] { QDesktopServices::openUrl(kProductPage); });
+  connect(home_text, &ActionLabel::Clicked, this,
+          [](Qt::MouseButton button, Qt::KeyboardModifiers) {
+            if (button == Qt::LeftButton) QDesktopServices::openUrl(kProductPage);
+          });
 
   auto* logo = Named(new QToolButton(header), "图片Brenvo软件");
   logo->setText(QStringLiteral("Brenvo"));
@@ -250,8 +257,10 @@ QWidget* RegexAssistantWindow::BuildHeader() {
   tutorials->addWidget(advanced);
   tutorials->addStretch(1);
   row->addLayout(tutorials);
-  connect(beginner, &ActionLabel::Clicked, this, [this](Qt::MouseButton, Qt::KeyboardModifiers) { OpenTutorial(true); });
-  connect(advanced, &ActionLabel::Clicked, this, [this](Qt::MouseButton, Qt::KeyboardModifiers) { OpenTutorial(false); });
+  connect(beginner, &ActionLabel::Clicked, this,
+          [this](Qt::MouseButton, Qt::KeyboardModifiers) { OpenTutorial(true); });
+  connect(advanced, &ActionLabel::Clicked, this,
+          [this](Qt::MouseButton, Qt::KeyboardModifiers) { OpenTutorial(false); });
   return header;
 }
 
@@ -306,9 +315,10 @@ QWidget* RegexAssistantWindow::Pane(std::string_view caption, QPlainTextEdit* ed
   }
   auto* copy = new ActionLabel(QStringLiteral("复制"), QStringLiteral("复制_") + box, pane);
   header->addWidget(copy);
-  connect(copy, &ActionLabel::Clicked, this, [this, copy, edit](Qt::MouseButton b, Qt::KeyboardModifiers) {
-    if (b == Qt::LeftButton) CopyText(copy, edit->toPlainText());
-  });
+  connect(copy, &ActionLabel::Clicked, this,
+          [this, copy, edit](Qt::MouseButton b, Qt::KeyboardModifiers) {
+            if (b == Qt::LeftButton) CopyText(copy, edit->toPlainText());
+          });
   header->addStretch(1);
   layout->addLayout(header);
   layout->addWidget(edit, 1);
@@ -339,7 +349,8 @@ QWidget* RegexAssistantWindow::BuildExtractionTab() {
   auto* run = new ActionLabel(QStringLiteral("提取"), QStringLiteral("提取"), results);
   copy_template_ = new ActionLabel(QStringLiteral("复制"), QStringLiteral("标签13"), results);
   extract_batch_ = new ActionLabel(kIdleBatchCaption, QStringLiteral("标签提取"), results);
-  extract_batch_->setToolTip(QStringLiteral("左键：选择文件夹（按住 Ctrl 按整个文件名匹配过滤）；右键：选择文件"));
+  extract_batch_->setToolTip(
+      QStringLiteral("左键：选择文件夹（按住 Ctrl 按整个文件名匹配过滤）；右键：选择文件"));
   header->addWidget(result_header_);
   header->addWidget(run);
   header->addWidget(copy_template_);
@@ -375,12 +386,14 @@ QWidget* RegexAssistantWindow::BuildExtractionTab() {
   connect(run, &ActionLabel::Clicked, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers) {
     if (b == Qt::LeftButton) StartExtractionPreview();
   });
-  connect(copy_template_, &ActionLabel::Clicked, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers) {
-    if (b == Qt::LeftButton) CopyByTemplate();
-  });
-  connect(extract_batch_, &ActionLabel::Clicked, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m) {
-    OnBatchLabel(BatchKind::kExtract, b, m);
-  });
+  connect(copy_template_, &ActionLabel::Clicked, this,
+          [this](Qt::MouseButton b, Qt::KeyboardModifiers) {
+            if (b == Qt::LeftButton) CopyByTemplate();
+          });
+  connect(extract_batch_, &ActionLabel::Clicked, this,
+          [this](Qt::MouseButton b, Qt::KeyboardModifiers m) {
+            OnBatchLabel(BatchKind::kExtract, b, m);
+          });
   for (QPlainTextEdit* edit : {extract_text_, extract_pattern_}) {
     connect(edit, &QPlainTextEdit::textChanged, this, [this] {
       if (auto_preview_->isChecked()) StartExtractionPreview();
@@ -423,9 +436,10 @@ QWidget* RegexAssistantWindow::BuildReplacementTab() {
   connect(run, &ActionLabel::Clicked, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers) {
     if (b == Qt::LeftButton) StartReplacementPreview();
   });
-  connect(replace_batch_, &ActionLabel::Clicked, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m) {
-    OnBatchLabel(BatchKind::kReplace, b, m);
-  });
+  connect(replace_batch_, &ActionLabel::Clicked, this,
+          [this](Qt::MouseButton b, Qt::KeyboardModifiers m) {
+            OnBatchLabel(BatchKind::kReplace, b, m);
+          });
   for (QPlainTextEdit* edit : {replace_text_, match_pattern_, replacement_}) {
     connect(edit, &QPlainTextEdit::textChanged, this, [this] {
       if (auto_preview_->isChecked()) StartReplacementPreview();
@@ -631,7 +645,7 @@ void RegexAssistantWindow::ShowExtraction(std::shared_ptr<const ExtractionPrevie
   result_model_->SetPreview(preview);
   result_header_->setText(Q(preview->HeaderCaption()));
   result_header_->setStyleSheet(preview->HeaderIsAlert() ? QStringLiteral("color: rgb(255, 0, 0);")
-                                                        : QStringLiteral("color: black;"));
+                                                         : QStringLiteral("color: black;"));
   const std::string problem = preview->ProblemText();
   result_header_->setToolTip(Q(problem));
   if (problem.empty()) {
@@ -640,7 +654,8 @@ void RegexAssistantWindow::ShowExtraction(std::shared_ptr<const ExtractionPrevie
     statusBar()->showMessage(Q(problem));
   }
   // A column narrower than what it holds is widened to it; the others keep their titles' width.
-  for (int c = 0; c < result_model_->columnCount() - 1; ++c) result_list_->resizeColumnToContents(c);
+  for (int c = 0; c < result_model_->columnCount() - 1; ++c)
+    result_list_->resizeColumnToContents(c);
 
   QList<QTextEdit::ExtraSelection> marks;
   QTextCharFormat format;
@@ -728,8 +743,9 @@ void RegexAssistantWindow::CopyByTemplate() {
   if (!result.accepted) return;
   column_template_ = S(result.text);
   const ExtractionPreview* preview = result_model_->Preview();
-  const std::string text =
-      preview == nullptr ? std::string() : preview->CopyByTemplate(column_template_, kClipboardLineEnd);
+  const std::string text = preview == nullptr
+                               ? std::string()
+                               : preview->CopyByTemplate(column_template_, kClipboardLineEnd);
   CopyText(copy_template_, Q(text));
 }
 
@@ -748,16 +764,18 @@ void RegexAssistantWindow::OnBatchLabel(BatchKind kind, Qt::MouseButton button,
   if (button != Qt::LeftButton && button != Qt::RightButton) return;
   const bool extract = kind == BatchKind::kExtract;
   if ((extract ? extract_pattern_ : match_pattern_)->toPlainText().isEmpty()) {
-    Dialogs::Show(this, extract ? QStringLiteral("请先输入提取表达式。") : QStringLiteral("请先输入匹配表达式。"));
+    Dialogs::Show(this, extract ? QStringLiteral("请先输入提取表达式。")
+                                : QStringLiteral("请先输入匹配表达式。"));
     return;
   }
   label->setText(kRunningBatchCaption);
   std::string& folder = extract ? extract_folder_ : replace_folder_;
   std::vector<std::filesystem::path> inputs;
   if (button == Qt::LeftButton) {
-    const QString chosen = Dialogs::ChooseFolder(
-        this, extract ? QStringLiteral("正则批量提取的文件夹：") : QStringLiteral("正则批量替换的文件夹："),
-        Q(folder));
+    const QString chosen = Dialogs::ChooseFolder(this,
+                                                 extract ? QStringLiteral("正则批量提取的文件夹：")
+                                                         : QStringLiteral("正则批量替换的文件夹："),
+                                                 Q(folder));
     if (!chosen.isEmpty()) {
       folder = S(chosen);
       inputs = ListFolderFiles(PathFromUtf8(folder), S(filter_->text()),
@@ -768,7 +786,8 @@ void RegexAssistantWindow::OnBatchLabel(BatchKind kind, Qt::MouseButton button,
     }
   } else {
     const QStringList files = Dialogs::OpenFiles(
-        this, extract ? QStringLiteral("正则批量提取的文件：") : QStringLiteral("正则批量替换的文件："),
+        this,
+        extract ? QStringLiteral("正则批量提取的文件：") : QStringLiteral("正则批量替换的文件："),
         Q(folder), kBatchFileFilter);
     if (!files.isEmpty()) {
       folder = S(QFileInfo(files.front()).absolutePath());
@@ -782,7 +801,8 @@ void RegexAssistantWindow::OnBatchLabel(BatchKind kind, Qt::MouseButton button,
   RunBatchInBackground(kind, std::move(inputs));
 }
 
-void RegexAssistantWindow::RunBatchInBackground(BatchKind kind, std::vector<std::filesystem::path> inputs) {
+void RegexAssistantWindow::RunBatchInBackground(BatchKind kind,
+                                                std::vector<std::filesystem::path> inputs) {
   BatchOptions options;
   options.kind = kind;
   options.flags = Flags();
@@ -822,7 +842,9 @@ void RegexAssistantWindow::FinishBatch(BatchKind kind, const BatchSummary& summa
     Dialogs::Show(this, Q(DescribeProblem(summary.problem)), QString(), QMessageBox::Warning);
     return;
   }
-  QString status = QStringLiteral("已处理 %1 个文件中的 %2 个").arg(summary.files_total).arg(summary.files_written);
+  QString status = QStringLiteral("已处理 %1 个文件中的 %2 个")
+                       .arg(summary.files_total)
+                       .arg(summary.files_written);
   if (kind == BatchKind::kExtract) status += QStringLiteral("，提取 %1 项").arg(summary.matches);
   if (summary.stopped) status += QStringLiteral("（已停止）");
   statusBar()->showMessage(status);

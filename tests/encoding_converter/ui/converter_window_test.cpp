@@ -59,14 +59,16 @@ class ConverterWindowTest : public QObject {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(screen.contains(window.frameGeometry()));
     QCOMPARE(window.frameGeometry().center(), screen.center());
-    QCOMPARE(window.windowTitle(), QStringLiteral("Mutacod v1.1 - 批量转换文件编码和繁简体的免费工具"));
+    QCOMPARE(window.windowTitle(),
+             QStringLiteral("Mutacod v1.1 - 批量转换文件编码和繁简体的免费工具"));
     QCOMPARE(window.size(), QSize(669, 490));
     QVERIFY(Find<QRadioButton>(window, "自动识别")->isChecked());
     QVERIFY(Find<QRadioButton>(window, "保留原来")->isChecked());
     QCOMPARE(Find<QComboBox>(window, "组合框ANSI")->count(), 7);
     QCOMPARE(Find<QLineEdit>(window, "编辑框过滤")->text(), QStringLiteral("*.txt"));
     QVERIFY(Find<QCheckBox>(window, "保存到“转换结果”子目录")->isChecked());
-    QCOMPARE(Find<QPushButton>(window, "选择文件夹转换")->text(), QStringLiteral(" 选择文件夹转换"));
+    QCOMPARE(Find<QPushButton>(window, "选择文件夹转换")->text(),
+             QStringLiteral(" 选择文件夹转换"));
     auto* script = Find<QCheckBox>(window, "选择框繁简转换");
     auto* big5 = Find<QRadioButton>(window, "Big5到简体");
     QVERIFY(!script->isChecked());
@@ -112,12 +114,27 @@ class ConverterWindowTest : public QObject {
     // Every key of the section, in the order the window writes them; the output radios
     // share their captions with the input radios and have keys of their own.
     const std::vector<std::pair<std::string, std::string>> stored = {
-        {"自动识别", "假"}, {"ANSI", "假"}, {"UTF-8", "假"}, {"Unicode", "真"},
-        {"Unicode big endian", "假"}, {"保留原来", "假"}, {"ANSI2", "假"}, {"UTF82", "假"},
-        {"Ule2", "假"}, {"Ube2", "真"}, {"简体到繁体", "假"}, {"繁体到简体", "假"},
-        {"简体到Big5", "假"}, {"繁体到Big5", "真"}, {"Big5到简体", "假"}, {"Big5到繁体", "假"},
-        {"保存到“转换结果”子目录", "假"}, {"繁简转换", "真"}, {"过滤", "*.htm"},
-        {"选择文件上次目录", "/srv/文件"}, {"选择文件夹上次目录", "/srv/文件夹"},
+        {"自动识别", "假"},
+        {"ANSI", "假"},
+        {"UTF-8", "假"},
+        {"Unicode", "真"},
+        {"Unicode big endian", "假"},
+        {"保留原来", "假"},
+        {"ANSI2", "假"},
+        {"UTF82", "假"},
+        {"Ule2", "假"},
+        {"Ube2", "真"},
+        {"简体到繁体", "假"},
+        {"繁体到简体", "假"},
+        {"简体到Big5", "假"},
+        {"繁体到Big5", "真"},
+        {"Big5到简体", "假"},
+        {"Big5到繁体", "假"},
+        {"保存到“转换结果”子目录", "假"},
+        {"繁简转换", "真"},
+        {"过滤", "*.htm"},
+        {"选择文件上次目录", "/srv/文件"},
+        {"选择文件夹上次目录", "/srv/文件夹"},
         {"ANSI地区编码", "4"},
     };
     std::string text = "[基本配置]\r\n";
@@ -154,7 +171,8 @@ class ConverterWindowTest : public QObject {
     box->click();  // no answer queued: Cancel
     QVERIFY(box->isChecked());
     QCOMPARE(ui::Dialogs::ShownMessages().size(), 1);
-    QVERIFY(ui::Dialogs::ShownMessages()[0].startsWith("信息：|您确定要将转换的结果写回原文件吗？"));
+    QVERIFY(
+        ui::Dialogs::ShownMessages()[0].startsWith("信息：|您确定要将转换的结果写回原文件吗？"));
     ui::Dialogs::SetNextAnswer(QMessageBox::Ok);
     box->click();
     QVERIFY(!box->isChecked());
@@ -187,7 +205,8 @@ class ConverterWindowTest : public QObject {
   }
 
   void FolderButtonTakesTheFilterAndCanBeStopped() {
-    for (int i = 0; i < 300; ++i) folder_->Write("files/f" + std::to_string(i) + ".txt", std::string(20000, 'a') + kGbk);
+    for (int i = 0; i < 300; ++i)
+      folder_->Write("files/f" + std::to_string(i) + ".txt", std::string(20000, 'a') + kGbk);
     folder_->Write("files/skip.htm", kGbk);
     ConverterWindow window(store_);
     Click(window, "UTF82");
@@ -202,7 +221,8 @@ class ConverterWindowTest : public QObject {
     QVERIFY(finished.wait(20000));
     QCOMPARE(ui::Dialogs::ShownMessages().size(), 1);
     const QString message = ui::Dialogs::ShownMessages().value(0);
-    QVERIFY2(message.startsWith("Brenvo处理完成啦|转换完成，总 300 个文件,已转换 "), qPrintable(message));
+    QVERIFY2(message.startsWith("Brenvo处理完成啦|转换完成，总 300 个文件,已转换 "),
+             qPrintable(message));
     QVERIFY2(!message.contains("已转换 300 个"), qPrintable(message));
     QVERIFY(!std::filesystem::exists(dir_ / "files" / PathFromUtf8("转换结果") / "skip.htm"));
     QCOMPARE(folder_button->text(), QStringLiteral(" 选择文件夹转换"));

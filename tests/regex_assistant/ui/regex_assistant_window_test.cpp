@@ -86,11 +86,13 @@ class RegexAssistantWindowTest : public QObject {
     QCOMPARE(Header(2), QStringLiteral("子文本 (1)"));
     QCOMPARE(Header(3), QStringLiteral("子文本 (2)"));
     QCOMPARE(Results()->model()->index(1, 3).data().toString(), QStringLiteral("2"));
-    QCOMPARE(Find<QLabel>(W(), "标签3")->text(), QStringLiteral("提取结果 - 提取数量:3,子文本数量:2"));
+    QCOMPARE(Find<QLabel>(W(), "标签3")->text(),
+             QStringLiteral("提取结果 - 提取数量:3,子文本数量:2"));
 
     // Selecting a row selects its match in the text.
     Results()->setCurrentIndex(Results()->model()->index(1, 0));
-    QCOMPARE(Find<QPlainTextEdit>(W(), "提取文本")->textCursor().selectedText(), QStringLiteral("b=2"));
+    QCOMPARE(Find<QPlainTextEdit>(W(), "提取文本")->textCursor().selectedText(),
+             QStringLiteral("b=2"));
 
     // A following pattern without groups drops the group columns.
     SetText(W(), "表达式", "\\d");
@@ -125,7 +127,8 @@ class RegexAssistantWindowTest : public QObject {
     // The superseded run, stopped, never replaces it.
     QTest::qWait(200);
     QCOMPARE(Results()->model()->rowCount(), 1);
-    QCOMPARE(Find<QLabel>(W(), "标签3")->text(), QStringLiteral("提取结果 - 提取数量:1,子文本数量:0"));
+    QCOMPARE(Find<QLabel>(W(), "标签3")->text(),
+             QStringLiteral("提取结果 - 提取数量:1,子文本数量:0"));
   }
 
   void WindowOpensWhollyOnTheScreen() {
@@ -195,7 +198,8 @@ class RegexAssistantWindowTest : public QObject {
     SetText(W(), "替换文本", "a1b2");
     SetText(W(), "替换表达式", "【$1】");
     SetText(W(), "匹配表达式", "(\\d)");
-    QTRY_COMPARE(Find<QPlainTextEdit>(W(), "替换结果")->toPlainText(), QStringLiteral("a【1】b【2】"));
+    QTRY_COMPARE(Find<QPlainTextEdit>(W(), "替换结果")->toPlainText(),
+                 QStringLiteral("a【1】b【2】"));
     Click(W(), "全局匹配");
     QTRY_COMPARE(Find<QPlainTextEdit>(W(), "替换结果")->toPlainText(), QStringLiteral("a【1】b2"));
   }
@@ -248,30 +252,18 @@ class RegexAssistantWindowTest : public QObject {
   void ASettingsFileInItsLayoutComesBackWholeAndIsWrittenInTheSameLayout() {
     // Every key of the section, in the order the window writes them.
     const std::vector<std::pair<std::string, std::string>> stored = {
-        {"提取_表达式", "(\\d+)元"},
-        {"提取_文本", "一┊*┊二 12元"},
-        {"替换_匹配表达式", "(a)"},
-        {"替换_替换表达式", "<$1>┊*┊"},
-        {"替换_文本", "abc"},
-        {"分隔条_提取1", "120"},
-        {"分隔条_提取2", "260"},
-        {"分隔条_替换1", "130"},
-        {"分隔条_替换2", "240"},
-        {"分隔条_替换3", "350"},
-        {"窗口位置", "1"},
-        {"窗口左边", "10"},
-        {"窗口顶边", "30"},
-        {"窗口宽度", "760"},
-        {"窗口高度", "700"},
-        {"复制表达式", "##\t#1"},
-        {"当前栏目", "0"},
-        {"提取路径", "/srv/文章"},
-        {"替换路径", "/srv/替换"},
-        {"文件编码", "3"},
-        {"文件过滤", "*.htm"},
-        {"忽略大小写", "假"},
-        {"匹配多行", "真"},
-        {"全局匹配", "假"},
+        {"提取_表达式", "(\\d+)元"}, {"提取_文本", "一┊*┊二 12元"},
+        {"替换_匹配表达式", "(a)"},  {"替换_替换表达式", "<$1>┊*┊"},
+        {"替换_文本", "abc"},        {"分隔条_提取1", "120"},
+        {"分隔条_提取2", "260"},     {"分隔条_替换1", "130"},
+        {"分隔条_替换2", "240"},     {"分隔条_替换3", "350"},
+        {"窗口位置", "1"},           {"窗口左边", "10"},
+        {"窗口顶边", "30"},          {"窗口宽度", "760"},
+        {"窗口高度", "700"},         {"复制表达式", "##\t#1"},
+        {"当前栏目", "0"},           {"提取路径", "/srv/文章"},
+        {"替换路径", "/srv/替换"},   {"文件编码", "3"},
+        {"文件过滤", "*.htm"},       {"忽略大小写", "假"},
+        {"匹配多行", "真"},          {"全局匹配", "假"},
         {"自动预览", "假"},
     };
     std::string text = "[Rexolo]\r\n";
@@ -342,9 +334,10 @@ class RegexAssistantWindowTest : public QObject {
     QCOMPARE(Read("in/批量提取结果/a.txt"), std::string("\xBC\xD7\xD2\xD2\r\n"));
     QCOMPARE(Read("in/批量提取结果/b.txt"), std::string("\xB1\xFB\xB6\xA1\r\n"));
     QCOMPARE(Read("in/批量提取结果/c.ini"), std::string("<missing>"));
-    const QString question = QStringLiteral("信息：|批量提取完毕！文件输出在这个文件夹 >> \r\n") + Dir() +
-                             QStringLiteral("/in/批量提取结果\r\n\r\n是否立即打开？");
-    QVERIFY2(Dialogs::ShownMessages().contains(question), qPrintable(Dialogs::ShownMessages().join("\n")));
+    const QString question = QStringLiteral("信息：|批量提取完毕！文件输出在这个文件夹 >> \r\n") +
+                             Dir() + QStringLiteral("/in/批量提取结果\r\n\r\n是否立即打开？");
+    QVERIFY2(Dialogs::ShownMessages().contains(question),
+             qPrintable(Dialogs::ShownMessages().join("\n")));
     QCOMPARE(window_->windowTitle(), QStringLiteral("Rexolo(Vemquist) v1.54"));
   }
 
@@ -382,7 +375,8 @@ class RegexAssistantWindowTest : public QObject {
     Dialogs::SetNextAnswer(QMessageBox::No);
     dialog.reject();
     QVERIFY(dialog.isVisible());
-    QVERIFY(Dialogs::ShownMessages().contains(QStringLiteral("Brenvo：|内容已被改动，是否要放弃？")));
+    QVERIFY(
+        Dialogs::ShownMessages().contains(QStringLiteral("Brenvo：|内容已被改动，是否要放弃？")));
     Click(dialog, "恢复");
     QCOMPARE(editor->toPlainText(), QStringLiteral("#0"));
     dialog.reject();  // unchanged: closes without asking
