@@ -11,6 +11,11 @@ namespace brenvo {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
 
+// The byte-order marks that start a text file in each Unicode form.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+inline constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+inline constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
 // Decodes the code point starting at `pos` and moves `pos` past it. A byte that does not
 // start a valid sequence yields kReplacementChar and moves one byte.
 char32_t DecodeUtf8At(std::string_view text, std::size_t& pos);

@@ -16,10 +16,6 @@
 namespace brenvo {
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
-
 // The system code page on disk.
 constexpr std::string_view kAnsiCharset = "GB18030";
 // The code page that the lenient Big5 fallback reads.

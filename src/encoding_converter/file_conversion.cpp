@@ -10,9 +10,6 @@
 namespace brenvo {
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 // The Big5 code page of the script modes that read or write Big5.
 constexpr std::string_view kBig5CodePage = "CP950";

@@ -1,10 +1,11 @@
 #include "settings/settings_layout.h"
 
+#include "core/utf8.h"
+
 namespace brenvo {
 namespace {
 
 constexpr std::string_view kCrLfEnd = "\r\n";
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // A single write appends its section header at most this many times before giving up.
 constexpr int kMaxHeaderAppends = 11;
 // A key line just inserted is found on the next step; more rounds mean it never will be.
@@ -21,7 +22,7 @@ std::string Header(std::string_view section) {
 
 // Where the text of the buffer starts: after a UTF-8 byte-order mark, when there is one.
 std::size_t TextStart(std::string_view buffer) {
-  return buffer.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+  return buffer.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
 }
 
 // Whether a line starts at `pos`: at the start of the text, or right after a line end (CR LF,

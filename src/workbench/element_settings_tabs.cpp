@@ -9,16 +9,15 @@
 #include <QVBoxLayout>
 
 #include "core/number_text.h"
+#include "ui/widgets.h"
 #include "workbench/workbench_rules.h"
 
 namespace brenvo {
+
+using ui::Q;
+using ui::S;
+
 namespace {
-
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string S(const QString& text) { return text.toStdString(); }
 
 QCheckBox* Check(const char* name, const char* caption) {
   auto* box = new QCheckBox(QString::fromUtf8(caption));

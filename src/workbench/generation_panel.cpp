@@ -267,7 +267,25 @@ void GenerationPanel::BuildTitleWindow() {
   source->addWidget(clean_symbols_, 0, 3, 1, 2);
   source->addWidget(position_insert_, 1, 0);
   source->addWidget(position_phrases_, 1, 1);
-  source->addWidget(insert_into_article_, 1, 2);
+  {
+    // The "?" beside the box says what the decoration and the count of the insertion mean.
+    auto* cell = new QWidget;
+    auto* line = new QHBoxLayout(cell);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(2);
+    line->addWidget(insert_into_article_);
+    auto* help = NamedButton("按钮插入到文章说明", "?");
+    help->setFixedWidth(24);
+    line->addWidget(help);
+    line->addStretch(1);
+    source->addWidget(cell, 1, 2);
+    connect(help, &QPushButton::clicked, this, [this] {
+      ui::Dialogs::Inform(
+          title_window_,
+          QStringLiteral("组合：‘?’代表将插入的词，可在左右边添加其他修饰符号，如<b>和</b>\n"
+                         "次数：要插入到随机位置的次数"));
+    });
+  }
   auto* insert_row = new QHBoxLayout;
   insert_row->addWidget(new QLabel(QStringLiteral("组合：")));
   insert_row->addWidget(decoration_);
@@ -709,6 +727,9 @@ void GenerationPanel::ToggleTitleWindow() {
   if (title_window_->isVisible()) {
     title_window_->hide();
     SaveSettings();
+    UpdateTitleButton();
+    emit TitleSettingsClosed();
+    return;
   } else {
     if (!title_window_placed_) {
       // Placed when first shown, beside the main window as it stands then.

@@ -95,6 +95,8 @@ class GenerationPanel : public QWidget {
   // The run has ended (after the final status is shown).
   void RunFinished(const brenvo::RunResult& result);
   void PreviewFinished();
+  // The title settings were closed with their button (after the panel saved its settings).
+  void TitleSettingsClosed();
 
  private:
   class Observer;

@@ -44,36 +44,6 @@ using ui::S;
 
 constexpr int kGenerationHeight = 128;
 
-// The "?" beside "该词同时插入到文章" in the title settings, which says what the decoration and
-// the count of the article insertion mean. It joins the box in the box's cell.
-void AddInsertionHelp(QWidget* title_settings) {
-  auto* box = title_settings->findChild<QCheckBox*>(QStringLiteral("选择框插入到文章"));
-  auto* grid = box ? qobject_cast<QGridLayout*>(box->parentWidget()->layout()) : nullptr;
-  if (!grid) return;
-  int row = 0;
-  int column = 0;
-  int rows = 0;
-  int columns = 0;
-  grid->getItemPosition(grid->indexOf(box), &row, &column, &rows, &columns);
-  auto* cell = new QWidget;
-  auto* line = new QHBoxLayout(cell);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(2);
-  grid->removeWidget(box);
-  line->addWidget(box);
-  auto* help = ui::NamedButton("按钮插入到文章说明", "?");
-  help->setFixedWidth(24);
-  line->addWidget(help);
-  line->addStretch(1);
-  grid->addWidget(cell, row, column, rows, columns);
-  QObject::connect(help, &QPushButton::clicked, title_settings, [title_settings] {
-    Dialogs::Inform(
-        title_settings,
-        QStringLiteral("组合：‘?’代表将插入的词，可在左右边添加其他修饰符号，如<b>和</b>\n"
-                       "次数：要插入到随机位置的次数"));
-  });
-}
-
 QIcon ProgramIcon() {
   QPixmap pixmap(64, 64);
   pixmap.fill(Qt::transparent);
@@ -191,14 +161,10 @@ QFrame* Workbench::BuildGenerationPanel() {
   host.home = services_.home;
   generation_ = new GenerationPanel(*services_.settings, std::move(host), this);
   layout->addWidget(generation_, 1);
-  AddInsertionHelp(generation_->TitleWindow());
   // Closing the title settings with its button stores the main window's settings and purges
-  // the libraries, as closing the main window does. The panel hides the window first.
-  if (auto* toggle = generation_->findChild<QPushButton*>(QStringLiteral("按钮2"))) {
-    connect(toggle, &QPushButton::clicked, this, [this] {
-      if (!generation_->TitleWindow()->isVisible()) OnTitleSettingsClosed();
-    });
-  }
+  // the libraries, as closing the main window does.
+  connect(generation_, &GenerationPanel::TitleSettingsClosed, this,
+          &Workbench::OnTitleSettingsClosed);
   return panel;
 }
 
