@@ -1,4 +1,6 @@
 // Varimond: composes articles from template and element libraries.
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QTabWidget>
 #include <QTimer>
@@ -22,7 +24,8 @@ namespace {
 
 // "--show VIEW" (repeatable) lets a screenshot run pick what the window shows: "split=-1",
 // "split=1", "kind=N" (element settings tab), "tab=N" (template editor tab), "element=NAME" or
-// "template=NAME" (selects the first node of that name).
+// "template=NAME" (selects the first node of that name), "click=NAME" (clicks the button or
+// triggers the menu item of that object name, to open the window it opens).
 void ApplyView(brenvo::Workbench& window, const QString& argument) {
   const QStringList view = argument.split(QLatin1Char('='));
   if (view.size() != 2) return;
@@ -39,6 +42,12 @@ void ApplyView(brenvo::Workbench& window, const QString& argument) {
     const auto found = tree ? tree->findItems(view[1], Qt::MatchExactly | Qt::MatchRecursive)
                             : QList<QTreeWidgetItem*>{};
     if (!found.isEmpty()) tree->setCurrentItem(found.first());
+  } else if (view[0] == QLatin1String("click")) {
+    if (auto* button = window.findChild<QAbstractButton*>(view[1])) {
+      button->click();
+    } else if (auto* action = window.findChild<QAction*>(view[1])) {
+      action->trigger();
+    }
   } else if (view[0] == QLatin1String("tab")) {
     if (auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("选择夹模板"))) {
       tabs->setCurrentIndex(value);
@@ -52,7 +61,8 @@ std::string ProgramUsage() {
          "  --home DIR                 program home (else VARIMOND_HOME, else beside the program,\n"
          "                             else ~/.local/share/Varimond)\n"
          "  --screenshot FILE          saves the windows as PNG files and quits\n"
-         "  --show VIEW                what the screenshot shows: split=N, kind=N, tab=N,\n"
+         "  --show VIEW                what the screenshot shows: split=N, kind=N, tab=N, "
+         "click=NAME,\n"
          "                             element=NAME, template=NAME (repeatable)\n"
          "  --help                     prints this text\n"
          "\n" +
