@@ -88,6 +88,24 @@ SettingsBinding& SettingsBinding::Number(std::string key, QSpinBox* box) {
   return *this;
 }
 
+SettingsBinding& SettingsBinding::Number(std::string key, std::function<std::int64_t()> get,
+                                         std::function<void(std::int64_t)> set) {
+  return Value(
+      std::move(key), [get = std::move(get)] { return std::to_string(get()); },
+      [set = std::move(set)](const std::string& text) { set(ParseSettingNumber(text)); });
+}
+
+SettingsBinding& SettingsBinding::Number(std::string key, std::int64_t* field) {
+  return Number(
+      std::move(key), [field] { return *field; }, [field](std::int64_t value) { *field = value; });
+}
+
+SettingsBinding& SettingsBinding::Text(std::string key, std::string* field) {
+  return Value(
+      std::move(key), [field] { return *field; },
+      [field](const std::string& text) { *field = text; });
+}
+
 SettingsBinding& SettingsBinding::Check(QAbstractButton* box) {
   Add(
       CaptionAsShown(box->text()), [box](SettingsStore& s) { SaveCheckBox(s, *box); },

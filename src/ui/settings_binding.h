@@ -8,6 +8,7 @@
 // the order of the keys' first writes, and so fixes the layout of the settings file.
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -44,6 +45,13 @@ class SettingsBinding {
   SettingsBinding& Tag(std::string key, QWidget* control);
   // A spin box's value as a number.
   SettingsBinding& Number(std::string key, QSpinBox* box);
+  // A number the window keeps outside its controls (an index, a coordinate), in the settings'
+  // text form of numbers; `set` receives the stored number, or what `get` gives when missing.
+  SettingsBinding& Number(std::string key, std::function<std::int64_t()> get,
+                          std::function<void(std::int64_t)> set);
+  SettingsBinding& Number(std::string key, std::int64_t* field);
+  // A text the window keeps outside its controls.
+  SettingsBinding& Text(std::string key, std::string* field);
 
   // Check boxes, radio buttons and menu items are stored under their captions as shown.
   SettingsBinding& Check(QAbstractButton* box);

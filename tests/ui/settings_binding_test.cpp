@@ -104,6 +104,28 @@ class SettingsBindingTest : public QObject {
     QVERIFY(c.clean.isChecked());
   }
 
+  void valuesKeptOutsideTheControlsUseTheSettingsTextForms() {
+    QTemporaryDir dir;
+    SettingsStore store;
+    QVERIFY(store.Open(brenvo::PathFromUtf8(dir.filePath("t.ini").toStdString())));
+    std::int64_t left = -120;
+    std::string folder = "/home/u/提取";
+    SettingsBinding binding("窗口");
+    binding.Number("窗口左边", &left).Text("提取路径", &folder);
+    binding.Save(store);
+    QCOMPARE(QByteArray::fromStdString(store.Bytes()).count("-120"), 1);
+    left = 0;
+    folder.clear();
+    binding.Restore(store);
+    QCOMPARE(left, std::int64_t{-120});
+    QCOMPARE(folder, std::string("/home/u/提取"));
+    // A stored text that is not a number reads as 0, as every stored number does.
+    store.SelectSection("窗口");
+    store.WriteText("窗口左边", "abc");
+    binding.Restore(store);
+    QCOMPARE(left, std::int64_t{0});
+  }
+
   void keysAreListedInTheOrderOfTheFirstWrites() {
     Controls c;
     QCOMPARE(c.binding.Keys(),

@@ -407,10 +407,9 @@ void ConverterWindow::BindSettings() {
   settings_.Text("过滤", filter_)
       .Tag(std::string(kFileFolderKey), file_button_)
       .Tag(std::string(kFolderKey), folder_button_);
-  settings_.Value(
-      "ANSI地区编码", [this] { return std::to_string(region_->currentIndex()); },
-      [this](const std::string& text) {
-        const std::int64_t region = ParseSettingNumber(text);
+  settings_.Number(
+      "ANSI地区编码", [this] { return region_->currentIndex(); },
+      [this](std::int64_t region) {
         if (region >= 0 && region < region_->count()) {
           region_->setCurrentIndex(static_cast<int>(region));
         }

@@ -76,26 +76,6 @@ QLabel* Bold(QLabel* label) {
   return label;
 }
 
-// A number the binding keeps outside the controls, in the settings' text form of numbers.
-void BindNumber(SettingsBinding& binding, std::string key, std::function<std::int64_t()> get,
-                std::function<void(std::int64_t)> set) {
-  binding.Value(
-      std::move(key), [get = std::move(get)] { return std::to_string(get()); },
-      [set = std::move(set)](const std::string& text) { set(ParseSettingNumber(text)); });
-}
-
-void BindNumber(SettingsBinding& binding, std::string_view key, std::int64_t* field) {
-  BindNumber(
-      binding, std::string(key), [field] { return *field; },
-      [field](std::int64_t value) { *field = value; });
-}
-
-void BindText(SettingsBinding& binding, std::string key, std::string* field) {
-  binding.Value(
-      std::move(key), [field] { return *field; },
-      [field](const std::string& text) { *field = text; });
-}
-
 }  // namespace
 
 RegexAssistantWindow::RegexAssistantWindow(SettingsStore* store, std::filesystem::path home,
@@ -473,23 +453,23 @@ void RegexAssistantWindow::BindSettings() {
       .Text("替换_替换表达式", replacement_)
       .Text("替换_文本", replace_text_);
   for (std::size_t i = 0; i < kSplitterNames.size(); ++i) {
-    BindNumber(settings_, kSplitterNames[i], &layout_.splitter_tops[i]);
+    settings_.Number(std::string(kSplitterNames[i]), &layout_.splitter_tops[i]);
   }
-  BindNumber(settings_, "窗口位置", &layout_.window_state);
-  BindNumber(settings_, "窗口左边", &layout_.window_left);
-  BindNumber(settings_, "窗口顶边", &layout_.window_top);
-  BindNumber(settings_, "窗口宽度", &layout_.window_width);
-  BindNumber(settings_, "窗口高度", &layout_.window_height);
-  BindText(settings_, "复制表达式", &column_template_);
-  BindNumber(
-      settings_, "当前栏目", [this] { return tabs_->currentIndex(); },
+  settings_.Number("窗口位置", &layout_.window_state);
+  settings_.Number("窗口左边", &layout_.window_left);
+  settings_.Number("窗口顶边", &layout_.window_top);
+  settings_.Number("窗口宽度", &layout_.window_width);
+  settings_.Number("窗口高度", &layout_.window_height);
+  settings_.Text("复制表达式", &column_template_);
+  settings_.Number(
+      "当前栏目", [this] { return tabs_->currentIndex(); },
       [this](std::int64_t tab) {
         tabs_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(tab, 0, 2)));
       });
-  BindText(settings_, "提取路径", &extract_folder_);
-  BindText(settings_, "替换路径", &replace_folder_);
-  BindNumber(
-      settings_, "文件编码", [this] { return encoding_->currentIndex(); },
+  settings_.Text("提取路径", &extract_folder_);
+  settings_.Text("替换路径", &replace_folder_);
+  settings_.Number(
+      "文件编码", [this] { return encoding_->currentIndex(); },
       [this](std::int64_t code) {
         encoding_->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(code, 0, 3)));
       });
