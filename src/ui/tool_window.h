@@ -18,6 +18,7 @@
 namespace brenvo {
 class LibraryStore;
 class SettingsStore;
+class WebSession;
 }  // namespace brenvo
 
 namespace brenvo::ui {
@@ -29,6 +30,8 @@ struct ProgramContext {
   // The template and element stores of the main program (absent in the companions).
   LibraryStore* templates = nullptr;
   LibraryStore* elements = nullptr;
+  // The program's web session (absent in the companions).
+  WebSession* web = nullptr;
   // The message part of the main window's status bar.
   std::function<void(const QString&)> show_status;
 };

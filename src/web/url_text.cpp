@@ -117,7 +117,11 @@ std::string UrlEncode(std::string_view text, bool as_utf8, bool keep_ampersand_e
   return ReplaceEvery(std::move(out), "%2D", "-");
 }
 
-std::string UrlDecode(std::string_view text, bool from_utf8) {
+std::string UrlDecode(std::string_view input, bool from_utf8) {
+  // Escapes stand for bytes in the text's own code page: characters beyond ASCII are taken in
+  // that code page too, so that "%D6%D0" and a literal "中" both read as 中.
+  const std::string ansi = from_utf8 ? std::string() : ToAnsiBytes(input);
+  const std::string_view text = from_utf8 ? input : std::string_view(ansi);
   std::string bytes;
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

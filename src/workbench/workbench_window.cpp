@@ -85,6 +85,7 @@ Workbench::Workbench(const Services& services, QWidget* parent)
   context.home = services_.home;
   context.templates = services_.templates;
   context.elements = services_.elements;
+  context.web = services_.web;
   context.show_status = [this](const QString& text) { SetStatus(text); };
   const std::filesystem::path companions =
       services_.companion_folder.empty()

@@ -30,6 +30,7 @@ struct HelpPage;
 class LibraryTreePanel;
 class TemplateEditorPane;
 class ToolLauncher;
+class WebSession;
 
 class Workbench : public QMainWindow {
   Q_OBJECT
@@ -39,6 +40,8 @@ class Workbench : public QMainWindow {
     SettingsStore* settings = nullptr;
     LibraryStore* templates = nullptr;
     LibraryStore* elements = nullptr;
+    // The program's one web session, shared by every tool that fetches.
+    WebSession* web = nullptr;
     std::filesystem::path home;
     // Given to the program when it starts itself anew after a recovery.
     QStringList restart_arguments;

@@ -18,6 +18,7 @@
 #include "settings/settings_store.h"
 #include "ui/qt_translations.h"
 #include "ui/screenshot.h"
+#include "web/web_session.h"
 #include "workbench/workbench_window.h"
 
 namespace {
@@ -98,11 +99,13 @@ int main(int argc, char** argv) {
   settings.Open(*home / brenvo::PathFromUtf8(brenvo::kVarimondSettingsFile));
   brenvo::LibraryStore templates;
   brenvo::LibraryStore elements;
+  brenvo::WebSession web;
 
   brenvo::Workbench::Services services;
   services.settings = &settings;
   services.templates = &templates;
   services.elements = &elements;
+  services.web = &web;
   services.home = *home;
   if (auto given = brenvo::HomeArgument(argc, argv)) {
     services.restart_arguments = {QStringLiteral("--home"), QString::fromStdString(*given)};
