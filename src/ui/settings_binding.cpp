@@ -88,6 +88,16 @@ SettingsBinding& SettingsBinding::Number(std::string key, QSpinBox* box) {
   return *this;
 }
 
+SettingsBinding& SettingsBinding::Index(std::string key, QComboBox* box) {
+  Add(
+      key, [key, box](SettingsStore& s) { s.WriteNumber(key, box->currentIndex()); },
+      [key, box](SettingsStore& s) {
+        const std::int64_t index = s.ReadNumber(key, box->currentIndex());
+        if (index >= 0 && index < box->count()) box->setCurrentIndex(static_cast<int>(index));
+      });
+  return *this;
+}
+
 SettingsBinding& SettingsBinding::Number(std::string key, std::function<std::int64_t()> get,
                                          std::function<void(std::int64_t)> set) {
   return Value(

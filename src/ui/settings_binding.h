@@ -45,6 +45,9 @@ class SettingsBinding {
   SettingsBinding& Tag(std::string key, QWidget* control);
   // A spin box's value as a number.
   SettingsBinding& Number(std::string key, QSpinBox* box);
+  // The index of a combo box's current item as a number (a stored index beyond the list is
+  // not applied).
+  SettingsBinding& Index(std::string key, QComboBox* box);
   // A number the window keeps outside its controls (an index, a coordinate), in the settings'
   // text form of numbers; `set` receives the stored number, or what `get` gives when missing.
   SettingsBinding& Number(std::string key, std::function<std::int64_t()> get,

@@ -1,6 +1,8 @@
 #include "ui/widgets.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,39 @@ QRadioButton* NamedRadio(std::string_view name, std::string_view caption) {
 
 QPushButton* NamedButton(std::string_view name, std::string_view caption) {
   return Named(new QPushButton(Q(caption)), name);
+}
+
+std::string BoxText(const QPlainTextEdit* box) {
+  QString text = box->toPlainText();
+  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return S(text);
+}
+
+void SetBoxText(QPlainTextEdit* box, std::string_view text) {
+  QString shown = Q(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  box->setPlainText(shown);
+}
+
+QPushButton* PasteButton(std::string_view name, QPlainTextEdit* box) {
+  QPushButton* button = NamedButton(name, "粘贴");
+  QObject::connect(button, &QPushButton::clicked, box,
+                   [box] { box->setPlainText(QGuiApplication::clipboard()->text()); });
+  return button;
+}
+
+QPushButton* PasteButton(std::string_view name, QLineEdit* box) {
+  QPushButton* button = NamedButton(name, "粘贴");
+  QObject::connect(button, &QPushButton::clicked, box,
+                   [box] { box->setText(QGuiApplication::clipboard()->text()); });
+  return button;
+}
+
+QPushButton* CopyButton(std::string_view name, QPlainTextEdit* box) {
+  QPushButton* button = NamedButton(name, "复制");
+  QObject::connect(button, &QPushButton::clicked, box,
+                   [box] { QGuiApplication::clipboard()->setText(box->toPlainText()); });
+  return button;
 }
 
 QLabel* NamedLabel(std::string_view name, std::string_view caption) {

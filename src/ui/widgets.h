@@ -39,6 +39,17 @@ QPushButton* NamedButton(std::string_view name, std::string_view caption);
 QLabel* NamedLabel(std::string_view name, std::string_view caption);
 QGroupBox* NamedGroup(std::string_view name, std::string_view caption);
 
+// A multi-line box's text as the core reads it, lines ending in CR LF; and a core text (CR LF
+// or LF line ends) shown in a box.
+std::string BoxText(const QPlainTextEdit* box);
+void SetBoxText(QPlainTextEdit* box, std::string_view text);
+
+// The "粘贴" and "复制" buttons many tools have beside a box: the clipboard's text into the
+// box, the box's text onto the clipboard.
+QPushButton* PasteButton(std::string_view name, QPlainTextEdit* box);
+QPushButton* PasteButton(std::string_view name, QLineEdit* box);
+QPushButton* CopyButton(std::string_view name, QPlainTextEdit* box);
+
 }  // namespace brenvo::ui
 
 #endif  // BRENVO_UI_WIDGETS_H_

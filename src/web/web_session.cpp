@@ -82,6 +82,17 @@ std::vector<std::string> WebSession::HeaderLines(const SessionRequest& request,
   } else if (!cookies.empty()) {
     lines.push_back("Cookie: " + WithoutLineBreaks(cookies));
   }
+  for (const std::string& extra : request.extra_headers) {
+    const auto colon = extra.find(':');
+    if (colon == std::string::npos || colon == 0) continue;
+    const std::string name = AsciiLower(extra.substr(0, colon));
+    std::erase_if(lines, [&](const std::string& line) {
+      const std::string lower = AsciiLower(line);
+      // "Name;" is libcurl's form of an empty header.
+      return lower.starts_with(name + ":") || lower == name + ";";
+    });
+    lines.push_back(WithoutLineBreaks(extra));
+  }
   return lines;
 }
 

@@ -36,6 +36,8 @@ struct SessionRequest {
   // Cookie header). Out: what was sent. May be null.
   std::string* cookies = nullptr;
   bool update_cookies = false;  // the stored cookies become the response's
+  // Further "Name: value" lines; one that names a header of the request replaces it.
+  std::vector<std::string> extra_headers;
 };
 
 class WebSession {

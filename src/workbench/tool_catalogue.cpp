@@ -9,6 +9,8 @@
 #include "core/file_io.h"
 #include "encoding_converter/ui/builtin_converter_window.h"
 #include "ui/widgets.h"
+#include "web/ui/fetch_windows.h"
+#include "web/ui/url_tool_windows.h"
 #include "workbench/workbench_rules.h"
 
 namespace brenvo {
@@ -39,16 +41,16 @@ const std::array kCatalogue = {
     ToolEntry{kWebTools, "百度百科获取器", {}, nullptr},
     ToolEntry{kWebTools, "百度标题采集器", {}, nullptr},
     ToolEntry{kWebTools, "百度描述采集器", {}, nullptr},
-    ToolEntry{kWebTools, "缩短网址生成器", {}, nullptr},
-    ToolEntry{kWebTools, "POST调试发送器", {}, nullptr},
-    ToolEntry{kWebTools, "网页标题读取器", {}, nullptr},
+    ToolEntry{kWebTools, "缩短网址生成器", {}, &MakeToolWindow<ShortUrlWindow>},
+    ToolEntry{kWebTools, "POST调试发送器", {}, &MakeToolWindow<PostSenderWindow>},
+    ToolEntry{kWebTools, "网页标题读取器", {}, &MakeToolWindow<TitleReaderWindow>},
     ToolEntry{kChineseTools, "中文词库查询器", {}, nullptr},
     ToolEntry{kChineseTools, "汉语字典查询器", {}, nullptr},
     ToolEntry{kChineseTools, "作文素材采集器", {}, nullptr},
     ToolEntry{kChineseTools, "更多有待添加..", {}, nullptr},
-    ToolEntry{kConverters, "URL 编码转换器", {}, nullptr},
-    ToolEntry{kConverters, "URL 参数比较器", {}, nullptr},
-    ToolEntry{kConverters, "URL 网址加密器", {}, nullptr},
+    ToolEntry{kConverters, "URL 编码转换器", {}, &MakeToolWindow<UrlCodecWindow>},
+    ToolEntry{kConverters, "URL 参数比较器", {}, &MakeToolWindow<UrlCompareWindow>},
+    ToolEntry{kConverters, "URL 网址加密器", {}, &MakeToolWindow<UrlObfuscatorWindow>},
     ToolEntry{kConverters, "繁简汉字互转器", "mutacod", nullptr},
     ToolEntry{kConverters, "文件编码转换器", "mutacod", &MakeToolWindow<BuiltinConverterWindow>},
     ToolEntry{kConverters, "汉字拼音转换器", {}, nullptr},
