@@ -60,29 +60,32 @@ std::string Utf8Of(std::u32string_view text) {
   return out;
 }
 
-char32_t FoldAscii(char32_t c) { return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c; }
+// Markers are compared with ASCII letters folded. In UTF-8 every byte of a character beyond
+// ASCII is 0x80 or above, so comparing bytes with ASCII letters folded is exactly comparing
+// characters, and a match of a whole marker always starts on a character boundary.
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool MatchesAt(std::u32string_view text, std::size_t at, std::u32string_view marker) {
-  if (at + marker.size() > text.size()) return false;
+bool MatchesAt(std::string_view text, std::size_t at, std::string_view marker) {
   for (std::size_t i = 0; i < marker.size(); ++i) {
     if (FoldAscii(text[at + i]) != FoldAscii(marker[i])) return false;
   }
   return true;
 }
 
-constexpr std::size_t kNone = std::u32string_view::npos;
+constexpr std::size_t kNone = std::string_view::npos;
 
-// The first occurrence at or after `from`.
-std::size_t FindForward(std::u32string_view text, std::u32string_view marker, std::size_t from) {
+// The first occurrence starting at or after byte `from`.
+std::size_t FindForward(std::string_view text, std::string_view marker, std::size_t from) {
   if (marker.size() > text.size()) return kNone;
+  const char first = FoldAscii(marker[0]);
   for (std::size_t at = from; at + marker.size() <= text.size(); ++at) {
-    if (MatchesAt(text, at, marker)) return at;
+    if (FoldAscii(text[at]) == first && MatchesAt(text, at, marker)) return at;
   }
   return kNone;
 }
 
-// The last occurrence that lies wholly within the first `limit` characters.
-std::size_t FindBackward(std::u32string_view text, std::u32string_view marker, std::size_t limit) {
+// The last occurrence that ends at or before byte `limit`.
+std::size_t FindBackward(std::string_view text, std::string_view marker, std::size_t limit) {
   limit = std::min(limit, text.size());
   if (marker.size() > limit) return kNone;
   for (std::size_t at = limit - marker.size() + 1; at-- > 0;) {
@@ -91,10 +94,29 @@ std::size_t FindBackward(std::u32string_view text, std::u32string_view marker, s
   return kNone;
 }
 
-std::u32string Marker(std::string_view marker, bool quote_markers) {
+bool IsLeadByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// Characters of valid UTF-8.
+std::size_t CountChars(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsLeadByte));
+}
+
+// The byte offset after `chars` characters from byte `from` (the end when the text is shorter).
+std::size_t AdvanceChars(std::string_view text, std::size_t from, std::size_t chars) {
+  std::size_t at = from;
+  while (chars > 0 && at < text.size()) {
+    ++at;
+    while (at < text.size() && !IsLeadByte(text[at])) ++at;
+    --chars;
+  }
+  return at;
+}
+
+std::string Marker(std::string_view marker, bool quote_markers) {
   std::string text(marker);
   if (quote_markers) text = ReplaceEvery(std::move(text), "''", "\"");
-  return CodePoints(text);
+  if (!IsValidUtf8(text)) text = Utf8Of(CodePoints(text));
+  return text;
 }
 
 }  // namespace
@@ -148,46 +170,61 @@ std::string TextBetween(std::string_view source, std::string_view start, std::st
                         std::int64_t& position, const BetweenOptions& options) {
   static constexpr std::string_view kHeadMarker = "#Brenvo头#";
   static constexpr std::string_view kTailMarker = "#Brenvo尾#";
-  std::string text(source);
-  std::u32string start_marker = Marker(start, options.quote_markers);
-  std::u32string end_marker = Marker(end, options.quote_markers);
-  if (start_marker.empty()) {
-    text.insert(0, kHeadMarker);
-    start_marker = CodePoints(kHeadMarker);
+  std::string start_marker = Marker(start, options.quote_markers);
+  std::string end_marker = Marker(end, options.quote_markers);
+  // Positions count characters; damaged UTF-8 counts as its replacement characters.
+  std::string copy;
+  if (!IsValidUtf8(source)) {
+    copy = Utf8Of(CodePoints(source));
+    source = copy;
   }
-  if (end_marker.empty()) {
-    text += kTailMarker;
-    end_marker = CodePoints(kTailMarker);
+  if (start_marker.empty() || end_marker.empty()) {
+    if (copy.empty()) copy = source;
+    if (start_marker.empty()) {
+      copy.insert(0, kHeadMarker);
+      start_marker = kHeadMarker;
+    }
+    if (end_marker.empty()) {
+      copy += kTailMarker;
+      end_marker = kTailMarker;
+    }
   }
-  const std::u32string chars = CodePoints(text);
+  const std::string_view text = copy.empty() ? source : std::string_view(copy);
 
   std::size_t start_at = kNone;
   std::size_t end_at = kNone;
   if (!options.reverse) {
-    const std::size_t from = position > 1 ? static_cast<std::size_t>(position - 1) : 0;
-    if (from > chars.size()) return {};
-    start_at = FindForward(chars, start_marker, from);
+    const std::size_t from_chars = position > 1 ? static_cast<std::size_t>(position - 1) : 0;
+    const std::size_t from = AdvanceChars(text, 0, from_chars);
+    if (from == text.size() && CountChars(text) < from_chars) return {};
+    start_at = FindForward(text, start_marker, from);
     if (start_at == kNone) return {};
-    end_at = FindForward(chars, end_marker, start_at + start_marker.size());
+    end_at = FindForward(text, end_marker, start_at + start_marker.size());
     if (end_at == kNone) return {};
-    position = static_cast<std::int64_t>(end_at + end_marker.size()) + 1;
+    position = static_cast<std::int64_t>(CountChars(text.substr(0, end_at + end_marker.size()))) + 1;
   } else {
     const std::size_t limit =
-        position <= 0 ? chars.size() : std::min(chars.size(), static_cast<std::size_t>(position));
-    end_at = FindBackward(chars, end_marker, limit);
+        position <= 0 ? text.size() : AdvanceChars(text, 0, static_cast<std::size_t>(position));
+    end_at = FindBackward(text, end_marker, limit);
     if (end_at == kNone) return {};
-    start_at = FindBackward(chars, start_marker, end_at + 1);
+    // The start marker lies wholly within the characters up to and including the end marker's
+    // first one.
+    start_at = FindBackward(text, start_marker, AdvanceChars(text, end_at, 1));
     if (start_at == kNone) return {};
-    position = static_cast<std::int64_t>(start_at) + 1;
+    position = static_cast<std::int64_t>(CountChars(text.substr(0, start_at))) + 1;
   }
   const std::int64_t skip = std::max<std::int64_t>(options.skip_left, 0);
-  const std::int64_t begin = static_cast<std::int64_t>(start_at + start_marker.size()) + skip;
-  const std::int64_t length = static_cast<std::int64_t>(end_at) -
-                              static_cast<std::int64_t>(start_at + start_marker.size()) - skip -
-                              options.trim_right;
-  if (length <= 0 || begin >= static_cast<std::int64_t>(chars.size())) return {};
-  return Utf8Of(std::u32string_view(chars).substr(static_cast<std::size_t>(begin),
-                                                  static_cast<std::size_t>(length)));
+  const std::size_t inner = start_at + start_marker.size();
+  const std::int64_t length =
+      static_cast<std::int64_t>(CountChars(text.substr(inner, end_at > inner ? end_at - inner : 0))) -
+      (end_at < inner ? static_cast<std::int64_t>(CountChars(text.substr(end_at, inner - end_at)))
+                      : 0) -
+      skip - options.trim_right;
+  if (length <= 0) return {};
+  const std::size_t begin = AdvanceChars(text, inner, static_cast<std::size_t>(skip));
+  if (begin >= text.size()) return {};
+  const std::size_t stop = AdvanceChars(text, begin, static_cast<std::size_t>(length));
+  return std::string(text.substr(begin, stop - begin));
 }
 
 }  // namespace brenvo
