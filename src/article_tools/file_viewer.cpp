@@ -55,7 +55,10 @@ std::string ViewerFileText(const std::filesystem::path& folder, std::string_view
   const auto path = ViewerFile(folder, name);
   if (!path) return {};
   const std::optional<std::string> bytes = ReadFileBytes(*path);
-  return bytes ? DecodeBytes(*bytes, CharsetCode::kAnsi).text : std::string();
+  if (!bytes) return {};
+  std::string text = DecodeBytes(*bytes, CharsetCode::kAnsi).text;
+  text.resize(std::min(text.size(), text.find('\0')));
+  return text;
 }
 
 std::string NameWithoutExtension(std::string_view name) {

@@ -1,5 +1,7 @@
 #include "article_tools/string_inserter.h"
 
+#include <algorithm>
+
 #include "article_tools/article_processor.h"
 #include "core/atomic_file.h"
 #include "core/file_io.h"
@@ -64,6 +66,7 @@ std::optional<ToolFileText> ReadToolFile(const std::filesystem::path& path) {
   file.utf8 = decoded.used == CharsetCode::kUtf8;
   file.utf8_mark = file.utf8 && bytes->starts_with(kUtf8Mark);
   file.text = std::move(decoded.text);
+  file.text.resize(std::min(file.text.size(), file.text.find('\0')));
   return file;
 }
 
