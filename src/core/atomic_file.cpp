@@ -77,13 +77,41 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
   }
 }
 
+namespace {
+
+std::filesystem::path TemporaryFor(const std::filesystem::path& target) {
+  static std::atomic<unsigned> counter{0};
+  return target.parent_path() / (TemporaryPrefix(target) + std::to_string(::getpid()) + "-" +
+                                 std::to_string(counter.fetch_add(1)));
+}
+
+}  // namespace
+
+NewFileOutcome WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
+                            FlushToDisk flush) {
+  const std::filesystem::path temp = TemporaryFor(path);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return NewFileOutcome::kFailed;
+  bool ok = WriteAll(fd, bytes);
+  if (ok && flush == FlushToDisk::kYes) ok = ::fdatasync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  NewFileOutcome outcome = NewFileOutcome::kFailed;
+  // link() never replaces an existing name, unlike rename().
+  if (ok) {
+    if (::link(temp.c_str(), path.c_str()) == 0) {
+      outcome = NewFileOutcome::kWritten;
+    } else if (errno == EEXIST) {
+      outcome = NewFileOutcome::kNameTaken;
+    }
+  }
+  ::unlink(temp.c_str());
+  return outcome;
+}
+
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            FlushToDisk flush) {
-  static std::atomic<unsigned> counter{0};
   const std::filesystem::path target = ResolveTarget(path);
-  const std::filesystem::path temp =
-      target.parent_path() / (TemporaryPrefix(target) + std::to_string(::getpid()) + "-" +
-                              std::to_string(counter.fetch_add(1)));
+  const std::filesystem::path temp = TemporaryFor(target);
 
   struct stat old_stat {};
   const bool had_file = ::stat(target.c_str(), &old_stat) == 0;

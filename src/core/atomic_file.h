@@ -18,6 +18,13 @@ enum class FlushToDisk { kYes, kNo };
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            FlushToDisk flush = FlushToDisk::kYes);
 
+// Creates `path` with `bytes` only while no file has that name: a temporary file is written,
+// (flushed to disk,) and linked into place, so that the name never shows part of the content
+// and an existing file is never replaced.
+enum class NewFileOutcome { kWritten, kNameTaken, kFailed };
+NewFileOutcome WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
+                            FlushToDisk flush = FlushToDisk::kYes);
+
 // Removes the temporary files that processes killed in the middle of replacing `path` left
 // behind (those of processes still running are left alone).
 void RemoveStaleTemporaries(const std::filesystem::path& path);

@@ -90,6 +90,15 @@ class SentenceSplitter {
     return SplitText(prepared, kSentenceMarker);
   }
 
+  std::vector<std::string> Breaks(std::string_view text) const {
+    std::vector<std::string> breaks;
+    if (!breaks_) return breaks;
+    breaks_->ForEachMatch(text, [&breaks](const MatchView& match) {
+      breaks.emplace_back(match.text);
+    });
+    return breaks;
+  }
+
   std::string Pick(std::string_view text, std::int64_t minimum, std::string_view required,
                    Random& random) const {
     const std::vector<std::string> sentences = Sentences(text);
@@ -175,6 +184,14 @@ std::string InsertAtRandomPositions(std::string_view text, std::string_view piec
 std::string PickSentence(std::string_view text, std::string_view separators, std::int64_t minimum,
                          std::string_view required, Random& random) {
   return SentenceSplitter(separators).Pick(text, minimum, required, random);
+}
+
+std::vector<std::string> SplitSentences(std::string_view text, std::string_view separators) {
+  return SentenceSplitter(separators).Sentences(text);
+}
+
+std::vector<std::string> SentenceBreaks(std::string_view text, std::string_view separators) {
+  return SentenceSplitter(separators).Breaks(text);
 }
 
 TitleDeriver::TitleDeriver(const TitleSettings& settings, Random& random)

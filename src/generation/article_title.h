@@ -83,6 +83,12 @@ std::string PickSentence(std::string_view text, std::string_view separators, std
 // The default separators of PickSentence.
 std::string DefaultSentenceSeparators();
 
+// The sentences PickSentence chooses from, in text order, empty ones included.
+std::vector<std::string> SplitSentences(std::string_view text, std::string_view separators);
+// The separators of PickSentence as they occur in `text` (before markup and blank lines are
+// removed), in text order.
+std::vector<std::string> SentenceBreaks(std::string_view text, std::string_view separators);
+
 // Derives the titles of one run: holds the phrase lists with their bags and the last side
 // phrases drawn, so phrases go round once each before repeating, across the run's articles.
 class TitleDeriver {

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QQueue>
 
 namespace brenvo::ui {
@@ -10,6 +11,7 @@ struct TestAnswers {
   bool on = false;
   QQueue<QMessageBox::StandardButton> answers;
   QQueue<QStringList> paths;
+  QQueue<QString> texts;
   QStringList shown;
 };
 
@@ -83,6 +85,19 @@ QString Dialogs::ChooseFolder(QWidget* parent, const QString& title, const QStri
   return QFileDialog::getExistingDirectory(parent, title, dir);
 }
 
+QString Dialogs::AskText(QWidget* parent, const QString& prompt, const QString& initial,
+                        const QString& title) {
+  TestAnswers& t = Answers();
+  if (t.on) {
+    t.shown.append(TitleOr(title) + QStringLiteral("|") + prompt);
+    return t.texts.isEmpty() ? QString() : t.texts.dequeue();
+  }
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(parent, TitleOr(title), prompt, QLineEdit::Normal, initial, &ok);
+  return ok ? text : QString();
+}
+
 void Dialogs::AnswerForUser(bool on) {
   Answers() = TestAnswers();
   Answers().on = on;
@@ -93,6 +108,8 @@ void Dialogs::SetNextAnswer(QMessageBox::StandardButton answer) {
 }
 
 void Dialogs::SetNextPaths(const QStringList& paths) { Answers().paths.enqueue(paths); }
+
+void Dialogs::SetNextText(const QString& text) { Answers().texts.enqueue(text); }
 
 QStringList Dialogs::ShownMessages() { return Answers().shown; }
 

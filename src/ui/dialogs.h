@@ -40,6 +40,9 @@ class Dialogs {
   static QString SaveFile(QWidget* parent, const QString& title, const QString& dir = {},
                           const QString& filters = {});
   static QString ChooseFolder(QWidget* parent, const QString& title, const QString& dir = {});
+  // A one-line input box with its initial text; an empty result means the user cancelled.
+  static QString AskText(QWidget* parent, const QString& prompt, const QString& initial = {},
+                         const QString& title = {});
 
   // For tests. While answering for the user, nothing is shown: a question takes the next
   // queued answer (else Cancel), a chooser the next queued path (else nothing), and every
@@ -47,6 +50,8 @@ class Dialogs {
   static void AnswerForUser(bool on);
   static void SetNextAnswer(QMessageBox::StandardButton answer);
   static void SetNextPaths(const QStringList& paths);
+  // The next input box's answer (else nothing).
+  static void SetNextText(const QString& text);
   static QStringList ShownMessages();  // "title|text" of each message and question
   static void ClearShownMessages();
 };

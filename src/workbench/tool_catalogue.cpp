@@ -6,6 +6,12 @@
 #include <QProcess>
 #include <array>
 
+#include "article_tools/ui/article_processor_window.h"
+#include "article_tools/ui/file_viewer_window.h"
+#include "article_tools/ui/pinyin_window.h"
+#include "article_tools/ui/regex_debug_window.h"
+#include "article_tools/ui/script_window.h"
+#include "article_tools/ui/string_inserter_window.h"
 #include "core/file_io.h"
 #include "encoding_converter/ui/builtin_converter_window.h"
 #include "ui/widgets.h"
@@ -23,14 +29,14 @@ constexpr std::string_view kConverters = "转换工具(&Z)";
 constexpr std::string_view kGeneralTools = "综合工具(&O)";
 
 const std::array kCatalogue = {
-    ToolEntry{kTextTools, "文章自动处理器", {}, nullptr},
+    ToolEntry{kTextTools, "文章自动处理器", {}, &MakeToolWindow<ArticleProcessorWindow>},
     ToolEntry{kTextTools, "词组交叉组合器", {}, nullptr},
     ToolEntry{kTextTools, "词组随机合并器", {}, nullptr},
     ToolEntry{kTextTools, "文本内容替换器", {}, nullptr},
-    ToolEntry{kTextTools, "正则调试执行器", "rexolo", nullptr},
+    ToolEntry{kTextTools, "正则调试执行器", "rexolo", &MakeToolWindow<RegexDebugWindow>},
     ToolEntry{kTextTools, "列表文本合并器", {}, nullptr},
     ToolEntry{kTextTools, "词组对应替换器", {}, nullptr},
-    ToolEntry{kTextTools, "随机字串插入器", {}, nullptr},
+    ToolEntry{kTextTools, "随机字串插入器", {}, &MakeToolWindow<StringInserterWindow>},
     ToolEntry{kTextTools, "序列文本生成器", {}, nullptr},
     ToolEntry{kTextTools, "随机时间生成器", {}, nullptr},
     ToolEntry{kTextTools, "包含词语筛选器", {}, nullptr},
@@ -51,12 +57,12 @@ const std::array kCatalogue = {
     ToolEntry{kConverters, "URL 编码转换器", {}, &MakeToolWindow<UrlCodecWindow>},
     ToolEntry{kConverters, "URL 参数比较器", {}, &MakeToolWindow<UrlCompareWindow>},
     ToolEntry{kConverters, "URL 网址加密器", {}, &MakeToolWindow<UrlObfuscatorWindow>},
-    ToolEntry{kConverters, "繁简汉字互转器", "mutacod", nullptr},
+    ToolEntry{kConverters, "繁简汉字互转器", "mutacod", &MakeToolWindow<ScriptWindow>},
     ToolEntry{kConverters, "文件编码转换器", "mutacod", &MakeToolWindow<BuiltinConverterWindow>},
-    ToolEntry{kConverters, "汉字拼音转换器", {}, nullptr},
+    ToolEntry{kConverters, "汉字拼音转换器", {}, &MakeToolWindow<PinyinWindow>},
     ToolEntry{kGeneralTools, "导入导出管理器", {}, nullptr},
     ToolEntry{kGeneralTools, "    TXT词库导入器", {}, nullptr},
-    ToolEntry{kGeneralTools, "文件内容查看器", {}, nullptr},
+    ToolEntry{kGeneralTools, "文件内容查看器", {}, &MakeToolWindow<FileViewerWindow>},
     ToolEntry{kGeneralTools, "文本数量统计器", {}, nullptr},
 };
 

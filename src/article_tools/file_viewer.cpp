@@ -1,0 +1,94 @@
+#include "article_tools/file_viewer.h"
+
+#include <stdio.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/file_filter.h"
+#include "core/file_io.h"
+#include "core/utf8.h"
+#include "encoding/text_encoding.h"
+
+namespace brenvo {
+namespace {
+
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
+         IsValidUtf8(name);
+}
+
+bool Inside(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  std::error_code error;
+  const auto root = std::filesystem::canonical(folder, error);
+  if (error) return false;
+  const auto target = std::filesystem::canonical(path, error);
+  if (error) return false;
+  return target.parent_path() == root ||
+         std::mismatch(root.begin(), root.end(), target.begin(), target.end()).first == root.end();
+}
+
+}  // namespace
+
+std::vector<std::string> ListViewerFiles(const std::filesystem::path& folder,
+                                         std::string_view filter, std::int64_t count) {
+  const std::string pattern = filter.empty() ? std::string("*") : std::string(filter);
+  std::vector<std::string> names;
+  for (const auto& path : ListMatchingFiles(folder, pattern)) {
+    if (count > 1 && static_cast<std::int64_t>(names.size()) >= count) break;
+    names.push_back(PathToUtf8(path.filename()));
+  }
+  return names;
+}
+
+std::optional<std::filesystem::path> ViewerFile(const std::filesystem::path& folder,
+                                                std::string_view name) {
+  if (!IsPlainName(name)) return std::nullopt;
+  const std::filesystem::path path = folder / PathFromUtf8(name);
+  if (!IsExistingFile(path) || !Inside(folder, path)) return std::nullopt;
+  return path;
+}
+
+std::string ViewerFileText(const std::filesystem::path& folder, std::string_view name) {
+  const auto path = ViewerFile(folder, name);
+  if (!path) return {};
+  const std::optional<std::string> bytes = ReadFileBytes(*path);
+  if (!bytes) return {};
+  std::string text = DecodeBytes(*bytes, CharsetCode::kAnsi).text;
+  text.resize(std::min(text.size(), text.find('\0')));
+  return text;
+}
+
+std::string NameWithoutExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
+}
+
+Status DeleteViewerFile(const std::filesystem::path& folder, std::string_view name) {
+  if (!IsPlainName(name)) return Error{std::string(kDeleteFailedMessage)};
+  const std::filesystem::path path = folder / PathFromUtf8(name);
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  if (error || std::filesystem::is_directory(status) || !std::filesystem::remove(path, error) ||
+      error) {
+    return Error{std::string(kDeleteFailedMessage)};
+  }
+  return Ok();
+}
+
+Status RenameViewerFile(const std::filesystem::path& folder, std::string_view name,
+                        std::string_view new_name) {
+  if (!IsPlainName(name) || !IsPlainName(new_name)) return Error{std::string(kRenameFailedMessage)};
+  if (name == new_name) return Ok();
+  const std::filesystem::path from = folder / PathFromUtf8(name);
+  const std::filesystem::path to = folder / PathFromUtf8(new_name);
+  // renameat2 with RENAME_NOREPLACE: an existing file of the new name is never replaced.
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    return Error{std::string(kRenameFailedMessage)};
+  }
+  return Ok();
+}
+
+}  // namespace brenvo

@@ -1,0 +1,142 @@
+#include "article_tools/string_inserter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "article_tools/library_texts.h"
+#include "encoding/text_encoding.h"
+#include "library/library_store.h"
+#include "library/library_stores.h"
+#include "support/temp_dir_test.h"
+
+namespace brenvo {
+namespace {
+
+using testing_support::TempDirTest;
+
+TEST(InsertStringTest, LineModes) {
+  struct Case {
+    InsertMode mode;
+    std::int64_t n;
+    std::string text;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {InsertMode::kLineStart, 0, "a\r\nb", "Sa\r\nSb"},
+      {InsertMode::kLineEnd, 0, "a\nb", "aS\r\nbS"},
+      {InsertMode::kLineBoth, 0, "a", "SaS"},
+      {InsertMode::kEveryNth, 2, "1\r\n2\r\n3\r\n4\r\n5", "1\r\n2S\r\n3\r\n4S\r\n5"},
+      {InsertMode::kEveryNth, 1, "1\r\n2", "1S\r\n2S"},
+      {InsertMode::kLineStart, 0, "", std::string(kEmptyTextResult)},
+      {InsertMode::kRandom, 0, "", std::string(kEmptyTextResult)},
+  };
+  for (const Case& c : cases) {
+    InserterSettings settings;
+    settings.mode = c.mode;
+    settings.count1 = c.n;
+    Random random(1);
+    EXPECT_EQ(InsertString(c.text, "S", settings, random), c.result) << c.text;
+  }
+}
+
+TEST(StringPoolTest, DrawsEachStringOnceAndNoneGivesThePlaceholder) {
+  Random random(5);
+  StringPool pool("a|b|c", "|");
+  std::set<std::string> drawn;
+  for (int i = 0; i < 3; ++i) drawn.insert(pool.Draw(random));
+  EXPECT_EQ(drawn, (std::set<std::string>{"a", "b", "c"}));
+  StringPool empty("", "|");
+  EXPECT_EQ(empty.Draw(random), kNoStringsString);
+}
+
+class InserterFilesTest : public TempDirTest {};
+
+TEST_F(InserterFilesTest, StringNamingAFileInsertsItsText) {
+  std::ofstream(File("x.txt"), std::ios::binary) << ToAnsiBytes("文件内容");
+  Random random(1);
+  StringPool pool(PathToUtf8(File("x.txt")), "|");
+  EXPECT_EQ(pool.Draw(random), "文件内容");
+  EXPECT_EQ(pool.strings(), std::vector<std::string>{"文件内容"});
+}
+
+TEST_F(InserterFilesTest, ThreeFilesGetThreeStrings) {
+  std::vector<std::filesystem::path> files;
+  for (const char* name : {"1.txt", "2.txt", "3.txt"}) {
+    std::ofstream(File(name), std::ios::binary) << ToAnsiBytes("正文");
+    files.push_back(File(name));
+  }
+  std::ofstream(File("empty.txt"), std::ios::binary) << "";
+  files.push_back(File("empty.txt"));
+  InserterSettings settings;
+  settings.strings = "a|b|c";
+  settings.mode = InsertMode::kLineEnd;
+  StopFlag stop;
+  const FileRunReport report = InsertIntoFiles(files, settings, 9, stop);
+  EXPECT_EQ(report.written, 3u);
+  std::set<std::string> texts;
+  for (int i = 0; i < 3; ++i) texts.insert(FromAnsiBytes(*ReadFileBytes(files[i])));
+  EXPECT_EQ(texts, (std::set<std::string>{"正文a", "正文b", "正文c"}));
+  EXPECT_EQ(ReadFileBytes(File("empty.txt")), "");  // nothing written into an empty file
+}
+
+TEST_F(InserterFilesTest, UnreadableFileIsReportedAndTheRestGoOn) {
+  std::ofstream(File("ok.txt"), std::ios::binary) << "x";
+  StopFlag stop;
+  InserterSettings settings;
+  settings.mode = InsertMode::kLineStart;
+  settings.strings = "S";
+  const FileRunReport report = InsertIntoFiles({File("missing.txt"), File("ok.txt")}, settings, 1,
+                                               stop);
+  EXPECT_EQ(report.failed, std::vector<std::filesystem::path>{File("missing.txt")});
+  EXPECT_EQ(ReadFileBytes(File("ok.txt")), "Sx");
+}
+
+class LibraryTextsTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ASSERT_TRUE(store_.SetDirectory(dir_));
+  }
+  LibraryStore store_;
+};
+
+TEST_F(LibraryTextsTest, TemplatesRewrittenInOneGo) {
+  ASSERT_TRUE(store_.CreateLibrary("模板库1", TemplateStoreDefinition().declaration));
+  ASSERT_TRUE(AddTemplateRecord(store_, "模板库1", "一", "甲"));
+  ASSERT_TRUE(AddTemplateRecord(store_, "模板库1", "二", "乙"));
+  const auto gone = AddTemplateRecord(store_, "模板库1", "三", "丙");
+  ASSERT_TRUE(gone);
+  ASSERT_TRUE(DeleteRecordAt(store_, "模板库1", *gone));
+
+  auto texts = ReadLibraryTexts(store_, LibraryKind::kTemplate, "模板库1");
+  ASSERT_TRUE(texts);
+  ASSERT_EQ(texts->records.size(), 2u);
+  for (auto& [bookmark, content] : texts->records) content += "!";
+  texts->records[1].second.clear();  // a template is never stored empty
+  ASSERT_TRUE(WriteLibraryTexts(store_, *texts).ok());
+
+  const auto after = ReadLibraryTexts(store_, LibraryKind::kTemplate, "模板库1");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->records[0].second, "甲!");
+  EXPECT_EQ(after->records[1].second, " ");
+  ASSERT_TRUE(UndeleteRecordAt(store_, "模板库1", *gone));
+  EXPECT_EQ(store_.ReadText(2), "丙");  // a deleted record is left alone
+}
+
+TEST_F(LibraryTextsTest, OnlyContentBlockElements) {
+  ASSERT_TRUE(store_.CreateLibrary("元素库1", ElementStoreDefinition().declaration));
+  ASSERT_TRUE(AddElementRecord(store_, "元素库1", {"块", "a┊b", 0, ""}));
+  ASSERT_TRUE(AddElementRecord(store_, "元素库1", {"数字", "1-9", 3, ""}));
+  const auto texts = ReadLibraryTexts(store_, LibraryKind::kElement, "元素库1");
+  ASSERT_TRUE(texts);
+  ASSERT_EQ(texts->records.size(), 1u);
+  EXPECT_EQ(texts->records[0].second, "a┊b");
+  EXPECT_FALSE(ReadLibraryTexts(store_, LibraryKind::kElement, "没有这个库"));
+}
+
+}  // namespace
+}  // namespace brenvo
