@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace brenvo {
 namespace {
@@ -15,14 +16,25 @@ constexpr CaseEntry kCaseTable[] = {
 #include "regex/case_table.inc"
 };
 
-// The characters that canonicalize to another one.
-const CharSet& MappedCharacters() {
+// The characters that canonicalize to themselves.
+const CharSet& UnmappedCharacters() {
   static const CharSet set = [] {
     CharSet s;
     for (const CaseEntry& e : kCaseTable) s.Add(e.from);
-    return s;
+    return s.Complement();
   }();
   return set;
+}
+
+// The table ordered by value, for the characters of one value.
+const std::vector<CaseEntry>& ByValue() {
+  static const std::vector<CaseEntry> entries = [] {
+    std::vector<CaseEntry> v(std::begin(kCaseTable), std::end(kCaseTable));
+    std::stable_sort(v.begin(), v.end(),
+                     [](const CaseEntry& a, const CaseEntry& b) { return a.to < b.to; });
+    return v;
+  }();
+  return entries;
 }
 
 }  // namespace
@@ -36,16 +48,27 @@ char32_t Canonicalize(char32_t c) {
 }
 
 CharSet CaseClosure(const CharSet& set) {
-  const CharSet& mapped = MappedCharacters();
+  const CharSet& unmapped = UnmappedCharacters();
+  char32_t single = 0;
+  if (set.IsSingle(&single)) {  // the common case, quickly
+    const char32_t value = Canonicalize(single);
+    CharSet closure;
+    if (unmapped.Contains(value)) closure.Add(value);
+    const std::vector<CaseEntry>& by_value = ByValue();
+    auto it = std::lower_bound(by_value.begin(), by_value.end(), value,
+                               [](const CaseEntry& e, char32_t v) { return e.to < v; });
+    for (; it != by_value.end() && it->to == value; ++it) closure.Add(it->from);
+    return closure;
+  }
   // The canonical values of the members: the unmapped members themselves and the values of
   // the mapped ones.
-  CharSet canonical = set.Minus(mapped);
+  CharSet canonical = set.Intersect(unmapped);
   for (const CaseEntry& e : kCaseTable) {
     if (set.Contains(e.from)) canonical.Add(e.to);
   }
   // Every character with one of those values: the unmapped values themselves and the mapped
   // characters that map to one.
-  CharSet closure = canonical.Minus(mapped);
+  CharSet closure = canonical.Intersect(unmapped);
   for (const CaseEntry& e : kCaseTable) {
     if (canonical.Contains(e.to)) closure.Add(e.from);
   }

@@ -46,15 +46,15 @@ CharSet CharSet::Complement() const {
   return out;
 }
 
-CharSet CharSet::Minus(const CharSet& other) const {
+CharSet CharSet::Minus(const CharSet& other) const { return Intersect(other.Complement()); }
+
+CharSet CharSet::Intersect(const CharSet& other) const {
   CharSet out;
-  const CharSet rest = other.Complement();
-  // Intersection of this set with the complement of the other, range by range.
   std::size_t j = 0;
   for (const Range& r : ranges_) {
-    while (j < rest.ranges_.size() && rest.ranges_[j].high < r.low) ++j;
-    for (std::size_t k = j; k < rest.ranges_.size() && rest.ranges_[k].low <= r.high; ++k) {
-      out.Add(std::max(r.low, rest.ranges_[k].low), std::min(r.high, rest.ranges_[k].high));
+    while (j < other.ranges_.size() && other.ranges_[j].high < r.low) ++j;
+    for (std::size_t k = j; k < other.ranges_.size() && other.ranges_[k].low <= r.high; ++k) {
+      out.Add(std::max(r.low, other.ranges_[k].low), std::min(r.high, other.ranges_[k].high));
     }
   }
   return out;

@@ -28,6 +28,7 @@ class CharSet {
   void Add(const CharSet& other);
   CharSet Complement() const;
   CharSet Minus(const CharSet& other) const;
+  CharSet Intersect(const CharSet& other) const;
 
   bool Contains(char32_t c) const {
     if (c < 128) return (ascii_[c >> 6] >> (c & 63)) & 1;

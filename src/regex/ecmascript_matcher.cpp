@@ -721,12 +721,12 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         break;
       }
       // kLazyMore: take one character more.
-      std::size_t len = 0;
-      if (!MatchAtom(repeat.atom, repeat.a, f.value, &len)) {
+      std::size_t more = 0;
+      if (!MatchAtom(repeat.atom, repeat.a, f.value, &more)) {
         stack.pop_back();
         continue;
       }
-      pos = f.value + len;
+      pos = f.value + more;
       pc = f.slot + 1;
       if (f.extra + 1 >= repeat.c) {
         stack.pop_back();
