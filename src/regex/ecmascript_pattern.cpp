@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "core/utf8.h"
 #include "regex/canonicalize.h"
@@ -624,6 +625,58 @@ bool CanMatchEmpty(const PatternTree& tree, std::uint32_t index) {
   }
 }
 
+// The capture groups that every match of the node sets (sorted).
+std::vector<std::uint32_t> MandatoryGroups(const PatternTree& tree, std::uint32_t index) {
+  const PatternNode& node = tree.nodes[index];
+  using Kind = PatternNode::Kind;
+  std::vector<std::uint32_t> groups;
+  switch (node.kind) {
+    case Kind::kGroup:
+    case Kind::kLookahead:  // its groups stay set after it
+      groups = MandatoryGroups(tree, node.children[0]);
+      if (node.index != 0) groups.insert(groups.begin(), node.index);
+      break;
+    case Kind::kRepeat:
+      if (node.min > 0) groups = MandatoryGroups(tree, node.children[0]);
+      break;
+    case Kind::kSequence:
+      for (std::uint32_t child : node.children) {
+        const std::vector<std::uint32_t> more = MandatoryGroups(tree, child);
+        groups.insert(groups.end(), more.begin(), more.end());
+      }
+      std::sort(groups.begin(), groups.end());
+      break;
+    case Kind::kAlternation:
+      for (std::size_t i = 0; i < node.children.size(); ++i) {
+        const std::vector<std::uint32_t> more = MandatoryGroups(tree, node.children[i]);
+        if (i == 0) {
+          groups = more;
+        } else {
+          std::vector<std::uint32_t> both;
+          std::set_intersection(groups.begin(), groups.end(), more.begin(), more.end(),
+                                std::back_inserter(both));
+          groups = std::move(both);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return groups;
+}
+
+// Whether the node refers back to a group numbered from `first` to `last`.
+bool RefersBackTo(const PatternTree& tree, std::uint32_t index, std::uint32_t first,
+                  std::uint32_t last) {
+  const PatternNode& node = tree.nodes[index];
+  if (node.kind == PatternNode::Kind::kBackReference) {
+    return node.index >= first && node.index <= last;
+  }
+  return std::any_of(node.children.begin(), node.children.end(), [&](std::uint32_t child) {
+    return RefersBackTo(tree, child, first, last);
+  });
+}
+
 // A class or character that no text character can match.
 bool MatchesNothing(const PatternTree& tree, const PatternNode& node) {
   static const CharSet kSurrogates = CharSet::Of(0xD800, 0xDFFF);
@@ -652,8 +705,15 @@ bool NeedsOwnMatcherAt(const PatternTree& tree, std::uint32_t index, bool ignore
       case Kind::kGroup:
         // ECMAScript resets the groups inside at every iteration and refuses an empty
         // iteration past the minimum; PCRE2 keeps the groups of earlier iterations and ends
-        // the loop at an empty one.
-        if (node.group_count > 0 && node.max >= 2) return true;
+        // the loop at an empty one. The reset shows only where an iteration can leave a
+        // group unset or refer back to one before setting it.
+        if (node.group_count > 0 && node.max >= 2) {
+          const std::uint32_t last = node.first_group + node.group_count - 1;
+          if (MandatoryGroups(tree, node.children[0]).size() < node.group_count ||
+              RefersBackTo(tree, node.children[0], node.first_group, last)) {
+            return true;
+          }
+        }
         if (node.max > node.min && CanMatchEmpty(tree, node.children[0])) return true;
         break;
       default:

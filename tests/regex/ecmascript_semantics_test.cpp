@@ -216,6 +216,11 @@ TEST(EcmaScriptSemantics, PathChoice) {
       {R"((?:a|b*)+)", false, true},     // a repeated group that can match empty
       {R"((?:(a)|b){2})", false, true},  // groups inside a repeated group
       {R"((?:(a)|b)?)", false, false},   // ... that repeats at most once
+      {R"((a+|(b))+)", false, true},     // ... where an iteration can leave one unset
+      {R"((a+)+b)", false, false},       // ... that every iteration sets
+      {R"((?:(a)(?=(b))c|(a)(d)+)+)", false, true},  // no group is set by both branches
+      {R"((?:(a|b)(?=(c))c)+)", false, false},        // every branch sets both
+      {R"((?:(\w)|-\1)+)", false, true},   // ... or refer back to one before it is set
       {R"((a)\1{2})", false, true},      // a repeated back-reference
       {R"((?=a){2})", false, true},      // a repeated look-ahead
       {"a[]*", false, true},             // a repeated empty class
