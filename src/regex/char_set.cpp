@@ -18,9 +18,10 @@ void CharSet::Add(char32_t low, char32_t high) {
   if (low > high) return;
   SetAsciiBits(low, high);
   // Ranges touching or overlapping [low, high] merge with it.
-  auto first = std::lower_bound(ranges_.begin(), ranges_.end(), low, [](const Range& r, char32_t v) {
-    return r.high + 1 < v;  // ends before low, not even adjacent
-  });
+  auto first =
+      std::lower_bound(ranges_.begin(), ranges_.end(), low, [](const Range& r, char32_t v) {
+        return r.high + 1 < v;  // ends before low, not even adjacent
+      });
   auto last = first;
   while (last != ranges_.end() && last->low <= high + 1) {
     low = std::min(low, last->low);

@@ -70,18 +70,18 @@ enum class Op : std::uint8_t {
   kLineEnd,
   kWordBoundary,
   kNotWordBoundary,
-  kSplit,       // go to a; on backtracking to b
-  kJump,        // a
-  kGroupOpen,   // a: the register keeping where group b starts
-  kGroupClose,  // a: that register, b: the group
+  kSplit,          // go to a; on backtracking to b
+  kJump,           // a
+  kGroupOpen,      // a: the register keeping where group b starts
+  kGroupClose,     // a: that register, b: the group
   kBackReference,  // a: the group
-  kRepeatOne,   // a single-character atom (atom, a), from b to c times, flag: greedy
-  kLoopInit,    // a: the counter register
-  kLoopDecide,  // a: counter, b: min, c: max, d: the exit; the body follows; flag: greedy
+  kRepeatOne,      // a single-character atom (atom, a), from b to c times, flag: greedy
+  kLoopInit,       // a: the counter register
+  kLoopDecide,     // a: counter, b: min, c: max, d: the exit; the body follows; flag: greedy
   kLoopIterStart,  // a: register of the iteration's start; the groups b .. c-1 are reset
   kLoopIterEnd,    // a: counter, b: start register, c: min, d: the decision
-  kLookStart,   // flag: negative; a: where a negative look-ahead goes on when its body fails
-  kLookEnd,     // flag: negative
+  kLookStart,      // flag: negative; a: where a negative look-ahead goes on when its body fails
+  kLookEnd,        // flag: negative
   kMatch,
 };
 
@@ -249,7 +249,7 @@ void EcmaScriptMatcher::Program::ResolveAtom(const PatternTree& tree, const Patt
       } else {  // a lone surrogate (an empty set) or a character with other cases
         *kind = AtomKind::kSet;
         *value = AddSet(node.value >= 0xD800 && node.value <= 0xDFFF ? CharSet()
-                                                                       : CharClosure(node.value));
+                                                                     : CharClosure(node.value));
       }
       return;
     case PatternNode::Kind::kClass:
@@ -388,11 +388,8 @@ void EcmaScriptMatcher::Program::Compile(const PatternTree& tree, std::uint32_t 
       const std::uint32_t counter = register_count++;
       const std::uint32_t start = register_count++;
       Emit({.op = Op::kLoopInit, .a = counter});
-      const std::uint32_t decide = Emit({.op = Op::kLoopDecide,
-                                         .flag = node.greedy,
-                                         .a = counter,
-                                         .b = node.min,
-                                         .c = node.max});
+      const std::uint32_t decide = Emit(
+          {.op = Op::kLoopDecide, .flag = node.greedy, .a = counter, .b = node.min, .c = node.max});
       Emit({.op = Op::kLoopIterStart,
             .a = start,
             .b = 2 * node.first_group,
@@ -405,8 +402,8 @@ void EcmaScriptMatcher::Program::Compile(const PatternTree& tree, std::uint32_t 
   }
 }
 
-EcmaScriptMatcher::Program::First EcmaScriptMatcher::Program::FirstOf(
-    const PatternTree& tree, std::uint32_t index) const {
+EcmaScriptMatcher::Program::First EcmaScriptMatcher::Program::FirstOf(const PatternTree& tree,
+                                                                      std::uint32_t index) const {
   const PatternNode& node = tree.nodes[index];
   using Kind = PatternNode::Kind;
   First f;

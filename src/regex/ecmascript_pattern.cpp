@@ -208,8 +208,8 @@ class Parser {
   std::uint32_t ParseCount() {
     std::uint64_t value = 0;
     while (IsDigit(At(pos_))) {
-      value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(p_[pos_] - '0'),
-                                      kUnbounded);
+      value =
+          std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(p_[pos_] - '0'), kUnbounded);
       ++pos_;
     }
     return static_cast<std::uint32_t>(value);
@@ -406,8 +406,8 @@ class Parser {
   // letter, in which case the backslash stands for itself.
   bool ParseControl(bool in_class, char32_t* value) {
     const char x = At(pos_ + 1);
-    const bool ok = IsAsciiLetter(static_cast<unsigned char>(x)) ||
-                    (in_class && (IsDigit(x) || x == '_'));
+    const bool ok =
+        IsAsciiLetter(static_cast<unsigned char>(x)) || (in_class && (IsDigit(x) || x == '_'));
     if (!ok) return false;
     *value = static_cast<char32_t>(x) % 32;
     pos_ += 2;
@@ -672,9 +672,8 @@ bool RefersBackTo(const PatternTree& tree, std::uint32_t index, std::uint32_t fi
   if (node.kind == PatternNode::Kind::kBackReference) {
     return node.index >= first && node.index <= last;
   }
-  return std::any_of(node.children.begin(), node.children.end(), [&](std::uint32_t child) {
-    return RefersBackTo(tree, child, first, last);
-  });
+  return std::any_of(node.children.begin(), node.children.end(),
+                     [&](std::uint32_t child) { return RefersBackTo(tree, child, first, last); });
 }
 
 // A class or character that no text character can match.

@@ -24,20 +24,20 @@ inline constexpr std::uint32_t kUnbounded = 0xFFFFFFFF;
 struct PatternNode {
   enum class Kind : std::uint8_t {
     kEmpty,
-    kChar,            // value
-    kClass,           // index into PatternTree::classes
-    kDot,             // any character but a line terminator
-    kLineStart,       // ^
-    kLineEnd,         // $
-    kWordBoundary,    // \b
-    kNotWordBoundary, // \B
-    kBackReference,   // index: group number
-    kGroup,           // index: group number, 0 for (?:...); one child
-    kLookahead,       // (?=...), one child
+    kChar,               // value
+    kClass,              // index into PatternTree::classes
+    kDot,                // any character but a line terminator
+    kLineStart,          // ^
+    kLineEnd,            // $
+    kWordBoundary,       // \b
+    kNotWordBoundary,    // \B
+    kBackReference,      // index: group number
+    kGroup,              // index: group number, 0 for (?:...); one child
+    kLookahead,          // (?=...), one child
     kNegativeLookahead,  // (?!...), one child
-    kSequence,        // children in order
-    kAlternation,     // children are the alternatives
-    kRepeat,          // one child, min, max (kUnbounded), greedy
+    kSequence,           // children in order
+    kAlternation,        // children are the alternatives
+    kRepeat,             // one child, min, max (kUnbounded), greedy
   };
   Kind kind = Kind::kEmpty;
   char32_t value = 0;
@@ -67,7 +67,7 @@ struct PatternTree {
 };
 
 struct PatternSyntaxError {
-  std::string message;  // in Chinese
+  std::string message;     // in Chinese
   std::size_t offset = 0;  // byte offset in the pattern
 };
 

@@ -328,7 +328,8 @@ void RegexObject::Impl::Compile() {
     PCRE2_UCHAR buffer[256];
     if (pcre2_get_error_message(error_code, buffer, sizeof buffer) < 0) buffer[0] = 0;
     error_message = PatternErrorText(error_code, reinterpret_cast<const char*>(buffer));
-    error_offset = CodePointCount(std::string_view(pattern).substr(0, std::min(offset, pattern.size())));
+    error_offset =
+        CodePointCount(std::string_view(pattern).substr(0, std::min(offset, pattern.size())));
     return;
   }
   code.reset(new_code);

@@ -78,8 +78,8 @@ class PatternGenerator {
 
   // Mostly characters of the pattern itself, so that the subject has a chance to match.
   std::string Subject(std::string_view pattern) {
-    static const char* const kPieces[] = {"a", "b", "c", "A", "B", "中", "文", "1", "2",
-                                          " ", "\n", "s", "S", "ſ", "k", "é", "É", "-", "x"};
+    static const char* const kPieces[] = {"a",  "b", "c", "A", "B", "中", "文", "1", "2", " ",
+                                          "\n", "s", "S", "ſ", "k", "é",  "É",  "-", "x"};
     std::vector<std::string> own;
     for (std::size_t pos = 0; pos < pattern.size();) {
       const std::size_t start = pos;
@@ -123,9 +123,9 @@ class PatternGenerator {
   std::string Term(int depth) {
     if (Chance(2)) {
       // Syntax at the edge: literal braces and brackets, or what ECMAScript refuses.
-      static const char* const kNoise[] = {"{", "}", "]", "{1", "a{,2}", "**", "+?+", ")", "(?",
-                                           "(?<a>x)", "(?i)", "\\", "[b-a]", "x{2,1}", "\\c",
-                                           "\\k<a>", "(?<=a)", "^?", "\\b*"};
+      static const char* const kNoise[] = {
+          "{",    "}",  "]",     "{1",     "a{,2}", "**",     "+?+",    ")",  "(?",  "(?<a>x)",
+          "(?i)", "\\", "[b-a]", "x{2,1}", "\\c",   "\\k<a>", "(?<=a)", "^?", "\\b*"};
       return Pick(kNoise);
     }
     if (Chance(8)) {
@@ -134,8 +134,8 @@ class PatternGenerator {
     }
     std::string atom = Atom(depth);
     if (Chance(40)) {
-      static const char* const kQuantifiers[] = {"*", "+", "?", "{2}", "{0,2}", "{1,}", "{0}",
-                                                 "{1,3}"};
+      static const char* const kQuantifiers[] = {"*",     "+",    "?",   "{2}",
+                                                 "{0,2}", "{1,}", "{0}", "{1,3}"};
       atom += Pick(kQuantifiers);
       if (Chance(30)) atom += "?";
     }
@@ -145,13 +145,13 @@ class PatternGenerator {
   std::string Atom(int depth) {
     const auto kind = random_.Below(100);
     if (kind < 40 || depth >= 3) {
-      static const char* const kChars[] = {"a", "b", "c", "A", "中", "文", "1", "s", "k", "ſ",
-                                           "é", "-", " ", "x"};
+      static const char* const kChars[] = {"a", "b", "c", "A", "中", "文", "1",
+                                           "s", "k", "ſ", "é", "-",  " ",  "x"};
       return Pick(kChars);
     }
     if (kind < 55) {
-      static const char* const kEscapes[] = {"\\d", "\\w", "\\s", "\\D", "\\W", "\\S",
-                                             "\\1", "\\2", "\\n", "\\u4e2d", "\\x41", "\\.",
+      static const char* const kEscapes[] = {"\\d", "\\w", "\\s",  "\\D",     "\\W",   "\\S",
+                                             "\\1", "\\2", "\\n",  "\\u4e2d", "\\x41", "\\.",
                                              "\\k", "\\8", "\\01", "\\u017f", "\\S"};
       return Pick(kEscapes);
     }
@@ -165,8 +165,9 @@ class PatternGenerator {
     std::string p = Chance(25) ? "[^" : "[";
     const auto items = random_.IntBetween(0, 3);
     for (std::int64_t i = 0; i < items; ++i) {
-      static const char* const kItems[] = {"a", "b", "a-c", "A-Z", "中", "\\d", "\\w", "\\s",
-                                           "-", "s", "k-m", "\\u00c0-\\u024f", "\\b", "ſ", "é"};
+      static const char* const kItems[] = {"a",   "b",   "a-c", "A-Z", "中",  "\\d",
+                                           "\\w", "\\s", "-",   "s",   "k-m", "\\u00c0-\\u024f",
+                                           "\\b", "ſ",   "é"};
       p += Pick(kItems);
     }
     return p + "]";
@@ -303,9 +304,9 @@ TEST(EcmaScriptDifferential, AgreesWithNodeOnRandomPatterns) {
     if (later_syntax && !regex.PatternValid()) continue;
     if (ours != expected[i]) {
       ++differences;
-      ADD_FAILURE() << "pattern /" << c.pattern << "/" << c.flags << " on "
-                    << JsonString(c.subject) << " replaced by " << c.replacement
-                    << "\n  ours: " << ours << "\n  node: " << expected[i];
+      ADD_FAILURE() << "pattern /" << c.pattern << "/" << c.flags << " on " << JsonString(c.subject)
+                    << " replaced by " << c.replacement << "\n  ours: " << ours
+                    << "\n  node: " << expected[i];
     }
     if (!regex.PatternValid()) continue;
     ++valid_count;
@@ -324,15 +325,16 @@ TEST(EcmaScriptDifferential, AgreesWithNodeOnRandomPatterns) {
       std::vector<std::pair<bool, std::string_view>> groups;
       for (std::size_t g = 1; g <= matcher.GroupCount(); ++g) {
         const bool matched = ovector[2 * g] != kUnsetOffset;
-        groups.emplace_back(matched, matched ? std::string_view(c.subject).substr(
-                                                   ovector[2 * g], ovector[2 * g + 1] - ovector[2 * g])
-                                             : std::string_view());
+        groups.emplace_back(matched, matched
+                                         ? std::string_view(c.subject).substr(
+                                               ovector[2 * g], ovector[2 * g + 1] - ovector[2 * g])
+                                         : std::string_view());
       }
-      own_matches.push_back(
-          DescribeMatch(c.subject, ovector[0], ovector[1] - ovector[0], groups));
+      own_matches.push_back(DescribeMatch(c.subject, ovector[0], ovector[1] - ovector[0], groups));
       if (!global) break;
       from = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
-      while (from < c.subject.size() && (static_cast<unsigned char>(c.subject[from]) & 0xC0) == 0x80) {
+      while (from < c.subject.size() &&
+             (static_cast<unsigned char>(c.subject[from]) & 0xC0) == 0x80) {
         ++from;
       }
     }
@@ -341,8 +343,7 @@ TEST(EcmaScriptDifferential, AgreesWithNodeOnRandomPatterns) {
     if (own.substr(0, own.rfind(" => ")) != node_matches) {
       ++differences;
       ADD_FAILURE() << "own matcher: pattern /" << c.pattern << "/" << c.flags << " on "
-                    << JsonString(c.subject) << "\n  ours: " << own
-                    << "\n  node: " << expected[i];
+                    << JsonString(c.subject) << "\n  ours: " << own << "\n  node: " << expected[i];
     }
   }
   std::printf("%zu cases, %d valid, %d on the own matcher\n", cases.size(), valid_count, own_runs);

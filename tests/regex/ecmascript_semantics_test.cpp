@@ -66,7 +66,11 @@ TEST(EcmaScriptSemantics, RepeatedGroupsResetTheirGroupsAtEachIteration) {
       {R"((?:(\d+)年|(\d+)月)+)", "", "2024年5月", {"2024年5月"}, "[$1|$2]", "[|5]"},
       {R"((?:a|(b))*\1c)", "", "abac", {"abac"}, "<$&>", "<abac>"},
       {R"((?:(a)|b)+)", "", "ab", {"ab"}, "[$1]", "[]"},
-      {R"((z)((a+)?(b+)?(c))*)", "", "zaacbbbcac", {"zaacbbbcac"}, "[$1|$2|$3|$4|$5]",
+      {R"((z)((a+)?(b+)?(c))*)",
+       "",
+       "zaacbbbcac",
+       {"zaacbbbcac"},
+       "[$1|$2|$3|$4|$5]",
        "[z|ac|a||c]"},
       {R"((\2a|(b))+)", "", "bab", {"bab"}, "[$1|$2]", "[b|b]"},
   });
@@ -77,8 +81,7 @@ TEST(EcmaScriptSemantics, BackReferencesAndLookahead) {
       {R"((\d)?x\1+)", "", "x 1x11", {"x", "1x11"}, "<$&>", "<x> <1x11>"},
       {R"((a)?\1+)", "", "x", {"", ""}, "[$&]", "[]x[]"},
       {R"((?=(a+))a*b\1)", "", "baaabac", {"aba"}, "[$1]", "baa[a]c"},
-      {R"((.*?)a(?!(a+)b\2c)\2(.*))", "", "baaabaac", {"baaabaac"}, "[$1|$2|$3]",
-       "[ba||abaac]"},
+      {R"((.*?)a(?!(a+)b\2c)\2(.*))", "", "baaabaac", {"baaabaac"}, "[$1|$2|$3]", "[ba||abaac]"},
       {R"((a|ab)(c|bcd)(d*))", "", "abcd", {"abcd"}, "[$1|$2|$3]", "[a|bcd|]"},
   });
 }
@@ -109,9 +112,9 @@ TEST(EcmaScriptSemantics, IgnoreCaseCanonicalizes) {
 TEST(Canonicalize, UpperCaseOfOneCharacterNeverIntoAscii) {
   EXPECT_EQ(Canonicalize(U'a'), U'A');
   EXPECT_EQ(Canonicalize(U'é'), U'É');
-  EXPECT_EQ(Canonicalize(U'ſ'), U'ſ');         // upper case S is ASCII
+  EXPECT_EQ(Canonicalize(U'ſ'), U'ſ');            // upper case S is ASCII
   EXPECT_EQ(Canonicalize(U'\u212A'), U'\u212A');  // Kelvin sign is upper case already
-  EXPECT_EQ(Canonicalize(U'ß'), U'ß');         // upper case SS is two characters
+  EXPECT_EQ(Canonicalize(U'ß'), U'ß');            // upper case SS is two characters
   EXPECT_EQ(Canonicalize(U'µ'), U'\u039C');
   EXPECT_EQ(Canonicalize(U'中'), U'中');
   EXPECT_EQ(Canonicalize(U'\U00010428'), U'\U00010428');  // outside the BMP: as it is
@@ -172,8 +175,9 @@ TEST(EcmaScriptSemantics, OwnMatcherKeepsTheServicesBehaviour) {
   EXPECT_EQ(regex.SubmatchText(2, 1), "中");
 
   regex.Create(R"((?:a|b)*)", false, true, true);
-  EXPECT_THAT(MatchTexts(regex, "ab\xFF"
-                                "ba"),
+  EXPECT_THAT(MatchTexts(regex,
+                         "ab\xFF"
+                         "ba"),
               ElementsAre("ab", "", "ba", ""));
 
   regex.Create(R"(^(?:\w|-)*$)", false, true, true);
@@ -212,18 +216,18 @@ TEST(EcmaScriptSemantics, PathChoice) {
       {R"(【([^【】]+)】)", true, false},
       {R"((?:ab)+|(\d+)?x)", true, false},
       {R"((a)\1)", false, false},
-      {R"((a)\1)", true, true},          // back-reference under ignore-case
-      {R"((?:a|b*)+)", false, true},     // a repeated group that can match empty
-      {R"((?:(a)|b){2})", false, true},  // groups inside a repeated group
-      {R"((?:(a)|b)?)", false, false},   // ... that repeats at most once
-      {R"((a+|(b))+)", false, true},     // ... where an iteration can leave one unset
-      {R"((a+)+b)", false, false},       // ... that every iteration sets
+      {R"((a)\1)", true, true},                      // back-reference under ignore-case
+      {R"((?:a|b*)+)", false, true},                 // a repeated group that can match empty
+      {R"((?:(a)|b){2})", false, true},              // groups inside a repeated group
+      {R"((?:(a)|b)?)", false, false},               // ... that repeats at most once
+      {R"((a+|(b))+)", false, true},                 // ... where an iteration can leave one unset
+      {R"((a+)+b)", false, false},                   // ... that every iteration sets
       {R"((?:(a)(?=(b))c|(a)(d)+)+)", false, true},  // no group is set by both branches
-      {R"((?:(a|b)(?=(c))c)+)", false, false},        // every branch sets both
-      {R"((?:(\w)|-\1)+)", false, true},   // ... or refer back to one before it is set
-      {R"((a)\1{2})", false, true},      // a repeated back-reference
-      {R"((?=a){2})", false, true},      // a repeated look-ahead
-      {"a[]*", false, true},             // a repeated empty class
+      {R"((?:(a|b)(?=(c))c)+)", false, false},       // every branch sets both
+      {R"((?:(\w)|-\1)+)", false, true},             // ... or refer back to one before it is set
+      {R"((a)\1{2})", false, true},                  // a repeated back-reference
+      {R"((?=a){2})", false, true},                  // a repeated look-ahead
+      {"a[]*", false, true},                         // a repeated empty class
       {"a[]", false, false},
   };
   for (const Case& c : cases) {
