@@ -59,11 +59,11 @@ struct OwnWorkload {
 
 // One pattern of each kind the own matcher takes.
 constexpr OwnWorkload kOwnWorkloads[] = {
-    {"groups", R"re((?:(\w+)\s)+)re"},              // groups inside a repeated group
-    {"empty", R"re((\d*|,)*)re"},                   // a repeated group that can match empty
-    {"backref", R"re((\w)\1+)re"},                  // a repeated back-reference, ignoring case
-    {"noclass", R"re(ex[]*ample)re"},               // a repeated empty class
-    {"limits", R"re([\u4e00-\u9fa5]{2,99999})re"},  // a count past PCRE2's limit
+    {"groups", R"re((?:(?:(\d+)|([a-z]+))\s)+)re"},  // groups a repeated group may leave unset
+    {"empty", R"re((\d*|,)*)re"},                    // a repeated group that can match empty
+    {"backref", R"re((\w)\1+)re"},                   // a repeated back-reference, ignoring case
+    {"noclass", R"re(ex[]*ample)re"},                // a repeated empty class
+    {"limits", R"re([\u4e00-\u9fa5]{2,99999})re"},   // a count past PCRE2's limit
 };
 
 constexpr const char* kNodeScript = R"js(
