@@ -10,6 +10,7 @@
 
 #include "core/stop_flag.h"
 #include "core/utf8.h"
+#include "regex/ecmascript_matcher.h"
 #include "regex/ecmascript_pattern.h"
 #include "regex/escape.h"
 #include "regex/pattern_errors.h"
@@ -21,6 +22,8 @@
 
 namespace brenvo {
 namespace {
+
+static_assert(kUnsetOffset == PCRE2_UNSET);
 
 // One attempt at one start position may pass this many backtracking points. With JIT a
 // runaway pattern such as (a+)+b reaches it in about 30 ms; honest patterns stay far below it
@@ -233,6 +236,10 @@ struct RegexObject::Impl {
   std::unique_ptr<pcre2_match_context, MatchContextDeleter> match_context;
   std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jit_stack;
   bool jit = false;  // the pattern runs as JIT code
+  // Patterns that PCRE2 would read otherwise than ECMAScript, or cannot take, run on the
+  // own matcher instead (code is then null).
+  std::unique_ptr<EcmaScriptMatcher> own;
+  std::vector<std::size_t> own_ovector;
   // The JIT code of the same pattern for subjects known to be valid UTF-8: without PCRE2's
   // guards against invalid sequences it steps through multibyte text about a quarter
   // faster. Made when first wanted; null when that failed.
@@ -262,9 +269,12 @@ struct RegexObject::Impl {
   }
 
   void Compile();
+  void UseOwnMatcher(const PatternTree& tree);
   pcre2_code* ValidUtf8Code();
   template <typename OnMatch>
   std::size_t ScanMatches(std::string_view s, OnMatch&& on_match);
+  template <typename OnMatch>
+  std::size_t ScanOwnMatches(std::string_view s, OnMatch&& on_match);
   void RunMatches(std::string_view s, std::vector<RegexMatch>& out, bool with_utf16);
 };
 
@@ -273,6 +283,7 @@ void RegexObject::Impl::Compile() {
   code.reset();
   match_data.reset();
   jit = false;
+  own.reset();
   valid_utf8_code.reset();
   valid_utf8_code_made = false;
   starts_with_known_unit = false;
@@ -286,23 +297,39 @@ void RegexObject::Impl::Compile() {
                           PCRE2_NEVER_BACKSLASH_C | PCRE2_USE_OFFSET_LIMIT;
   if (bits & kIgnoreCaseBit) options |= PCRE2_CASELESS;
 
+  const bool ignore_case = (bits & kIgnoreCaseBit) != 0;
+  const bool multiline = (bits & kMultilineBit) != 0;
   // A pattern that is not UTF-8 goes to PCRE2 as it is, which names the bad sequence.
   const bool valid = IsValidUtf8(pattern);
-  TranslatedPattern translated;
-  if (valid) translated = TranslateEcmaScriptPattern(pattern, (bits & kMultilineBit) != 0);
-  const std::string& source = valid ? translated.source : pattern;
+  ParsedPattern parsed;
+  if (valid) {
+    parsed = ParseEcmaScriptPattern(pattern);
+    if (parsed.error) {
+      error_message = parsed.error->message;
+      error_offset = CodePointCount(std::string_view(pattern).substr(0, parsed.error->offset));
+      return;
+    }
+    if (NeedsOwnMatcher(parsed.tree, ignore_case)) {
+      UseOwnMatcher(parsed.tree);
+      return;
+    }
+  }
+  const std::string source = valid ? Pcre2Source(parsed.tree, ignore_case, multiline) : pattern;
 
   int error_code = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* new_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
                                        options, &error_code, &offset, nullptr);
   if (new_code == nullptr) {
+    if (valid) {  // a valid pattern beyond PCRE2's limits
+      UseOwnMatcher(parsed.tree);
+      return;
+    }
     PCRE2_UCHAR buffer[256];
     if (pcre2_get_error_message(error_code, buffer, sizeof buffer) < 0) buffer[0] = 0;
     error_message = PatternErrorText(error_code, reinterpret_cast<const char*>(buffer));
-    const std::size_t byte =
-        std::min<std::size_t>(valid ? translated.OriginalOffset(offset) : offset, pattern.size());
-    error_offset = CodePointCount(std::string_view(pattern).substr(0, byte));
+    error_offset =
+        CodePointCount(std::string_view(pattern).substr(0, std::min(offset, pattern.size())));
     return;
   }
   code.reset(new_code);
@@ -323,6 +350,14 @@ void RegexObject::Impl::Compile() {
       if (jit_stack) pcre2_jit_stack_assign(match_context.get(), nullptr, jit_stack.get());
     }
   }
+}
+
+void RegexObject::Impl::UseOwnMatcher(const PatternTree& tree) {
+  own = std::make_unique<EcmaScriptMatcher>(tree, (bits & kIgnoreCaseBit) != 0,
+                                            (bits & kMultilineBit) != 0, kMatchLimit,
+                                            std::size_t{kHeapLimitKib} * 1024);
+  group_count = own->GroupCount();
+  own_ovector.assign(2 * (group_count + 1), kUnsetOffset);
 }
 
 pcre2_code* RegexObject::Impl::ValidUtf8Code() {
@@ -352,6 +387,7 @@ template <typename OnMatch>
 std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_match) {
   limit_reached = false;
   if (!compiled) Compile();
+  if (own) return ScanOwnMatches(s, on_match);
   if (!code) return 0;
   std::size_t count = 0;
   const bool global = (bits & kGlobalBit) != 0;
@@ -405,6 +441,45 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
     if (end > start) {
       offset = end;
     } else if (end >= size) {
+      break;
+    } else {
+      offset = NextCharacter(s, end);
+    }
+  }
+  return count;
+}
+
+// ScanMatches on the own matcher.
+template <typename OnMatch>
+std::size_t RegexObject::Impl::ScanOwnMatches(std::string_view s, OnMatch&& on_match) {
+  std::size_t count = 0;
+  const bool global = (bits & kGlobalBit) != 0;
+  std::size_t* const ovector = own_ovector.data();
+  std::size_t offset = 0;
+  while (offset <= s.size()) {
+    std::size_t window_end = s.size();
+    if (stop_flag != nullptr) {
+      if (stop_flag->IsSet()) break;
+      if (s.size() - offset > kScanWindow) window_end = offset + kScanWindow;
+    }
+    const EcmaScriptMatcher::Result r = own->Find(s, offset, window_end, ovector);
+    if (r == EcmaScriptMatcher::Result::kNoMatch) {
+      if (window_end >= s.size()) break;
+      offset = NextCharacter(s, window_end);
+      continue;
+    }
+    if (r == EcmaScriptMatcher::Result::kLimit) {
+      limit_reached = true;
+      break;
+    }
+    const std::size_t start = ovector[0];
+    const std::size_t end = ovector[1];
+    on_match(start, end, ovector);
+    ++count;
+    if (!global) break;
+    if (end > start) {
+      offset = end;
+    } else if (end >= s.size()) {
       break;
     } else {
       offset = NextCharacter(s, end);
@@ -585,7 +660,9 @@ bool RegexObject::WildcardMatch(std::string_view pattern, bool ignore_case, bool
   return MatchesWhole(subject);
 }
 
-bool RegexObject::PatternValid() const { return !impl_->compiled || impl_->code != nullptr; }
+bool RegexObject::PatternValid() const {
+  return !impl_->compiled || impl_->code != nullptr || impl_->own != nullptr;
+}
 std::string RegexObject::ErrorMessage() const { return impl_->error_message; }
 std::size_t RegexObject::ErrorOffset() const { return impl_->error_offset; }
 bool RegexObject::LimitReached() const { return impl_->limit_reached; }

@@ -1,8 +1,10 @@
 #ifndef BRENVO_REGEX_REGEX_OBJECT_H_
 #define BRENVO_REGEX_REGEX_OBJECT_H_
 
-// The suite's one regular-expression facility: ECMAScript patterns on UTF-8 text, run by
-// PCRE2 with JIT. Indices given to the query operations are 1-based (match 1, group 1).
+// The suite's one regular-expression facility: ECMAScript 3 patterns on UTF-8 text, run by
+// PCRE2 with JIT wherever PCRE2 gives them the same meaning, else by the suite's own
+// matcher (ecmascript_matcher.h). Indices given to the query operations are 1-based (match 1,
+// group 1).
 
 #include <cstddef>
 #include <memory>
@@ -87,8 +89,8 @@ class RegexObject {
 
   // Beyond the classic operations, for windows that explain a failure:
   bool PatternValid() const;
-  // Why the pattern is invalid (in Chinese where PCRE2's message has a common Chinese form,
-  // else PCRE2's own), empty for a valid one.
+  // Why the pattern is invalid, in Chinese (PCRE2's own message for a pattern that is not
+  // UTF-8), empty for a valid one.
   std::string ErrorMessage() const;
   std::size_t ErrorOffset() const;  // character offset in the pattern of the error
   // Whether the last Execute or Replace stopped at the backtracking bound (a pattern that

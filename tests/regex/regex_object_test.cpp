@@ -356,9 +356,9 @@ TEST(InvalidPattern, RareErrorsKeepPcre2sText) {
   EXPECT_EQ(PatternErrorText(PCRE2_ERROR_VERB_UNKNOWN, "(*VERB) not recognized"),
             "(*VERB) not recognized");
   RegexObject regex;
-  regex.Create("(*NOSUCHVERB)a");
+  regex.Create("a\xFF");  // only a pattern that is not UTF-8 still reaches PCRE2 invalid
   EXPECT_FALSE(regex.PatternValid());
-  EXPECT_NE(regex.ErrorMessage().find("not recognized"), std::string::npos) << regex.ErrorMessage();
+  EXPECT_NE(regex.ErrorMessage().find("UTF-8 error"), std::string::npos) << regex.ErrorMessage();
 }
 
 TEST(InvalidPattern, FindsNothingAndTellsWhere) {
@@ -378,8 +378,23 @@ TEST(InvalidPattern, FindsNothingAndTellsWhere) {
       {"[z-a]", 1, "方括号中的范围顺序颠倒，起始字符大于结束字符"},
       {"a{3,1}", 5, "{} 中的次数顺序颠倒，最少次数大于最多次数"},
       {"\\", 1, "表达式以单独的反斜杠 \\ 结尾"},
-      {"(?<n>a)(?<n>b)", 12, "分组名重复"},
-      {"(?<=a+)b", 0, "后行断言中的内容长度不固定"},
+      // Not ECMAScript 3: later ECMAScript and PCRE2's own syntax.
+      {"x(?<n>a)", 1, "不支持命名分组 (?<名字>…)，请使用普通分组 (…)"},
+      {"(?<=a+)b", 0, "不支持后行断言 (?<= 和 (?<!"},
+      {"(?<!a)b", 0, "不支持后行断言 (?<= 和 (?<!"},
+      {"^*a", 1, "限定符前面没有可重复的内容"},
+      {"a*+", 2, "限定符前面没有可重复的内容"},
+      {"a{2}{3}", 4, "限定符前面没有可重复的内容"},
+      {"a???", 3, "限定符前面没有可重复的内容"},
+      {R"(\b+)", 2, "限定符前面没有可重复的内容"},
+      {"(*ACCEPT)", 1, "限定符前面没有可重复的内容"},
+      {"{2}", 0, "限定符前面没有可重复的内容"},
+      {"(?i)a", 0, "(? 后面的字符无效"},
+      {"(?#x)a", 0, "(? 后面的字符无效"},
+      {"a(?>a)", 1, "(? 后面的字符无效"},
+      {"(?|a)", 0, "(? 后面的字符无效"},
+      {"(?P<n>a)", 0, "(? 后面的字符无效"},
+      {"(a)(?1)", 3, "(? 后面的字符无效"},
   };
   for (const Case& c : cases) {
     RegexObject regex;
@@ -398,6 +413,11 @@ TEST(InvalidPattern, FindsNothingAndTellsWhere) {
     EXPECT_EQ(regex.ErrorMessage(), "");
     EXPECT_EQ(regex.Execute("abc"), 1);
   }
+  // Nesting deep enough to exhaust a stack is refused; what users write (hundreds) is not.
+  RegexObject deep;
+  deep.Create(std::string(5000, '(') + std::string(5000, ')'));
+  EXPECT_FALSE(deep.PatternValid());
+  EXPECT_EQ(deep.ErrorMessage(), "括号嵌套太深");
 }
 
 TEST(InvalidPattern, NotUtf8) {
