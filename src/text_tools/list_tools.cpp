@@ -1,5 +1,7 @@
 #include "text_tools/list_tools.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -32,8 +34,7 @@ class Finder {
  public:
   Finder(std::string needle, bool ignore_case)
       : fold_(ignore_case && HasAsciiLetter(needle)),
-        needle_(Folded(std::move(needle))),
-        searcher_(needle_.begin(), needle_.end()) {}
+        needle_(Folded(std::move(needle))) {}
 
   // The text whose views are searched (folded once when needed).
   void Prepare(std::string_view text) {
@@ -48,21 +49,26 @@ class Finder {
     return std::string_view(folded_).substr(static_cast<std::size_t>(part.data() - text_.data()),
                                             part.size());
   }
+  // The offset in `hay` of the first match at or after `from`, or npos.
+  // glibc's memmem is far faster than a generic search on the short needles of Chinese
+  // words (a few bytes, whose first bytes recur everywhere in UTF-8 text).
+  std::size_t Find(std::string_view hay, std::size_t from) const {
+    if (from > hay.size()) return std::string_view::npos;
+    const void* at = memmem(hay.data() + from, hay.size() - from, needle_.data(), needle_.size());
+    return at == nullptr ? std::string_view::npos
+                         : static_cast<std::size_t>(static_cast<const char*>(at) - hay.data());
+  }
   bool Contains(std::string_view part) const {
-    const std::string_view hay = Haystack(part);
     if (needle_.empty()) return true;
-    return std::search(hay.begin(), hay.end(), searcher_) != hay.end();
+    return Find(Haystack(part), 0) != std::string_view::npos;
   }
   std::uint64_t Count(std::string_view part) const {
     if (needle_.empty()) return 0;
     const std::string_view hay = Haystack(part);
     std::uint64_t count = 0;
-    auto from = hay.begin();
-    while (true) {
-      const auto at = std::search(from, hay.end(), searcher_);
-      if (at == hay.end()) break;
+    for (std::size_t at = Find(hay, 0); at != std::string_view::npos;
+         at = Find(hay, at + needle_.size())) {
       ++count;
-      from = at + static_cast<std::ptrdiff_t>(needle_.size());
     }
     return count;
   }
@@ -75,7 +81,6 @@ class Finder {
 
   bool fold_;
   std::string needle_;
-  std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
   std::string_view text_;
   std::string folded_;
 };
@@ -137,6 +142,31 @@ std::vector<std::string> SplitGroups(std::string_view stored) {
 // --- Filter ---
 
 FilterResult FilterBlocks(std::string_view text, const FilterOptions& options, bool with_rest) {
+  // Only the kept blocks, at line or one-byte separators: the word is searched in the whole
+  // text and each match widened to its block, which is much faster than searching block by
+  // block. A word holding a separator byte could match across blocks, so it goes the long way.
+  const std::string_view separator = options.separator;
+  if (!with_rest && !options.inverse && !options.any_of && !options.word.empty() &&
+      (separator == kCrLf || separator.size() == 1) &&
+      options.word.find_first_of(separator) == std::string::npos) {
+    Finder finder(options.word, true);
+    finder.Prepare(text);
+    const std::string_view hay = finder.Haystack(text);
+    FilterResult result;
+    std::size_t from = 0;
+    while (from < hay.size()) {
+      const std::size_t at = finder.Find(hay, from);
+      if (at == std::string_view::npos) break;
+      const std::size_t before = at < separator.size() ? std::string_view::npos
+                                                       : text.rfind(separator, at - separator.size());
+      const std::size_t start = before == std::string_view::npos ? 0 : before + separator.size();
+      const std::size_t end = std::min(text.find(separator, at), text.size());
+      if (result.kept_blocks++ > 0) result.kept += options.joiner;
+      result.kept.append(text.substr(start, end - start));
+      from = end == text.size() ? end : end + separator.size();
+    }
+    return result;
+  }
   std::vector<std::string> storage;
   const std::vector<std::string_view> blocks = Blocks(text, options, storage);
   Finder finder(options.word, true);

@@ -22,6 +22,16 @@ class SettingsStore;
 
 namespace brenvo::ui {
 
+// A text the main window is editing (its current template or element), with the library its
+// tree has selected. Any part may be missing (the companions have none).
+struct EditedText {
+  std::function<std::string()> get;  // line ends CR LF
+  std::function<void(const std::string&)> set;
+  std::function<std::string()> library;
+  // Records of that library were changed in the store: the tree and editor read them again.
+  std::function<void()> library_changed;
+};
+
 // What a tool window may use of the program around it.
 struct ProgramContext {
   SettingsStore* settings = nullptr;
@@ -31,6 +41,8 @@ struct ProgramContext {
   LibraryStore* elements = nullptr;
   // The message part of the main window's status bar.
   std::function<void(const QString&)> show_status;
+  EditedText current_template;
+  EditedText current_element;
 };
 
 class ToolWindow : public QWidget {

@@ -105,6 +105,8 @@ class LibraryTreePanel : public QFrame {
   std::optional<RecordAddress> SelectedRecord() const;
   // Whether an action that reads the libraries may go on: asks to save a changed record.
   bool CheckUnsaved();
+  // Shows the selected record (or library) again as the store now holds it.
+  void ReloadSelection() { LoadSelection(); }
   // The checked libraries of the element tree, in tree order.
   std::vector<std::string> CheckedLibraries() const;
 

@@ -86,6 +86,14 @@ Workbench::Workbench(const Services& services, QWidget* parent)
   context.templates = services_.templates;
   context.elements = services_.elements;
   context.show_status = [this](const QString& text) { SetStatus(text); };
+  context.current_template = {
+      [this] { return template_editor_->Text(); },
+      [this](const std::string& text) { template_editor_->SetText(text); },
+      [this] { return templates_->Selection().library; }, [this] { templates_->ReloadSelection(); }};
+  context.current_element = {
+      [this] { return element_editor_->Content(); },
+      [this](const std::string& text) { element_editor_->SetContent(ui::FromStoredLines(text)); },
+      [this] { return elements_->Selection().library; }, [this] { elements_->ReloadSelection(); }};
   const std::filesystem::path companions =
       services_.companion_folder.empty()
           ? PathFromUtf8(S(QCoreApplication::applicationDirPath())) / PathFromUtf8(kCompanionFolder)

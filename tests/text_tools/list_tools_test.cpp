@@ -46,7 +46,17 @@ TEST(FilterBlocksTest, Cases) {
     const FilterResult result = FilterBlocks(c.text, c.options, true);
     EXPECT_EQ(result.kept, c.kept) << c.name;
     EXPECT_EQ(result.rest, c.rest) << c.name;
+    // Without the rest the kept blocks are found another way: the same blocks.
+    EXPECT_EQ(FilterBlocks(c.text, c.options, false).kept, c.kept) << c.name;
   }
+  // Matches at the very start and end, two in one block, blocks without a match between.
+  const FilterOptions lines{"ab", "\r\n", false, "|", false};
+  FilterOptions crlf = lines;
+  crlf.separator = "\r\n";
+  EXPECT_EQ(FilterBlocks("ab\r\nx\r\nabab\r\n\r\ny\r\nzAB", crlf, false).kept, "ab|abab|zAB");
+  EXPECT_EQ(FilterBlocks("ab\r\nx\r\nabab\r\n\r\ny\r\nzAB", crlf, true).kept, "ab|abab|zAB");
+  crlf.separator = ";";
+  EXPECT_EQ(FilterBlocks(";ab;;cab;", crlf, false).kept, "ab|cab");
 }
 
 TEST(CountTest, Cases) {
