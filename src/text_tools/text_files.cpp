@@ -16,6 +16,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 std::optional<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEncoding choice) {
   TextFileContent content;
+  bool valid_utf8 = false;  // known valid as a whole (no mark)
   if (StartsWith(bytes, kUtf8Mark)) {
     content.read_as = CharsetCode::kUtf8;
   } else if (StartsWith(bytes, kUtf16LeMark)) {
@@ -29,7 +30,8 @@ std::optional<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEn
         break;
       case TextFileEncoding::kUtf8:
       case TextFileEncoding::kAnsi:
-        content.read_as = IsValidUtf8(bytes) ? CharsetCode::kUtf8 : CharsetCode::kAnsi;
+        valid_utf8 = IsValidUtf8(bytes);
+        content.read_as = valid_utf8 ? CharsetCode::kUtf8 : CharsetCode::kAnsi;
         break;
     }
     if (choice == TextFileEncoding::kAnsi && content.read_as == CharsetCode::kUtf8 &&
@@ -43,7 +45,7 @@ std::optional<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEn
   if (content.read_as == CharsetCode::kUtf8) {
     content.had_mark = StartsWith(bytes, kUtf8Mark);
     if (content.had_mark) bytes.remove_prefix(kUtf8Mark.size());
-    if (IsValidUtf8(bytes)) {
+    if (valid_utf8 || IsValidUtf8(bytes)) {
       content.text.assign(bytes);
       return content;
     }
