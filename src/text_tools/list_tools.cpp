@@ -200,30 +200,47 @@ Result<FileRunReport> FilterFiles(const std::vector<std::filesystem::path>& file
   if (!std::filesystem::is_directory(options.output_folder, error)) {
     return Error{"无法创建保存目录：" + options.output_folder.string()};
   }
-  FileRunReport report;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (stop.IsSet()) {
-      report.stopped = true;
-      break;
-    }
-    if (progress) progress(i + 1, files.size());
+  // Each file's outcome in its own slot, so that the lists keep the files' order.
+  enum class Outcome { kNotReached, kDone, kUnreadable, kOutputUnwritable, kUnwritable };
+  std::vector<Outcome> outcomes(files.size(), Outcome::kNotReached);
+  const bool all = ForEachFile(files.size(), FileRunThreads(), stop, progress, [&](std::size_t i) {
     const std::optional<TextFileContent> content = ReadTextFile(files[i], options.encoding);
     if (!content) {
-      report.unreadable.push_back(files[i]);
-      continue;
+      outcomes[i] = Outcome::kUnreadable;
+      return;
     }
     const FilterResult result = FilterBlocks(content->text, options.filter, options.write_back);
     if (!ReplaceFileAtomically(options.output_folder / files[i].filename(),
                                ToAnsiBytes(result.kept), FlushToDisk::kNo)) {
-      report.unwritable.push_back(options.output_folder / files[i].filename());
-      continue;
+      outcomes[i] = Outcome::kOutputUnwritable;
+      return;
     }
     if (options.write_back && result.kept_blocks > 0 &&
         !ReplaceFileAtomically(files[i], EncodeLike(result.rest, *content))) {
-      report.unwritable.push_back(files[i]);
-      continue;
+      outcomes[i] = Outcome::kUnwritable;
+      return;
     }
-    ++report.done;
+    outcomes[i] = Outcome::kDone;
+  });
+  FileRunReport report;
+  report.stopped = !all;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    switch (outcomes[i]) {
+      case Outcome::kDone:
+        ++report.done;
+        break;
+      case Outcome::kUnreadable:
+        report.unreadable.push_back(files[i]);
+        break;
+      case Outcome::kOutputUnwritable:
+        report.unwritable.push_back(options.output_folder / files[i].filename());
+        break;
+      case Outcome::kUnwritable:
+        report.unwritable.push_back(files[i]);
+        break;
+      case Outcome::kNotReached:
+        break;
+    }
   }
   return report;
 }
@@ -247,19 +264,23 @@ CountRun CountInFiles(const std::vector<std::filesystem::path>& files,
                       const std::vector<std::string>& items, bool ignore_case,
                       TextFileEncoding encoding, const StopFlag& stop,
                       const FileProgress& progress) {
-  CountRun run;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (stop.IsSet()) {
-      run.report.stopped = true;
-      break;
+  std::vector<std::optional<std::uint64_t>> counts(files.size());
+  std::vector<char> reached(files.size(), 0);  // not vector<bool>: written by several threads
+  const bool all = ForEachFile(files.size(), FileRunThreads(), stop, progress, [&](std::size_t i) {
+    reached[i] = 1;
+    if (const std::optional<TextFileContent> content = ReadTextFile(files[i], encoding)) {
+      counts[i] = CountOccurrences(content->text, items, ignore_case);
     }
-    if (progress) progress(i + 1, files.size());
-    const std::optional<TextFileContent> content = ReadTextFile(files[i], encoding);
-    if (!content) {
+  });
+  CountRun run;
+  run.report.stopped = !all;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!reached[i]) continue;
+    if (!counts[i]) {
       run.report.unreadable.push_back(files[i]);
       continue;
     }
-    run.total += CountOccurrences(content->text, items, ignore_case);
+    run.total += *counts[i];
     ++run.report.done;
   }
   return run;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -156,6 +158,35 @@ TEST_F(ListFilesTest, CountOverFilesAddsUpAndListsUnreadable) {
   const CountRun none = CountInFiles({gbk}, CountItems("红"), false, TextFileEncoding::kAnsi, stopped);
   EXPECT_TRUE(none.report.stopped);
   EXPECT_EQ(none.total, 0u);
+}
+
+}  // namespace
+}  // namespace brenvo
+
+namespace brenvo {
+namespace {
+
+TEST(ForEachFileTest, EveryFileOnceNumbersRisingAndAStopEndsTheRun) {
+  for (const int threads : {1, 4}) {
+    std::vector<std::atomic<int>> seen(50);
+    std::vector<std::size_t> numbers;
+    StopFlag stop;
+    EXPECT_TRUE(ForEachFile(
+        seen.size(), threads, stop, [&](std::size_t n, std::size_t) { numbers.push_back(n); },
+        [&](std::size_t i) { ++seen[i]; }));
+    for (const auto& count : seen) EXPECT_EQ(count.load(), 1);
+    ASSERT_EQ(numbers.size(), seen.size());
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+
+    std::atomic<int> done{0};
+    EXPECT_FALSE(ForEachFile(
+        1000, threads, stop,
+        [&](std::size_t n, std::size_t) {
+          if (n == 10) stop.Set();
+        },
+        [&](std::size_t) { ++done; }));
+    EXPECT_LE(done.load(), 10 + threads);
+  }
 }
 
 }  // namespace
