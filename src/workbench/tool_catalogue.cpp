@@ -14,6 +14,7 @@
 #include "article_tools/ui/string_inserter_window.h"
 #include "core/file_io.h"
 #include "encoding_converter/ui/builtin_converter_window.h"
+#include "text_tools/ui/text_tool_windows.h"
 #include "ui/widgets.h"
 #include "web/ui/fetch_windows.h"
 #include "web/ui/url_tool_windows.h"
@@ -30,17 +31,17 @@ constexpr std::string_view kGeneralTools = "综合工具(&O)";
 
 const std::array kCatalogue = {
     ToolEntry{kTextTools, "文章自动处理器", {}, &MakeToolWindow<ArticleProcessorWindow>},
-    ToolEntry{kTextTools, "词组交叉组合器", {}, nullptr},
-    ToolEntry{kTextTools, "词组随机合并器", {}, nullptr},
-    ToolEntry{kTextTools, "文本内容替换器", {}, nullptr},
+    ToolEntry{kTextTools, "词组交叉组合器", {}, &MakeToolWindow<CrossCombinerWindow>},
+    ToolEntry{kTextTools, "词组随机合并器", {}, &MakeToolWindow<RandomMergerWindow>},
+    ToolEntry{kTextTools, "文本内容替换器", {}, &MakeToolWindow<TextReplacerWindow>},
     ToolEntry{kTextTools, "正则调试执行器", "rexolo", &MakeToolWindow<RegexDebugWindow>},
-    ToolEntry{kTextTools, "列表文本合并器", {}, nullptr},
-    ToolEntry{kTextTools, "词组对应替换器", {}, nullptr},
+    ToolEntry{kTextTools, "列表文本合并器", {}, &MakeToolWindow<ListMergerWindow>},
+    ToolEntry{kTextTools, "词组对应替换器", {}, &MakeToolWindow<PhrasePairWindow>},
     ToolEntry{kTextTools, "随机字串插入器", {}, &MakeToolWindow<StringInserterWindow>},
-    ToolEntry{kTextTools, "序列文本生成器", {}, nullptr},
-    ToolEntry{kTextTools, "随机时间生成器", {}, nullptr},
-    ToolEntry{kTextTools, "包含词语筛选器", {}, nullptr},
-    ToolEntry{kTextTools, "文本内容截取器", {}, nullptr},
+    ToolEntry{kTextTools, "序列文本生成器", {}, &MakeToolWindow<SequenceWindow>},
+    ToolEntry{kTextTools, "随机时间生成器", {}, &MakeToolWindow<RandomTimeWindow>},
+    ToolEntry{kTextTools, "包含词语筛选器", {}, &MakeToolWindow<FilterWindow>},
+    ToolEntry{kTextTools, "文本内容截取器", {}, &MakeToolWindow<ExtractorWindow>},
     ToolEntry{kWebTools, "长尾词语采集器", {}, nullptr},
     ToolEntry{kWebTools, "定向文章采集器", {}, nullptr},
     ToolEntry{kWebTools, "网页代码查看器", {}, nullptr},
@@ -63,7 +64,7 @@ const std::array kCatalogue = {
     ToolEntry{kGeneralTools, "导入导出管理器", {}, nullptr},
     ToolEntry{kGeneralTools, "    TXT词库导入器", {}, nullptr},
     ToolEntry{kGeneralTools, "文件内容查看器", {}, &MakeToolWindow<FileViewerWindow>},
-    ToolEntry{kGeneralTools, "文本数量统计器", {}, nullptr},
+    ToolEntry{kGeneralTools, "文本数量统计器", {}, &MakeToolWindow<CounterWindow>},
 };
 
 }  // namespace

@@ -86,7 +86,7 @@ ui::WorkbenchAccess Workbench::ToolAccess() {
     if (kind == LibraryKind::kTemplate) {
       template_editor_->SetText(text);
     } else {
-      element_editor_->SetContent(Q(text));
+      element_editor_->SetContent(ui::FromStoredLines(text));
     }
   };
   access.current_library = [this](LibraryKind kind) {
