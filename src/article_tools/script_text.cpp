@@ -12,9 +12,9 @@ std::string ConvertScriptText(ScriptMode mode, std::string_view text) {
   return std::get<std::string>(std::move(result));
 }
 
-FileRunReport ConvertScriptFiles(const std::vector<std::filesystem::path>& files, ScriptMode mode,
+FileWriteReport ConvertScriptFiles(const std::vector<std::filesystem::path>& files, ScriptMode mode,
                                  StopFlag& stop, const std::function<void(std::size_t)>& on_file) {
-  FileRunReport report;
+  FileWriteReport report;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (stop.IsSet()) {
       report.stopped = true;

@@ -23,7 +23,7 @@ std::string ConvertScriptText(ScriptMode mode, std::string_view text);
 
 // Each file read as the tools read text files, converted and written back over itself; the
 // Big5 modes write Big5 bytes.
-FileRunReport ConvertScriptFiles(const std::vector<std::filesystem::path>& files, ScriptMode mode,
+FileWriteReport ConvertScriptFiles(const std::vector<std::filesystem::path>& files, ScriptMode mode,
                                  StopFlag& stop,
                                  const std::function<void(std::size_t)>& on_file = {});
 

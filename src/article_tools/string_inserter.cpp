@@ -75,10 +75,10 @@ std::string ToolFileBytes(const ToolFileText& read_as, std::string_view text) {
   return read_as.utf8_mark ? std::string(kUtf8Mark).append(text) : std::string(text);
 }
 
-FileRunReport InsertIntoFiles(const std::vector<std::filesystem::path>& files,
+FileWriteReport InsertIntoFiles(const std::vector<std::filesystem::path>& files,
                               const InserterSettings& settings, std::uint64_t seed,
                               StopFlag& stop, const std::function<void(std::size_t)>& on_file) {
-  FileRunReport report;
+  FileWriteReport report;
   Random random(seed);
   StringPool pool(settings.strings, settings.separator);
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -61,7 +61,7 @@ struct ToolFileText {
 std::optional<ToolFileText> ReadToolFile(const std::filesystem::path& path);
 std::string ToolFileBytes(const ToolFileText& read_as, std::string_view text);
 
-struct FileRunReport {
+struct FileWriteReport {
   std::size_t written = 0;
   std::vector<std::filesystem::path> failed;
   bool stopped = false;
@@ -69,7 +69,7 @@ struct FileRunReport {
 
 // Each file gets the next string of one pool, inserted and written back whole (replaced
 // atomically). An empty file is left as it is. `on_file(i)` comes before the i-th file.
-FileRunReport InsertIntoFiles(const std::vector<std::filesystem::path>& files,
+FileWriteReport InsertIntoFiles(const std::vector<std::filesystem::path>& files,
                               const InserterSettings& settings, std::uint64_t seed,
                               StopFlag& stop,
                               const std::function<void(std::size_t)>& on_file = {});

@@ -75,7 +75,7 @@ TEST_F(InserterFilesTest, ThreeFilesGetThreeStrings) {
   settings.strings = "a|b|c";
   settings.mode = InsertMode::kLineEnd;
   StopFlag stop;
-  const FileRunReport report = InsertIntoFiles(files, settings, 9, stop);
+  const FileWriteReport report = InsertIntoFiles(files, settings, 9, stop);
   EXPECT_EQ(report.written, 3u);
   std::set<std::string> texts;
   for (int i = 0; i < 3; ++i) texts.insert(FromAnsiBytes(*ReadFileBytes(files[i])));
@@ -89,7 +89,7 @@ TEST_F(InserterFilesTest, UnreadableFileIsReportedAndTheRestGoOn) {
   InserterSettings settings;
   settings.mode = InsertMode::kLineStart;
   settings.strings = "S";
-  const FileRunReport report = InsertIntoFiles({File("missing.txt"), File("ok.txt")}, settings, 1,
+  const FileWriteReport report = InsertIntoFiles({File("missing.txt"), File("ok.txt")}, settings, 1,
                                                stop);
   EXPECT_EQ(report.failed, std::vector<std::filesystem::path>{File("missing.txt")});
   EXPECT_EQ(ReadFileBytes(File("ok.txt")), "Sx");

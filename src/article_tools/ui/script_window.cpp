@@ -148,9 +148,9 @@ void ScriptWindow::ConvertLibrary(LibraryKind kind, const QString& item) {
 
 bool ScriptWindow::StartFiles(const std::vector<std::filesystem::path>& files) {
   const ScriptMode mode = Mode();
-  return job().Start<FileRunReport>(
+  return job().Start<FileWriteReport>(
       [files, mode](StopFlag& stop, ui::Progress&) { return ConvertScriptFiles(files, mode, stop); },
-      [this](FileRunReport report) {
+      [this](FileWriteReport report) {
         QString text = QStringLiteral("批量转换完成");
         for (const auto& path : report.failed) {
           text += QStringLiteral("\r\n未能转换：") + Q(PathToUtf8(path));

@@ -254,13 +254,13 @@ bool StringInserterWindow::StartFiles(const std::vector<std::filesystem::path>& 
                                       bool names_only) {
   const InserterSettings s = Settings();
   const std::uint64_t seed = ClockSeed();
-  const bool started = job().Start<FileRunReport>(
+  const bool started = job().Start<FileWriteReport>(
       [files, s, seed](StopFlag& stop, ui::Progress& progress) {
         return InsertIntoFiles(files, s, seed, stop, [&](std::size_t i) {
           progress.SetCount(static_cast<std::int64_t>(i), static_cast<std::int64_t>(files.size()));
         });
       },
-      [this](FileRunReport report) {
+      [this](FileWriteReport report) {
         files_button_->setEnabled(true);
         ShowStatus(QStringLiteral("已插入完毕！"));
         QString text = QStringLiteral("已插入完毕！");
