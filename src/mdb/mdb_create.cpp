@@ -7,6 +7,7 @@
 
 #include "mdb/mdb_create.h"
 #include "mdb/mdb_layout.h"
+#include "mdb/mdb_sort_order.h"
 #include "mdb/mdb_text.h"
 
 namespace brenvo::jet {
@@ -30,7 +31,6 @@ void Rc4(const std::uint8_t* key, std::size_t key_size, std::uint8_t* data, std:
 
 constexpr std::uint32_t kDefinitionMagic = 0x0659;
 constexpr std::uint32_t kRealIndexMagic = 0x0783;
-constexpr std::uint16_t kGeneralSortOrder = 0x0409;
 
 }  // namespace
 

@@ -67,6 +67,7 @@ struct MdbColumn {
   std::uint8_t extra_flags = 0;
   int precision = 0;  // numeric columns
   int scale = 0;
+  std::uint16_t sort_order = 0;  // text and memo columns: the locale their index keys follow
 
   bool IsFixedLength() const { return (flags & 0x01) != 0; }
   bool IsAutoNumber() const { return (flags & 0x04) != 0; }

@@ -37,7 +37,7 @@ struct RealIndex {
   std::vector<std::pair<int, bool>> columns;  // column number, ascending
   std::uint32_t used_pages = 0;               // pointer to the index's usage map row
   std::uint32_t root = 0;                     // first page of the tree
-  std::uint8_t flags = 0;
+  std::uint8_t flags = 0;  // 0x01 unique, 0x02 ignores nulls, 0x08 required
   std::size_t definition_offset = 0;  // where its 52 bytes start in the definition
 };
 
@@ -132,8 +132,13 @@ class Engine {
                         std::string* error) const;
   // Why an index cannot be kept up to date by us, or empty when it can.
   std::string IndexRefusal(const TableDef& def, const RealIndex& index) const;
-  // The key of a row in an index.
-  std::string IndexKey(const TableDef& def, const RealIndex& index, const RowView& row) const;
+  // Whether an index holds an entry for the row: one that ignores nulls leaves out the rows
+  // whose key columns are all null.
+  static bool IndexListsRow(const TableDef& def, const RealIndex& index, const RowView& row);
+  // The key of a row in an index; false, with the reason, when a text in it has no place in
+  // the sort order.
+  bool IndexKey(const TableDef& def, const RealIndex& index, const RowView& row, std::string* key,
+                std::string* error) const;
   // What a table's rows call for, from one pass over them that decodes only key and
   // AutoNumber values: for each real index whose keys we can form, one entry per row in
   // order (none for the others); the number of rows; the highest AutoNumber in use.

@@ -78,6 +78,7 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
     col.var_index = U16(c + 7);
     col.precision = c[11];
     col.scale = c[12];
+    if (col.type == MdbType::kText || col.type == MdbType::kMemo) col.sort_order = U16(c + 11);
     col.flags = c[15];
     col.extra_flags = c[16];
     col.fixed_offset = U16(c + 21);

@@ -656,7 +656,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
     // Index keys come from the values as stored (a text given for a number column is
     // converted first).
     for (std::size_t k : key_columns) {
-      if (values[k] == nullptr || values[k]->IsNull() || values[k]->kind != MdbValue::Kind::kText)
+      if (values[k] == nullptr || values[k]->IsNull() ||
+          values[k]->kind != MdbValue::Kind::kText || !IsFixedSizeType(def->info.columns[k].type))
         continue;
       std::uint8_t stored[32] = {};
       if (!EncodeFixedValue(def->info.columns[k], *values[k], stored, error) ||
@@ -672,8 +673,9 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       return false;
     }
     for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
+      if (!IndexListsRow(*def, def->real_indexes[i], values)) continue;
       IndexEntry e;
-      e.key = IndexKey(*def, def->real_indexes[i], values);
+      if (!IndexKey(*def, def->real_indexes[i], values, &e.key, error)) return false;
       e.page = pointer >> 8;
       e.row = static_cast<std::uint8_t>(pointer & 0xFF);
       new_entries.push_back({i, e});
