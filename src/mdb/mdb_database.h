@@ -134,6 +134,32 @@ struct MdbTable {
 
 inline constexpr std::string_view kBuiltInTableName = "Brenvo";
 
+// A table to create: its columns in order and its indexes.
+struct MdbNewColumn {
+  std::string name;
+  MdbType type = MdbType::kText;
+  int size = 0;              // texts: characters (1 to 255); binaries: bytes (1 to 255)
+  bool auto_number = false;  // a Long numbered by the engine
+};
+
+struct MdbNewIndex {
+  std::string name;
+  std::vector<int> columns;  // positions in the column list, at most 10
+  bool primary_key = false;  // unique, and every row needs a key
+  bool unique = false;
+  bool descending = false;
+};
+
+struct MdbTableSpec {
+  std::string name;
+  std::vector<MdbNewColumn> columns;
+  std::vector<MdbNewIndex> indexes;
+};
+
+// The built-in table: "编号" AutoNumber Long primary key, "标题" text of 200, "内容" memo,
+// "描述" memo.
+MdbTableSpec BuiltInTableSpec();
+
 class MdbDatabase {
  public:
   ~MdbDatabase();
@@ -145,9 +171,16 @@ class MdbDatabase {
   static std::unique_ptr<MdbDatabase> Open(const std::filesystem::path& path, bool writable,
                                            std::string* error);
 
-  // Writes a new database holding only the built-in table "Brenvo" ("编号" AutoNumber long
-  // primary key, "标题" text of 200, "内容" memo, "描述" memo), replacing any file there.
+  // Writes a new database holding the system catalog of an empty Access 2000 database and
+  // the built-in table "Brenvo" (BuiltInTableSpec), replacing any file there.
   static bool CreateBuiltIn(const std::filesystem::path& path, std::string* error);
+
+  // Creates a user table the way Access adds one: its definition, its row in the system
+  // catalog (and the catalog's indexes), its access-control rows inherited from the tables
+  // container. One transaction: refused with nothing written when the database is open for
+  // reading, a table or query of that name exists (letter case aside, as Access compares
+  // names), or the columns and indexes are not ones that can be written.
+  bool CreateTable(const MdbTableSpec& spec, std::string* error);
 
   // User tables in catalog order.
   const std::vector<MdbTable>& tables() const { return tables_; }
