@@ -504,7 +504,7 @@ std::vector<NewTable> OtherSystemTables() {
   access_objects.name = "MSysAccessObjects";
   access_objects.columns = {
       {"Data", static_cast<MdbType>(0x11), 0x03, 0, 3992},
-      {"ID", MdbType::kLong, 0x02 | 0x01, 0, 4},
+      {"ID", MdbType::kLong, 0x02, 0, 4},
   };
   NewIndex ao{"AOIndex", {1}};
   ao.primary_key = true;

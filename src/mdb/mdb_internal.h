@@ -74,6 +74,7 @@ struct TableDef {
   // Pages with room, used while appending.
   std::uint32_t current_data_page = 0;
   std::map<int, std::uint32_t> current_lval_page;  // by column number
+  bool recounted = false;  // the row count was put right (see Engine::TableCheck)
 };
 
 // The name of a real index (of the logical index that uses it), or "#n" when none names it.
@@ -111,7 +112,8 @@ class Engine {
                  std::string* error, const std::vector<bool>* wanted = nullptr) const;
   bool ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pages,
                     std::string* error) const;
-  // Visits every live row (page, row number on it, bytes) in storage order.
+  // Visits every live row (page, row number on it, bytes) in storage order. A row that moved
+  // to another page keeps the address it was written at, the one its index entries name.
   bool ForEachStoredRow(
       const TableDef& def,
       const std::function<bool(std::uint32_t, int, const std::uint8_t*, std::size_t)>& visit,
@@ -177,9 +179,13 @@ class Engine {
   // definition records and every index holds one entry per row, with the row's key, in
   // order. Checked once per table while the file is open (our appends keep it so, a failed
   // one is rolled back); the index entries read are kept for the appends.
+  // A system table whose definition miscounts its rows (Access leaves some so) is taken
+  // as it is: its rows are counted afresh and the count put right by the next append.
   struct TableCheck {
     std::string refusal;  // empty when the table holds together
     std::uint32_t highest_auto_number = 0;
+    bool recount = false;  // a system table whose rows number `rows`
+    std::uint64_t rows = 0;
   };
   const TableCheck& CheckForAppend(const TableDef& def) const;
   bool AppendRows(TableDef* def, const std::vector<MdbRow>& rows,

@@ -491,7 +491,8 @@ bool Engine::ForEachStoredRow(
           return Fail(error,
                       "a moved row of table \"" + def.info.name + "\" is missing (damaged file)");
         }
-        if (!visit(pointer >> 8, pointer & 0xFF, &target[ts], te - ts)) return true;
+        // Indexes name the row where it was written, so the row keeps that address.
+        if (!visit(p, r, &target[ts], te - ts)) return true;
         continue;
       }
       if (!visit(p, r, &page[start], end - start)) return true;

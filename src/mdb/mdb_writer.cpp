@@ -115,7 +115,12 @@ const Engine::TableCheck& Engine::CheckForAppend(const TableDef& def) const {
     if (!SummarizeRows(def, &summary, &error)) return error;
     check.highest_auto_number = summary.highest_auto_number;
     const std::string count = RowCountDisagreement(def, summary.rows);
-    if (!count.empty()) return "the table " + count;
+    if (!count.empty() && def.table_type == 0x53) {
+      check.recount = true;
+      check.rows = summary.rows;
+    } else if (!count.empty()) {
+      return "the table " + count;
+    }
     for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
       const std::string difference = IndexDifference(indexes[i].entries, summary.index_entries[i]);
       if (!difference.empty()) {
@@ -742,6 +747,10 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
   constexpr std::uint32_t kMaxPages = (2u << 30) / kMdbPageSize;
   if (PageCount() > kMaxPages) {
     return Fail(error, "the rows would take the database past 2 GB, the most Access can open");
+  }
+  if (CheckForAppend(*def).recount && !def->recounted) {
+    def->row_count = static_cast<std::uint32_t>(CheckForAppend(*def).rows);
+    def->recounted = true;
   }
   def->row_count += static_cast<std::uint32_t>(rows.size());
   def->next_auto_number = last_auto;
