@@ -114,7 +114,9 @@ TEST(TextKeyTest, AppendsKeepTextIndexesRight) {
   ASSERT_TRUE(db->ReadRows(table, &read, &error)) << error;
   ASSERT_EQ(read.size(), titles.size());
   EXPECT_EQ(read[7][1].text, DecodeJetText(EncodeUtf16Le(titles[7], 255)));
-  if (HaveMdbTools()) EXPECT_TRUE(testing::MatchesExport(path, table, read));
+  if (HaveMdbTools()) {
+    EXPECT_TRUE(testing::MatchesExport(path, table, read));
+  }
 }
 
 // Another sort order (here a text column marked Chinese PRC) stays refused, by name.
@@ -131,11 +133,12 @@ TEST(TextKeyTest, OtherSortOrdersAreRefusedByName) {
     definition = db->FindTable("Table1")->definition_page * 4096;
   }
   std::string bytes = FileBytes(path);
-  const auto u32 = [&](std::size_t at) {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+  const auto u16 = [&](std::size_t at) -> std::size_t {
+    return static_cast<unsigned char>(bytes[at]) |
+           static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
   };
-  const std::size_t columns = definition + 63 + 12 * u32(definition + 51);
-  for (std::size_t c = 0; c < u32(definition + 45); ++c) {
+  const std::size_t columns = definition + 63 + 12 * u16(definition + 51);
+  for (std::size_t c = 0; c < u16(definition + 45); ++c) {
     if (bytes[columns + 25 * c] == 0x0A) {  // a text column: its sort order, 2052
       bytes[columns + 25 * c + 11] = 0x04;
       bytes[columns + 25 * c + 12] = 0x08;
