@@ -808,6 +808,8 @@ bool MdbDatabase::CreateTable(const MdbTableSpec& spec, std::string* error) {
 }
 
 bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* error) {
+  std::string ignored;
+  if (error == nullptr) error = &ignored;  // callers may not want the reason
   const double now = jet::NowAsJetDate();
   if (PageFile::InUse(path))
     return jet::Fail(error, path.string() + " is in use by another program");

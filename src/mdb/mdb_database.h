@@ -19,10 +19,12 @@
 // one page or in page chains, rows moved to overflow pages, deleted rows and columns).
 // Written: Boolean, Byte, Integer, Long (and its AutoNumber), Currency, Single, Double,
 // Date/Time, Text, Memo, OLE, Binary, Replication ID and Numeric values; indexes whose keys
-// are Integer, Long, Currency, Single, Double or Date/Time columns, ascending or descending.
-// Refused for appending: tables with an index over a text, memo, yes/no, byte, binary,
-// numeric or GUID column (Access orders text keys by a collation of its own), tables in an
-// enforced relationship, Replication ID AutoNumbers, and Jet 3 / Access 2007+ files.
+// are Integer, Long, Currency, Single, Double or Date/Time columns, or Text and Memo columns in
+// the General sort order (mdb_sort_order.h), ascending or descending.
+// Refused for appending: tables with an index over a yes/no, byte, binary, numeric or GUID
+// column or over a text in another sort order (named in the message), texts in a key with
+// characters outside the Basic Multilingual Plane, tables in an enforced relationship,
+// Replication ID AutoNumbers, and Jet 3 / Access 2007+ files.
 
 #include <cstdint>
 #include <filesystem>
@@ -172,7 +174,8 @@ class MdbDatabase {
                                            std::string* error);
 
   // Writes a new database holding the system catalog of an empty Access 2000 database and
-  // the built-in table "Brenvo" (BuiltInTableSpec), replacing any file there.
+  // the built-in table "Brenvo" (BuiltInTableSpec), replacing any file there. `error` may be
+  // null.
   static bool CreateBuiltIn(const std::filesystem::path& path, std::string* error);
 
   // Creates a user table the way Access adds one: its definition, its row in the system
