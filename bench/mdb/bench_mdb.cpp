@@ -4,7 +4,9 @@
 // same durability (rollback journal, synchronous writes); reading is also timed with
 // mdb-export on our file when mdbtools is installed. Then each file is opened again and one
 // more commit of 1,000 rows appended: the first append to a table opened for writing checks
-// that its indexes and row count agree with its rows, once.
+// that its indexes and row count agree with its rows, once. Last, the 100,000 titles alone
+// are appended to a table with an index on its title (a text key in the General sort order)
+// and to the same table without it, in the same run.
 
 #include <sqlite3.h>
 
@@ -128,6 +130,41 @@ Figures RunOurs(const fs::path& path, const std::vector<Row>& rows) {
   return f;
 }
 
+// Rows of titles appended, in commits of kCommit, to a table of the built-in layout with an
+// index on its title, and to the same table without it; rows per second of each.
+std::pair<double, double> RunTextKey(const fs::path& path, const std::vector<Row>& rows) {
+  std::string error;
+  if (!MdbDatabase::CreateBuiltIn(path, &error)) Die(error);
+  auto db = MdbDatabase::Open(path, true, &error);
+  if (db == nullptr) Die(error);
+  MdbTableSpec indexed = BuiltInTableSpec();
+  indexed.name = "indexed";
+  MdbNewIndex title;
+  title.name = "title";
+  title.columns = {1};
+  indexed.indexes.push_back(title);
+  MdbTableSpec plain = BuiltInTableSpec();
+  plain.name = "plain";
+  if (!db->CreateTable(indexed, &error) || !db->CreateTable(plain, &error)) Die(error);
+  double rates[2] = {0, 0};
+  const char* names[2] = {"indexed", "plain"};
+  for (int t = 0; t < 2; ++t) {
+    const auto start = Clock::now();
+    std::vector<MdbRow> batch;
+    for (int i = 0; i < kRows; ++i) {
+      batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title)});
+      if (batch.size() == kCommit || i + 1 == kRows) {
+        if (!db->AppendRows(names[t], batch, &error)) Die(error);
+        batch.clear();
+      }
+    }
+    rates[t] = kRows / Seconds(start);
+  }
+  int checked = 0;
+  if (!db->VerifyIndexes(*db->FindTable("indexed"), &checked, &error) || checked != 2) Die(error);
+  return {rates[0], rates[1]};
+}
+
 void Check(int rc, sqlite3* db, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
     Die(std::string(what) + ": " + sqlite3_errmsg(db));
@@ -229,6 +266,7 @@ int main(int argc, char** argv) {
   const auto ours = brenvo::RunOurs(work / "bench.mdb", rows);
   const auto sqlite = brenvo::RunSqlite(work / "bench.sqlite", rows);
   const double export_rate = brenvo::RunMdbExport(work / "bench.mdb");
+  const auto [indexed, plain] = brenvo::RunTextKey(work / "titles.mdb", rows);
   std::printf("file: %.1f MB (mdb), %.1f MB (sqlite)\n",
               static_cast<double>(fs::file_size(work / "bench.mdb")) / 1e6,
               static_cast<double>(fs::file_size(work / "bench.sqlite")) / 1e6);
@@ -241,6 +279,10 @@ int main(int argc, char** argv) {
       "sqlite %.0f ms\n",
       brenvo::kRows, brenvo::kCommit, ours.reopen_append_s * 1e3, ours.check_s * 1e3,
       sqlite.reopen_append_s * 1e3);
+  std::printf(
+      "append of %d Chinese titles: with a text-key index on them %.0f rows/s, without %.0f "
+      "rows/s, ratio %.2f\n",
+      brenvo::kRows, indexed, plain, indexed / plain);
   std::printf("mdb: %.0f rows/s vs sqlite: %.0f rows/s ratio %.2f\n", ours.append_rows_per_s,
               sqlite.append_rows_per_s, ours.append_rows_per_s / sqlite.append_rows_per_s);
   return 0;

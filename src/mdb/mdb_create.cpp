@@ -7,6 +7,7 @@
 
 #include "mdb/mdb_create.h"
 #include "mdb/mdb_layout.h"
+#include "mdb/mdb_sort_order.h"
 #include "mdb/mdb_text.h"
 
 namespace brenvo::jet {
@@ -30,7 +31,6 @@ void Rc4(const std::uint8_t* key, std::size_t key_size, std::uint8_t* data, std:
 
 constexpr std::uint32_t kDefinitionMagic = 0x0659;
 constexpr std::uint32_t kRealIndexMagic = 0x0783;
-constexpr std::uint16_t kGeneralSortOrder = 0x0409;
 
 }  // namespace
 
@@ -144,7 +144,7 @@ MdbPage BuildDefinitionPage(const NewTable& t) {
     for (int k = 0; k < 10; ++k) {
       const bool used = static_cast<std::size_t>(k) < ix.columns.size();
       Put16(r + 4 + 3 * k, used ? static_cast<std::uint32_t>(ix.columns[k]) : 0xFFFF);
-      r[4 + 3 * k + 2] = used ? 0x01 : 0x00;
+      r[4 + 3 * k + 2] = used ? (ix.descending ? 0x02 : 0x01) : 0x00;
     }
     Put32(r + 34, ix.used_pages);
     Put32(r + 38, ix.root);
@@ -174,6 +174,81 @@ MdbPage BuildDefinitionPage(const NewTable& t) {
   MdbPage page(kMdbPageSize, 0);
   std::memcpy(page.data(), b.data(), std::min(b.size(), kMdbPageSize));
   return page;
+}
+
+std::string PropertyBlock(const std::vector<NewProperty>& properties) {
+  std::vector<std::uint8_t> names, values;
+  for (const auto& p : properties) {
+    const std::string name = EncodeUtf16Le(p.name);
+    Append16(names, static_cast<std::uint32_t>(name.size()));
+    names.insert(names.end(), name.begin(), name.end());
+  }
+  // Values of the object itself: a header naming no object, then one entry per property
+  // (length, DDL flag, type, name number, data length, data).
+  Append32(values, 6);
+  Append16(values, 0);
+  for (std::size_t i = 0; i < properties.size(); ++i) {
+    const NewProperty& p = properties[i];
+    std::string data;
+    if (p.type == MdbType::kText) {
+      data = EncodeUtf16Le(p.text);
+    } else if (p.type == MdbType::kBoolean) {
+      data.push_back(p.number != 0 ? '\x01' : '\x00');
+    } else {
+      std::uint8_t n[4];
+      Put32(n, static_cast<std::uint32_t>(p.number));
+      data.assign(reinterpret_cast<const char*>(n), 4);
+    }
+    Append16(values, static_cast<std::uint32_t>(8 + data.size()));
+    values.push_back(0x00);
+    values.push_back(static_cast<std::uint8_t>(p.type));
+    Append16(values, static_cast<std::uint32_t>(i));
+    Append16(values, static_cast<std::uint32_t>(data.size()));
+    values.insert(values.end(), data.begin(), data.end());
+  }
+  std::vector<std::uint8_t> out = {'M', 'R', '2', 0};
+  auto block = [&](std::uint16_t type, const std::vector<std::uint8_t>& body) {
+    Append32(out, static_cast<std::uint32_t>(6 + body.size()));
+    Append16(out, type);
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  block(0x80, names);
+  block(0x00, values);
+  return std::string(out.begin(), out.end());
+}
+
+bool WriteNewTable(Engine& engine, NewTable* t, std::uint32_t* page, std::string* error) {
+  // The definition first, so that the maps can start at its page.
+  const std::uint32_t def_page = engine.NewPage(MdbPage(kMdbPageSize, 0));
+  const std::uint32_t map_page = engine.NewPage(MdbPage(kMdbPageSize, 0));
+  std::vector<std::vector<std::uint8_t>> maps;
+  auto map_row = [&]() {
+    maps.push_back(EmptyUsageMap(def_page, false));
+    return (map_page << 8) | static_cast<std::uint32_t>(maps.size() - 1);
+  };
+  t->used_pages = map_row();
+  t->free_pages = map_row();
+  for (auto& ix : t->indexes) {
+    ix.used_pages = map_row();
+    ix.root = engine.NewPage(BuildEmptyLeaf(def_page));
+    const std::uint32_t bit = ix.root - def_page;
+    maps.back()[5 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+  }
+  t->long_value_maps.clear();
+  for (std::size_t i = 0; i < t->columns.size(); ++i) {
+    const MdbType type = t->columns[i].type;
+    if (type != MdbType::kMemo && type != MdbType::kOle) continue;
+    const std::uint32_t used = map_row();
+    t->long_value_maps.push_back({static_cast<int>(i), used, map_row()});
+  }
+  const MdbPage definition = BuildDefinitionPage(*t);
+  if (U32(&definition[kDefLength]) > kMdbPageSize) {
+    return Fail(error, "the definition of table \"" + t->name + "\" does not fit on a page");
+  }
+  engine.file().WritePage(def_page, definition);
+  engine.file().WritePage(map_page, BuildDataPage(0, maps));
+  *page = def_page;
+  return true;
 }
 
 }  // namespace brenvo::jet

@@ -8,6 +8,7 @@
 #include "mdb/mdb_create.h"
 #include "mdb/mdb_internal.h"
 #include "mdb/mdb_layout.h"
+#include "mdb/mdb_sort_order.h"
 #include "mdb/mdb_text.h"
 
 namespace brenvo {
@@ -127,6 +128,10 @@ std::string MdbValue::ToText() const {
 class MdbDatabase::Impl : public jet::Engine {
  public:
   std::vector<jet::TableDef> defs;
+  jet::TableDef catalog;   // MSysObjects
+  jet::TableDef aces_def;  // MSysACEs; page 0 when the file has none
+  // Adds a table to the open transaction: see CreateTable.
+  bool AddTable(const MdbTableSpec& spec, double now, std::string* error);
   const jet::TableDef* Find(std::string_view name) const {
     for (const auto& d : defs) {
       if (d.info.name == name) return &d;
@@ -186,7 +191,7 @@ std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path
   MdbPage header;
   if (!impl->ReadPage(0, &header, error) || !CheckHeader(header, error)) return nullptr;
 
-  jet::TableDef catalog;
+  jet::TableDef& catalog = impl->catalog;
   if (!impl->LoadDefinition(2, &catalog, error)) {
     *error = "the system catalog cannot be read: " + *error;
     return nullptr;
@@ -205,6 +210,7 @@ std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path
     std::uint32_t page;
   };
   std::vector<Entry> entries;
+  std::uint32_t aces_page = 0;
   bool ok = impl->ForEachStoredRow(
       catalog,
       [&](std::uint32_t, int, const std::uint8_t* row, std::size_t size) {
@@ -212,6 +218,9 @@ std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path
         if (!impl->DecodeRow(catalog, row, size, &values, error)) return false;
         const std::int64_t type = values[type_col].integer & 0x7F;
         const std::uint32_t flags = static_cast<std::uint32_t>(values[flags_col].integer);
+        if (!values[type_col].IsNull() && type == 1 && values[name_col].text == "MSysACEs") {
+          aces_page = static_cast<std::uint32_t>(values[id_col].integer) & 0x00FFFFFF;
+        }
         if (values[type_col].IsNull() || type != 1 || (flags & 0x80000002u) != 0) return true;
         entries.push_back({values[name_col].text,
                            static_cast<std::uint32_t>(values[id_col].integer) & 0x00FFFFFF});
@@ -223,6 +232,18 @@ std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path
     *error = "the system catalog cannot be read: " + *error;
     return nullptr;
   }
+  // The access-control rows, which a table created here gets its own of.
+  if (aces_page >= 3 && aces_page < impl->PageCount() &&
+      impl->LoadDefinition(aces_page, &impl->aces_def, error) &&
+      ColumnPosition(impl->aces_def.info, "ObjectId") >= 0 &&
+      ColumnPosition(impl->aces_def.info, "SID") >= 0 &&
+      ColumnPosition(impl->aces_def.info, "ACM") >= 0 &&
+      ColumnPosition(impl->aces_def.info, "FInheritable") >= 0) {
+    impl->aces_def.info.name = "MSysACEs";
+  } else {
+    impl->aces_def = jet::TableDef();
+  }
+  error->clear();
   for (const auto& e : entries) {
     jet::TableDef def;
     if (e.page < 3 || e.page >= impl->PageCount() || !impl->LoadDefinition(e.page, &def, error)) {
@@ -369,19 +390,35 @@ bool MdbDatabase::AppendRows(const std::string& table_name, const std::vector<Md
   return true;
 }
 
-bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* error) {
-  using jet::LongValueMaps;
-  using jet::NewColumn;
-  using jet::NewIndex;
-  using jet::NewTable;
-  constexpr std::uint32_t kMapPage = 3;
-  auto map_row = [](std::uint32_t row) { return (kMapPage << 8) | row; };
-  const double now = jet::NowAsJetDate();
+namespace {
 
-  NewTable catalog;
-  catalog.system = true;
-  const std::uint8_t kFixed = 0x13, kVar = 0x12;
-  catalog.columns = {
+using jet::NewColumn;
+using jet::NewIndex;
+using jet::NewTable;
+
+constexpr std::int64_t kRootContainer = 0x0F000000, kTablesContainer = 0x0F000001;
+constexpr std::int64_t kDatabasesContainer = 0x0F000002, kRelationshipsContainer = 0x0F000003;
+constexpr std::uint8_t kFixed = 0x13, kVar = 0x12;
+
+// Security identifiers of the users and groups an empty Access 2000 database names: the
+// engine, the Admin user, the Users group, the creator of an object, the Admins group.
+const std::string kEngineSid("\xA7\x31", 2);
+const std::string kAdminSid("\xA6\x33", 2);
+const std::string kUsersSid("\xA7\x33", 2);
+const std::string kCreatorSid("\xA7\x36", 2);
+const std::string kAdminsSid =
+    std::string("\xA4\xF7\x46\x67\xE1\x71\x67\xEE\xD7\xB1\x0F\x8F\xFE\xEF\x76\xFF\xAA\xE3\x66\x51"
+                "\x05\xBD\xD2\x9D\x4D\x4B\x39\x52\xD9\xFB\x9A\x07\x66\x0C\x5B\xD2\xD8\x7D\xDD\xB3"
+                "\x1E\x65\x90\x19",
+                44);
+// The rights an inherited entry gives whoever creates an object; not copied to the object.
+constexpr std::int64_t kCreatorRights = 983294;
+
+NewTable CatalogTable() {
+  NewTable t;
+  t.name = "MSysObjects";
+  t.system = true;
+  t.columns = {
       {"Id", MdbType::kLong, kFixed, 0, 4},
       {"ParentId", MdbType::kLong, kFixed, 0, 4},
       {"Name", MdbType::kText, kVar, 0, 510},
@@ -400,45 +437,380 @@ bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* 
       {"LvModule", MdbType::kOle, kVar, 0, 0},
       {"LvExtra", MdbType::kOle, kVar, 0, 0},
   };
-  catalog.used_pages = map_row(0);
-  catalog.free_pages = map_row(1);
-  std::uint32_t next_row = 2;
-  for (int number : {8, 9, 12, 13, 14, 15, 16}) {
-    catalog.long_value_maps.push_back({number, map_row(next_row), map_row(next_row + 1)});
-    next_row += 2;
+  NewIndex parent_name{"ParentIdName", {1, 2}};
+  parent_name.flags = 0x81;
+  NewIndex id{"Id", {0}};
+  id.primary_key = true;
+  id.flags = 0x81;
+  t.indexes = {parent_name, id};
+  return t;
+}
+
+std::vector<NewTable> OtherSystemTables() {
+  NewTable aces;
+  aces.name = "MSysACEs";
+  aces.system = true;
+  aces.columns = {
+      {"ObjectId", MdbType::kLong, kFixed, 0, 4},
+      {"SID", MdbType::kBinary, 0x32, 0, 510},
+      {"ACM", MdbType::kLong, kFixed, 0, 4},
+      {"FInheritable", MdbType::kBoolean, kFixed, 0, 1},
+  };
+  NewIndex object_id{"ObjectId", {0}};
+  object_id.flags = 0x88;
+  aces.indexes = {object_id};
+
+  NewTable queries;
+  queries.name = "MSysQueries";
+  queries.system = true;
+  queries.columns = {
+      {"ObjectId", MdbType::kLong, kFixed, 0, 4},
+      {"Attribute", MdbType::kByte, kFixed, 0, 1},
+      {"Order", MdbType::kBinary, kVar, 0, 510},
+      {"Name1", MdbType::kText, kVar, 0, 510},
+      {"Name2", MdbType::kText, kVar, 0, 510},
+      {"Expression", MdbType::kMemo, kVar, 0, 0},
+      {"Flag", MdbType::kInteger, kFixed, 0, 2},
+      {"LvExtra", MdbType::kLong, kFixed, 0, 4},
+  };
+  NewIndex by_object{"ObjectIdAttribute", {0, 1, 2}};
+  by_object.primary_key = true;
+  by_object.flags = 0x81;
+  queries.indexes = {by_object};
+
+  NewTable relationships;
+  relationships.name = "MSysRelationships";
+  relationships.system = true;
+  relationships.columns = {
+      {"szRelationship", MdbType::kText, kVar, 0, 510},
+      {"grbit", MdbType::kLong, kFixed, 0, 4},
+      {"ccolumn", MdbType::kLong, kFixed, 0, 4},
+      {"icolumn", MdbType::kLong, kFixed, 0, 4},
+      {"szObject", MdbType::kText, kVar, 0, 510},
+      {"szColumn", MdbType::kText, kVar, 0, 510},
+      {"szReferencedObject", MdbType::kText, kVar, 0, 510},
+      {"szReferencedColumn", MdbType::kText, kVar, 0, 510},
+  };
+  for (const auto& [name, column] :
+       {std::pair<const char*, int>{"szObject", 4}, {"szReferencedObject", 6},
+        {"szRelationship", 0}}) {
+    NewIndex ix{name, {column}};
+    ix.flags = 0x82;
+    relationships.indexes.push_back(ix);
   }
 
-  constexpr std::uint32_t kTablePage = 4, kLeafPage = 5;
-  NewTable table;
-  table.columns = {
-      {"编号", MdbType::kLong, 0x07, 0, 4},
-      {"标题", MdbType::kText, 0x02, 0x01, 400},
-      {"内容", MdbType::kMemo, 0x02, 0x01, 0},
-      {"描述", MdbType::kMemo, 0x02, 0x01, 0},
+  // Where Access keeps its own objects (forms, layouts); Access fills it in.
+  NewTable access_objects;
+  access_objects.name = "MSysAccessObjects";
+  access_objects.columns = {
+      {"Data", static_cast<MdbType>(0x11), 0x03, 0, 3992},
+      {"ID", MdbType::kLong, 0x02, 0, 4},
   };
-  table.used_pages = map_row(next_row++);
-  table.free_pages = map_row(next_row++);
-  NewIndex primary;
+  NewIndex ao{"AOIndex", {1}};
+  ao.primary_key = true;
+  ao.flags = 0x89;
+  access_objects.indexes = {ao};
+  return {aces, queries, relationships, access_objects};
+}
+
+// Access-control rows of an empty database: object (a container's id, or the page of a
+// system table by name), user or group, rights, whether objects made inside inherit them.
+struct AceRow {
+  std::int64_t object;
+  const char* table;  // or null
+  const std::string* sid;
+  std::int64_t rights;
+  bool inheritable;
+};
+
+std::vector<AceRow> EmptyDatabaseAces() {
+  std::vector<AceRow> rows;
+  auto all_rights = [&](std::int64_t container) {
+    for (const std::string* sid : {&kUsersSid, &kAdminsSid, &kAdminSid, &kCreatorSid})
+      rows.push_back({container, nullptr, sid, 1048575, true});
+  };
+  all_rights(INT64_C(-2147483648));  // DataAccessPages
+  rows.push_back({kDatabasesContainer, nullptr, &kAdminSid, 393216, false});
+  all_rights(-2147483647);  // Forms
+  all_rights(-2147483646);  // Modules
+  rows.push_back({kRelationshipsContainer, nullptr, &kCreatorSid, kCreatorRights, true});
+  rows.push_back({kRelationshipsContainer, nullptr, &kAdminSid, 393217, false});
+  rows.push_back({kRelationshipsContainer, nullptr, &kAdminsSid, 1048575, true});
+  rows.push_back({kRelationshipsContainer, nullptr, &kUsersSid, 1048575, true});
+  all_rights(-2147483645);  // Reports
+  all_rights(-2147483644);  // Scripts
+  all_rights(-2147483643);  // SysRel
+  rows.push_back({kTablesContainer, nullptr, &kCreatorSid, kCreatorRights, true});
+  for (const std::string* sid : {&kAdminSid, &kAdminsSid, &kUsersSid})
+    rows.push_back({kTablesContainer, nullptr, sid, 1048319, true});
+  rows.push_back({0x10000000, nullptr, &kAdminSid, 393230, false});  // MSysDb
+  rows.push_back({0x10000000, nullptr, &kUsersSid, 14, false});
+  rows.push_back({0x10000000, nullptr, &kAdminsSid, 393230, false});
+  rows.push_back({-2147483641, nullptr, &kUsersSid, 65536, false});  // SummaryInfo
+  rows.push_back({-2147483640, nullptr, &kUsersSid, 65536, false});  // UserDefined
+  for (const std::string* sid : {&kAdminSid, &kAdminsSid, &kUsersSid})
+    rows.push_back({0, "MSysAccessObjects", sid, 1048575, false});
+  rows.push_back({0, "MSysACEs", &kAdminSid, 393216, false});
+  rows.push_back({0, "MSysACEs", &kAdminsSid, 393300, false});
+  rows.push_back({0, "MSysObjects", &kAdminSid, 393216, false});
+  rows.push_back({0, "MSysObjects", &kAdminsSid, 393300, false});
+  rows.push_back({0, "MSysObjects", &kUsersSid, 20, false});
+  rows.push_back({0, "MSysQueries", &kAdminSid, 393216, false});
+  rows.push_back({0, "MSysQueries", &kAdminsSid, 393236, false});
+  rows.push_back({0, "MSysQueries", &kUsersSid, 20, false});
+  rows.push_back({0, "MSysRelationships", &kAdminSid, 917504, false});
+  rows.push_back({0, "MSysRelationships", &kAdminsSid, 393236, false});
+  rows.push_back({0, "MSysRelationships", &kUsersSid, 20, false});
+  return rows;
+}
+
+MdbValue Binary(const std::string& bytes) {
+  MdbValue v;
+  v.kind = MdbValue::Kind::kBinary;
+  v.text = bytes;
+  return v;
+}
+
+MdbValue Date(double days) {
+  MdbValue v = MdbValue::Double(days);
+  v.kind = MdbValue::Kind::kDateTime;
+  return v;
+}
+
+using NamedValues = std::vector<std::pair<std::string, MdbValue>>;
+
+// A row of a table from values by column name (the columns of a table Access made are
+// stored in another order than ours); the others are null.
+MdbRow Arrange(const jet::TableDef& def, const NamedValues& named) {
+  MdbRow row(def.info.columns.size());
+  for (const auto& [name, value] : named) {
+    const int k = ColumnPosition(def.info, name);
+    if (k >= 0) row[static_cast<std::size_t>(k)] = value;
+  }
+  return row;
+}
+
+// A row of the system catalog.
+NamedValues CatalogRow(std::int64_t id, std::int64_t parent, const std::string& name, int type,
+                       double now, const std::string& owner, std::int64_t flags,
+                       const std::string& properties = "") {
+  NamedValues row = {{"Id", MdbValue::Integer(id)},           {"ParentId", MdbValue::Integer(parent)},
+                     {"Name", MdbValue::Text(name)},          {"Type", MdbValue::Integer(type)},
+                     {"DateCreate", Date(now)},               {"DateUpdate", Date(now)},
+                     {"Owner", Binary(owner)},                {"Flags", MdbValue::Integer(flags)}};
+  if (!properties.empty()) row.push_back({"LvProp", Binary(properties)});
+  return row;
+}
+
+NamedValues AceRowValues(std::int64_t object, const std::string& sid, std::int64_t rights,
+                         bool inheritable) {
+  return {{"ObjectId", MdbValue::Integer(object)},
+          {"SID", Binary(sid)},
+          {"ACM", MdbValue::Integer(rights)},
+          {"FInheritable", MdbValue::Boolean(inheritable)}};
+}
+
+// The column and index definitions of a table to create, or why it cannot be written.
+std::string ToNewTable(const MdbTableSpec& spec, NewTable* t) {
+  t->name = spec.name;
+  if (spec.name.empty() || spec.name.size() > 192) return "a table needs a name of 1 to 64 characters";
+  if (spec.columns.empty() || spec.columns.size() > 255) return "a table needs 1 to 255 columns";
+  int autos = 0;
+  for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+    const MdbNewColumn& c = spec.columns[i];
+    if (c.name.empty()) return "column " + std::to_string(i + 1) + " has no name";
+    for (std::size_t j = 0; j < i; ++j) {
+      std::string a, b, why;
+      if (jet::AppendGeneralTextKey(EncodeUtf16Le(c.name), true, &a, &why) &&
+          jet::AppendGeneralTextKey(EncodeUtf16Le(spec.columns[j].name), true, &b, &why) &&
+          a == b) {
+        return "two columns are named \"" + c.name + "\"";
+      }
+    }
+    NewColumn n{c.name, c.type, 0x03, 0, 0};
+    switch (c.type) {
+      case MdbType::kBoolean:
+      case MdbType::kByte:
+        n.length = 1;
+        break;
+      case MdbType::kInteger:
+        n.length = 2;
+        break;
+      case MdbType::kLong:
+      case MdbType::kSingle:
+        n.length = 4;
+        break;
+      case MdbType::kMoney:
+      case MdbType::kDouble:
+      case MdbType::kDateTime:
+        n.length = 8;
+        break;
+      case MdbType::kGuid:
+        n.length = 16;
+        break;
+      case MdbType::kText:
+      case MdbType::kBinary:
+        if (c.size < 1 || c.size > 255)
+          return "column \"" + c.name + "\" needs a size of 1 to 255";
+        n.flags = 0x02;
+        n.length = c.type == MdbType::kText ? 2 * c.size : c.size;
+        n.extra_flags = c.type == MdbType::kText ? 0x01 : 0x00;
+        break;
+      case MdbType::kMemo:
+      case MdbType::kOle:
+        n.flags = 0x02;
+        n.extra_flags = c.type == MdbType::kMemo ? 0x01 : 0x00;
+        break;
+      default:
+        return "column \"" + c.name + "\" has a type (" + MdbTypeName(c.type) +
+               ") that cannot be created";
+    }
+    if (c.auto_number) {
+      if (c.type != MdbType::kLong) return "the AutoNumber column \"" + c.name + "\" must be a Long";
+      if (++autos > 1) return "a table has at most one AutoNumber column";
+      n.flags |= 0x04;
+    }
+    t->columns.push_back(n);
+  }
+  int primary = 0;
+  for (const MdbNewIndex& ix : spec.indexes) {
+    if (ix.name.empty()) return "an index has no name";
+    if (ix.columns.empty() || ix.columns.size() > 10)
+      return "index \"" + ix.name + "\" needs 1 to 10 columns";
+    NewIndex n{ix.name, {}};
+    for (int c : ix.columns) {
+      if (c < 0 || static_cast<std::size_t>(c) >= spec.columns.size())
+        return "index \"" + ix.name + "\" names a column that does not exist";
+      const MdbType type = spec.columns[static_cast<std::size_t>(c)].type;
+      if (type == MdbType::kMemo || type == MdbType::kOle || type == MdbType::kBoolean)
+        return "index \"" + ix.name + "\" names a column of a type that cannot be indexed";
+      n.columns.push_back(c);
+    }
+    n.descending = ix.descending;
+    n.primary_key = ix.primary_key;
+    if (ix.primary_key && ++primary > 1) return "a table has at most one primary key";
+    n.flags = ix.primary_key ? 0x89 : ix.unique ? 0x81 : 0x80;
+    t->indexes.push_back(n);
+  }
+  return "";
+}
+
+}  // namespace
+
+MdbTableSpec BuiltInTableSpec() {
+  MdbTableSpec spec;
+  spec.name = std::string(kBuiltInTableName);
+  spec.columns = {{"编号", MdbType::kLong, 0, true},
+                  {"标题", MdbType::kText, 200},
+                  {"内容", MdbType::kMemo},
+                  {"描述", MdbType::kMemo}};
+  MdbNewIndex primary;
   primary.name = "PrimaryKey";
   primary.columns = {0};
   primary.primary_key = true;
-  primary.flags = 0x89;  // unique, required (0x80 is always set)
-  primary.used_pages = map_row(next_row++);
-  primary.root = kLeafPage;
-  table.indexes = {primary};
-  for (int number : {2, 3}) {
-    table.long_value_maps.push_back({number, map_row(next_row), map_row(next_row + 1)});
-    next_row += 2;
+  spec.indexes = {primary};
+  return spec;
+}
+
+bool MdbDatabase::Impl::AddTable(const MdbTableSpec& spec, double now, std::string* error) {
+  NewTable table;
+  const std::string refusal = ToNewTable(spec, &table);
+  if (!refusal.empty()) return jet::Fail(error, "table \"" + spec.name + "\" cannot be created: " + refusal);
+  if (!file().writable()) return jet::Fail(error, "the database is open for reading only");
+  // Names in the tables container, compared as Access compares them.
+  std::string wanted, why;
+  if (!jet::AppendGeneralTextKey(EncodeUtf16Le(spec.name), true, &wanted, &why))
+    return jet::Fail(error, "table \"" + spec.name + "\" cannot be created: " + why);
+  std::string owner;
+  bool taken = false;
+  MdbRow values;
+  const int parent_col = ColumnPosition(catalog.info, "ParentId");
+  const int name_col = ColumnPosition(catalog.info, "Name");
+  const int owner_col = ColumnPosition(catalog.info, "Owner");
+  if (parent_col < 0 || name_col < 0 || owner_col < 0)
+    return jet::Fail(error, "the system catalog lacks its columns (damaged file)");
+  error->clear();
+  const bool ok = ForEachStoredRow(
+      catalog,
+      [&](std::uint32_t, int, const std::uint8_t* row, std::size_t size) {
+        if (!DecodeRow(catalog, row, size, &values, error)) return false;
+        const MdbValue& parent = values[static_cast<std::size_t>(parent_col)];
+        const std::string& name = values[static_cast<std::size_t>(name_col)].text;
+        if (name == "MSysDb" && parent.integer == kDatabasesContainer)
+          owner = values[static_cast<std::size_t>(owner_col)].text;
+        if (parent.integer != kTablesContainer) return true;
+        std::string key;
+        if (jet::AppendGeneralTextKey(EncodeUtf16Le(name), true, &key, &why) && key == wanted) {
+          taken = true;
+        }
+        return true;
+      },
+      error);
+  if (!ok || !error->empty()) return false;
+  if (taken) return jet::Fail(error, "a table named \"" + spec.name + "\" exists already");
+  if (owner.empty()) owner = kAdminSid;
+  // What a new table inherits from the tables container.
+  std::vector<std::pair<std::string, std::int64_t>> inherited;  // user or group, rights
+  if (aces_def.page != 0) {
+    const auto at = [&](const char* name) {
+      return static_cast<std::size_t>(ColumnPosition(aces_def.info, name));
+    };
+    const std::size_t object = at("ObjectId"), sid = at("SID"), rights = at("ACM"),
+                      inheritable = at("FInheritable");
+    const bool read = ForEachStoredRow(
+        aces_def,
+        [&](std::uint32_t, int, const std::uint8_t* row, std::size_t size) {
+          if (!DecodeRow(aces_def, row, size, &values, error)) return false;
+          if (values[object].integer == kTablesContainer && values[inheritable].integer != 0 &&
+              values[rights].integer != kCreatorRights) {
+            inherited.push_back({values[sid].text, values[rights].integer});
+          }
+          return true;
+        },
+        error);
+    if (!read || !error->empty()) return false;
   }
+  std::uint32_t page = 0;
+  if (!jet::WriteNewTable(*this, &table, &page, error)) return false;
+  std::vector<MdbRow> aces;
+  for (const auto& [sid, rights] : inherited)
+    aces.push_back(Arrange(aces_def, AceRowValues(page, sid, rights, false)));
+  if (!AppendRows(&catalog,
+                  {Arrange(catalog, CatalogRow(page, kTablesContainer, spec.name, 1, now, owner, 0))},
+                  nullptr, error)) {
+    return false;
+  }
+  if (!aces.empty() && !AppendRows(&aces_def, aces, nullptr, error)) return false;
+  jet::TableDef def;
+  if (!LoadDefinition(page, &def, error)) return false;
+  def.info.name = spec.name;
+  defs.push_back(std::move(def));
+  return true;
+}
 
-  std::vector<std::vector<std::uint8_t>> map_rows;
-  for (std::uint32_t r = 0; r < next_row; ++r) map_rows.push_back(jet::EmptyUsageMap(0, false));
-  map_rows[primary.used_pages & 0xFF][5 + kLeafPage / 8] |= 1u << (kLeafPage % 8);
-  std::vector<std::uint8_t> free_pages = jet::EmptyUsageMap(0, true);
-  for (std::uint32_t p = 0; p <= kLeafPage; ++p)
-    free_pages[5 + p / 8] &= static_cast<std::uint8_t>(~(1u << (p % 8)));
-  std::vector<std::uint8_t> second_map(69, 0);
+bool MdbDatabase::CreateTable(const MdbTableSpec& spec, std::string* error) {
+  const jet::TableDef saved_catalog = impl_->catalog, saved_aces = impl_->aces_def;
+  const std::size_t saved_defs = impl_->defs.size();
+  const std::uint32_t first_new_page = impl_->PageCount();
+  error->clear();
+  if (!impl_->AddTable(spec, jet::NowAsJetDate(), error) ||
+      !impl_->UpdateGlobalMap(first_new_page, error) || !impl_->file().Commit(error)) {
+    impl_->file().Rollback();
+    impl_->ForgetIndexes(saved_catalog.page);
+    impl_->ForgetIndexes(saved_aces.page);
+    impl_->catalog = saved_catalog;
+    impl_->aces_def = saved_aces;
+    impl_->defs.resize(saved_defs);
+    return false;
+  }
+  tables_.push_back(impl_->defs.back().info);
+  return true;
+}
 
+bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* error) {
+  std::string ignored;
+  if (error == nullptr) error = &ignored;  // callers may not want the reason
+  const double now = jet::NowAsJetDate();
   if (PageFile::InUse(path))
     return jet::Fail(error, path.string() + " is in use by another program");
   std::filesystem::path temp = path;
@@ -446,39 +818,76 @@ bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* 
   auto impl = std::make_unique<Impl>();
   if (!impl->file().Create(temp, error)) return false;
   impl->file().AppendPage(jet::BuildHeaderPage(now));
-  impl->file().AppendPage(jet::BuildDataPage(1, {free_pages, second_map}));
-  impl->file().AppendPage(jet::BuildDefinitionPage(catalog));
-  impl->file().AppendPage(jet::BuildDataPage(0, map_rows));
-  impl->file().AppendPage(jet::BuildDefinitionPage(table));
-  impl->file().AppendPage(jet::BuildEmptyLeaf(kTablePage));
+  // The file's map of free pages: every page past the catalog's first is free until used.
+  std::vector<std::uint8_t> free_pages = jet::EmptyUsageMap(0, true);
+  free_pages[5] &= static_cast<std::uint8_t>(~0x03u);
+  impl->file().AppendPage(jet::BuildDataPage(1, {free_pages, std::vector<std::uint8_t>(69, 0)}));
 
-  jet::TableDef catalog_def;
-  bool ok = impl->LoadDefinition(2, &catalog_def, error);
+  // The system tables, the catalog's definition on page 2.
+  NewTable catalog = CatalogTable();
+  std::uint32_t catalog_page = 0;
+  std::vector<std::pair<std::string, std::uint32_t>> system_pages;
+  bool ok = jet::WriteNewTable(*impl, &catalog, &catalog_page, error) &&
+            (catalog_page == 2 || jet::Fail(error, "the catalog must start on page 2"));
+  for (NewTable& t : OtherSystemTables()) {
+    std::uint32_t page = 0;
+    ok = ok && jet::WriteNewTable(*impl, &t, &page, error);
+    system_pages.push_back({t.name, page});
+  }
+  auto page_of = [&](const std::string& name) -> std::int64_t {
+    if (name == "MSysObjects") return catalog_page;
+    for (const auto& [n, p] : system_pages) {
+      if (n == name) return p;
+    }
+    return 0;
+  };
+  ok = ok && impl->LoadDefinition(catalog_page, &impl->catalog, error);
   if (ok) {
-    catalog_def.info.name = "MSysObjects";
-    auto entry = [&](std::int64_t id, std::int64_t parent, const char* name, int type,
-                     std::uint32_t flags) {
-      MdbRow row(catalog_def.info.columns.size());
-      row[0] = MdbValue::Integer(id);
-      row[1] = MdbValue::Integer(parent);
-      row[2] = MdbValue::Text(name);
-      row[3] = MdbValue::Integer(type);
-      row[4] = MdbValue::Double(now);
-      row[5] = MdbValue::Double(now);
-      row[7] = MdbValue::Integer(static_cast<std::int32_t>(flags));
-      return row;
+    impl->catalog.info.name = "MSysObjects";
+    ok = impl->LoadDefinition(static_cast<std::uint32_t>(page_of("MSysACEs")), &impl->aces_def,
+                              error);
+    impl->aces_def.info.name = "MSysACEs";
+  }
+  if (ok) {
+    constexpr std::int64_t kSystem = INT64_C(-2147483648);
+    const std::string db_properties = jet::PropertyBlock(
+        {{"AccessVersion", MdbType::kText, "08.50"}, {"Build", MdbType::kLong, "", 6620}});
+    const std::string summary =
+        jet::PropertyBlock({{"Title", MdbType::kText, std::string(4, ' ')},
+                            {"Author", MdbType::kText, std::string(12, ' ')},
+                            {"Company", MdbType::kText, std::string(21, ' ')}});
+    const std::string user_defined =
+        jet::PropertyBlock({{"ReplicateProject", MdbType::kBoolean, "", 1}});
+    std::vector<NamedValues> rows = {
+        CatalogRow(kTablesContainer, kRootContainer, "Tables", 3, now, kEngineSid, kSystem),
+        CatalogRow(kDatabasesContainer, kRootContainer, "Databases", 3, now, kEngineSid, kSystem),
+        CatalogRow(kRelationshipsContainer, kRootContainer, "Relationships", 3, now, kEngineSid,
+                   kSystem),
+        CatalogRow(0x10000000, kDatabasesContainer, "MSysDb", 2, now, kAdminSid, kSystem,
+                   db_properties),
     };
-    constexpr std::int64_t kRoot = 0x0F000000, kTables = 0x0F000001, kDatabases = 0x0F000002;
-    constexpr std::uint32_t kSystem = 0x80000000u;
-    const std::vector<MdbRow> rows = {
-        entry(kTables, kRoot, "Tables", 3, kSystem),
-        entry(kDatabases, kRoot, "Databases", 3, kSystem),
-        entry(0x0F000003, kRoot, "Relationships", 3, kSystem),
-        entry(0x10000000, kDatabases, "MSysDb", 2, kSystem),
-        entry(2, kTables, "MSysObjects", 1, kSystem),
-        entry(kTablePage, kTables, std::string(kBuiltInTableName).c_str(), 1, 0),
-    };
-    ok = impl->AppendRows(&catalog_def, rows, nullptr, error) && impl->file().Commit(error);
+    for (const char* name : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships"})
+      rows.push_back(CatalogRow(page_of(name), kTablesContainer, name, 1, now, kEngineSid, kSystem));
+    std::int64_t id = INT64_C(-2147483648);
+    for (const char* name : {"DataAccessPages", "Forms", "Modules", "Reports", "Scripts", "SysRel"})
+      rows.push_back(CatalogRow(id++, kRootContainer, name, 3, now, kAdminSid, 0));
+    rows.push_back(CatalogRow(-2147483641, kDatabasesContainer, "SummaryInfo", -32757, now,
+                              kAdminSid, 0, summary));
+    rows.push_back(CatalogRow(-2147483640, kDatabasesContainer, "UserDefined", -32757, now,
+                              kAdminSid, 0, user_defined));
+    rows.push_back(CatalogRow(page_of("MSysAccessObjects"), kTablesContainer, "MSysAccessObjects",
+                              1, now, kAdminSid, 2));
+    std::vector<MdbRow> catalog_rows, aces;
+    for (const NamedValues& row : rows) catalog_rows.push_back(Arrange(impl->catalog, row));
+    for (const AceRow& a : EmptyDatabaseAces()) {
+      aces.push_back(Arrange(impl->aces_def,
+                             AceRowValues(a.table != nullptr ? page_of(a.table) : a.object,
+                                          *a.sid, a.rights, a.inheritable)));
+    }
+    ok = impl->AppendRows(&impl->catalog, catalog_rows, nullptr, error) &&
+         impl->AppendRows(&impl->aces_def, aces, nullptr, error) &&
+         impl->AddTable(BuiltInTableSpec(), now, error) && impl->UpdateGlobalMap(2, error) &&
+         impl->file().Commit(error);
   }
   impl->file().Close();
   std::error_code ec;

@@ -19,10 +19,12 @@
 // one page or in page chains, rows moved to overflow pages, deleted rows and columns).
 // Written: Boolean, Byte, Integer, Long (and its AutoNumber), Currency, Single, Double,
 // Date/Time, Text, Memo, OLE, Binary, Replication ID and Numeric values; indexes whose keys
-// are Integer, Long, Currency, Single, Double or Date/Time columns, ascending or descending.
-// Refused for appending: tables with an index over a text, memo, yes/no, byte, binary,
-// numeric or GUID column (Access orders text keys by a collation of its own), tables in an
-// enforced relationship, Replication ID AutoNumbers, and Jet 3 / Access 2007+ files.
+// are Integer, Long, Currency, Single, Double or Date/Time columns, or Text and Memo columns in
+// the General sort order (mdb_sort_order.h), ascending or descending.
+// Refused for appending: tables with an index over a yes/no, byte, binary, numeric or GUID
+// column or over a text in another sort order (named in the message), texts in a key with
+// characters outside the Basic Multilingual Plane, tables in an enforced relationship,
+// Replication ID AutoNumbers, and Jet 3 / Access 2007+ files.
 
 #include <cstdint>
 #include <filesystem>
@@ -67,6 +69,7 @@ struct MdbColumn {
   std::uint8_t extra_flags = 0;
   int precision = 0;  // numeric columns
   int scale = 0;
+  std::uint16_t sort_order = 0;  // text and memo columns: the locale their index keys follow
 
   bool IsFixedLength() const { return (flags & 0x01) != 0; }
   bool IsAutoNumber() const { return (flags & 0x04) != 0; }
@@ -133,6 +136,32 @@ struct MdbTable {
 
 inline constexpr std::string_view kBuiltInTableName = "Brenvo";
 
+// A table to create: its columns in order and its indexes.
+struct MdbNewColumn {
+  std::string name;
+  MdbType type = MdbType::kText;
+  int size = 0;              // texts: characters (1 to 255); binaries: bytes (1 to 255)
+  bool auto_number = false;  // a Long numbered by the engine
+};
+
+struct MdbNewIndex {
+  std::string name;
+  std::vector<int> columns;  // positions in the column list, at most 10
+  bool primary_key = false;  // unique, and every row needs a key
+  bool unique = false;
+  bool descending = false;
+};
+
+struct MdbTableSpec {
+  std::string name;
+  std::vector<MdbNewColumn> columns;
+  std::vector<MdbNewIndex> indexes;
+};
+
+// The built-in table: "编号" AutoNumber Long primary key, "标题" text of 200, "内容" memo,
+// "描述" memo.
+MdbTableSpec BuiltInTableSpec();
+
 class MdbDatabase {
  public:
   ~MdbDatabase();
@@ -144,9 +173,17 @@ class MdbDatabase {
   static std::unique_ptr<MdbDatabase> Open(const std::filesystem::path& path, bool writable,
                                            std::string* error);
 
-  // Writes a new database holding only the built-in table "Brenvo" ("编号" AutoNumber long
-  // primary key, "标题" text of 200, "内容" memo, "描述" memo), replacing any file there.
+  // Writes a new database holding the system catalog of an empty Access 2000 database and
+  // the built-in table "Brenvo" (BuiltInTableSpec), replacing any file there. `error` may be
+  // null.
   static bool CreateBuiltIn(const std::filesystem::path& path, std::string* error);
+
+  // Creates a user table the way Access adds one: its definition, its row in the system
+  // catalog (and the catalog's indexes), its access-control rows inherited from the tables
+  // container. One transaction: refused with nothing written when the database is open for
+  // reading, a table or query of that name exists (letter case aside, as Access compares
+  // names), or the columns and indexes are not ones that can be written.
+  bool CreateTable(const MdbTableSpec& spec, std::string* error);
 
   // User tables in catalog order.
   const std::vector<MdbTable>& tables() const { return tables_; }

@@ -12,6 +12,8 @@
 
 #include "mdb/mdb_internal.h"
 #include "mdb/mdb_layout.h"
+#include "mdb/mdb_sort_order.h"
+#include "mdb/mdb_text.h"
 
 namespace brenvo::jet {
 namespace {
@@ -73,13 +75,10 @@ std::string IndexEntry::Bytes() const {
 }
 
 bool IndexEntry::operator<(const IndexEntry& o) const {
-  if (key.size() == o.key.size()) {
-    // Same as comparing the whole entries: the pointer is big-endian.
-    const int c = key.compare(o.key);
-    if (c != 0) return c < 0;
-    return page != o.page ? page < o.page : row < o.row;
-  }
-  return Bytes() < o.Bytes();
+  // Keys byte by byte (a key that is the start of another comes first), then the row.
+  const int c = key.compare(o.key);
+  if (c != 0) return c < 0;
+  return page != o.page ? page < o.page : row < o.row;
 }
 
 std::string Engine::IndexRefusal(const TableDef& def, const RealIndex& index) const {
@@ -100,8 +99,12 @@ std::string Engine::IndexRefusal(const TableDef& def, const RealIndex& index) co
         break;
       case MdbType::kText:
       case MdbType::kMemo:
-        return "its keys include the text column \"" + col->name +
-               "\", which Access orders by a collation that is not supported";
+        if (col->sort_order != kGeneralSortOrder) {
+          return "its keys include the text column \"" + col->name + "\", which Access orders in the " +
+                 SortOrderName(col->sort_order) +
+                 " sort order; only the General sort order is supported";
+        }
+        break;
       default:
         return "its keys include column \"" + col->name + "\" of type " + MdbTypeName(col->type) +
                ", whose key form is not supported";
@@ -110,9 +113,21 @@ std::string Engine::IndexRefusal(const TableDef& def, const RealIndex& index) co
   return "";
 }
 
-std::string Engine::IndexKey(const TableDef& def, const RealIndex& index,
-                             const RowView& row) const {
-  std::string key;
+bool Engine::IndexListsRow(const TableDef& def, const RealIndex& index, const RowView& row) {
+  if ((index.flags & 0x02) == 0) return true;
+  for (const auto& [number, ascending] : index.columns) {
+    for (std::size_t k = 0; k < def.info.columns.size(); ++k) {
+      if (def.info.columns[k].number == number && row[k] != nullptr && !row[k]->IsNull()) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool Engine::IndexKey(const TableDef& def, const RealIndex& index, const RowView& row,
+                      std::string* key, std::string* error) const {
+  key->clear();
   for (const auto& [number, ascending] : index.columns) {
     std::size_t k = 0;
     while (k < def.info.columns.size() && def.info.columns[k].number != number) ++k;
@@ -120,7 +135,20 @@ std::string Engine::IndexKey(const TableDef& def, const RealIndex& index,
     static const MdbValue kNull;
     const MdbValue& v = row[k] != nullptr ? *row[k] : kNull;
     if (v.IsNull()) {
-      key.push_back(static_cast<char>(ascending ? 0x00 : 0xFF));
+      key->push_back(static_cast<char>(ascending ? 0x00 : 0xFF));
+      continue;
+    }
+    key->push_back(static_cast<char>(ascending ? 0x7F : 0x80));
+    if (col.type == MdbType::kText || col.type == MdbType::kMemo) {
+      // The text as stored: a text column keeps what fits.
+      const std::size_t stored =
+          col.type == MdbType::kText ? static_cast<std::size_t>(col.TextCapacity()) : 0;
+      const std::size_t units = stored == 0 ? kMaxTextKeyUnits : std::min(stored, kMaxTextKeyUnits);
+      const std::string text = EncodeUtf16Le(ValueText(v), units);
+      std::string why;
+      if (!AppendGeneralTextKey(text, ascending, key, &why)) {
+        return Fail(error, "column \"" + col.name + "\" of table \"" + def.info.name + "\": " + why);
+      }
       continue;
     }
     std::string bytes;
@@ -153,10 +181,9 @@ std::string Engine::IndexKey(const TableDef& def, const RealIndex& index,
     if (!ascending) {
       for (char& c : bytes) c = static_cast<char>(~c);
     }
-    key.push_back(static_cast<char>(ascending ? 0x7F : 0x80));
-    key += bytes;
+    *key += bytes;
   }
-  return key;
+  return true;
 }
 
 bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string* error) const {
@@ -200,9 +227,10 @@ bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string
         }
         view = ViewOf(values);
         for (std::size_t i = 0; i < keyed.size(); ++i) {
-          if (!keyed[i]) continue;
-          summary->index_entries[i].push_back(
-              {IndexKey(def, def.real_indexes[i], view), page, static_cast<std::uint8_t>(row)});
+          if (!keyed[i] || !IndexListsRow(def, def.real_indexes[i], view)) continue;
+          IndexEntry entry{{}, page, static_cast<std::uint8_t>(row)};
+          if (!IndexKey(def, def.real_indexes[i], view, &entry.key, error)) return false;
+          summary->index_entries[i].push_back(std::move(entry));
         }
         return true;
       },

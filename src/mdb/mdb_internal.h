@@ -37,7 +37,7 @@ struct RealIndex {
   std::vector<std::pair<int, bool>> columns;  // column number, ascending
   std::uint32_t used_pages = 0;               // pointer to the index's usage map row
   std::uint32_t root = 0;                     // first page of the tree
-  std::uint8_t flags = 0;
+  std::uint8_t flags = 0;  // 0x01 unique, 0x02 ignores nulls, 0x08 required
   std::size_t definition_offset = 0;  // where its 52 bytes start in the definition
 };
 
@@ -74,6 +74,7 @@ struct TableDef {
   // Pages with room, used while appending.
   std::uint32_t current_data_page = 0;
   std::map<int, std::uint32_t> current_lval_page;  // by column number
+  bool recounted = false;  // the row count was put right (see Engine::TableCheck)
 };
 
 // The name of a real index (of the logical index that uses it), or "#n" when none names it.
@@ -111,7 +112,8 @@ class Engine {
                  std::string* error, const std::vector<bool>* wanted = nullptr) const;
   bool ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pages,
                     std::string* error) const;
-  // Visits every live row (page, row number on it, bytes) in storage order.
+  // Visits every live row (page, row number on it, bytes) in storage order. A row that moved
+  // to another page keeps the address it was written at, the one its index entries name.
   bool ForEachStoredRow(
       const TableDef& def,
       const std::function<bool(std::uint32_t, int, const std::uint8_t*, std::size_t)>& visit,
@@ -132,8 +134,13 @@ class Engine {
                         std::string* error) const;
   // Why an index cannot be kept up to date by us, or empty when it can.
   std::string IndexRefusal(const TableDef& def, const RealIndex& index) const;
-  // The key of a row in an index.
-  std::string IndexKey(const TableDef& def, const RealIndex& index, const RowView& row) const;
+  // Whether an index holds an entry for the row: one that ignores nulls leaves out the rows
+  // whose key columns are all null.
+  static bool IndexListsRow(const TableDef& def, const RealIndex& index, const RowView& row);
+  // The key of a row in an index; false, with the reason, when a text in it has no place in
+  // the sort order.
+  bool IndexKey(const TableDef& def, const RealIndex& index, const RowView& row, std::string* key,
+                std::string* error) const;
   // What a table's rows call for, from one pass over them that decodes only key and
   // AutoNumber values: for each real index whose keys we can form, one entry per row in
   // order (none for the others); the number of rows; the highest AutoNumber in use.
@@ -172,9 +179,13 @@ class Engine {
   // definition records and every index holds one entry per row, with the row's key, in
   // order. Checked once per table while the file is open (our appends keep it so, a failed
   // one is rolled back); the index entries read are kept for the appends.
+  // A system table whose definition miscounts its rows (Access leaves some so) is taken
+  // as it is: its rows are counted afresh and the count put right by the next append.
   struct TableCheck {
     std::string refusal;  // empty when the table holds together
     std::uint32_t highest_auto_number = 0;
+    bool recount = false;  // a system table whose rows number `rows`
+    std::uint64_t rows = 0;
   };
   const TableCheck& CheckForAppend(const TableDef& def) const;
   bool AppendRows(TableDef* def, const std::vector<MdbRow>& rows,

@@ -78,6 +78,7 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
     col.var_index = U16(c + 7);
     col.precision = c[11];
     col.scale = c[12];
+    if (col.type == MdbType::kText || col.type == MdbType::kMemo) col.sort_order = U16(c + 11);
     col.flags = c[15];
     col.extra_flags = c[16];
     col.fixed_offset = U16(c + 21);
@@ -490,7 +491,8 @@ bool Engine::ForEachStoredRow(
           return Fail(error,
                       "a moved row of table \"" + def.info.name + "\" is missing (damaged file)");
         }
-        if (!visit(pointer >> 8, pointer & 0xFF, &target[ts], te - ts)) return true;
+        // Indexes name the row where it was written, so the row keeps that address.
+        if (!visit(p, r, &target[ts], te - ts)) return true;
         continue;
       }
       if (!visit(p, r, &page[start], end - start)) return true;

@@ -115,7 +115,12 @@ const Engine::TableCheck& Engine::CheckForAppend(const TableDef& def) const {
     if (!SummarizeRows(def, &summary, &error)) return error;
     check.highest_auto_number = summary.highest_auto_number;
     const std::string count = RowCountDisagreement(def, summary.rows);
-    if (!count.empty()) return "the table " + count;
+    if (!count.empty() && def.table_type == 0x53) {
+      check.recount = true;
+      check.rows = summary.rows;
+    } else if (!count.empty()) {
+      return "the table " + count;
+    }
     for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
       const std::string difference = IndexDifference(indexes[i].entries, summary.index_entries[i]);
       if (!difference.empty()) {
@@ -656,7 +661,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
     // Index keys come from the values as stored (a text given for a number column is
     // converted first).
     for (std::size_t k : key_columns) {
-      if (values[k] == nullptr || values[k]->IsNull() || values[k]->kind != MdbValue::Kind::kText)
+      if (values[k] == nullptr || values[k]->IsNull() ||
+          values[k]->kind != MdbValue::Kind::kText || !IsFixedSizeType(def->info.columns[k].type))
         continue;
       std::uint8_t stored[32] = {};
       if (!EncodeFixedValue(def->info.columns[k], *values[k], stored, error) ||
@@ -672,8 +678,9 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       return false;
     }
     for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
+      if (!IndexListsRow(*def, def->real_indexes[i], values)) continue;
       IndexEntry e;
-      e.key = IndexKey(*def, def->real_indexes[i], values);
+      if (!IndexKey(*def, def->real_indexes[i], values, &e.key, error)) return false;
       e.page = pointer >> 8;
       e.row = static_cast<std::uint8_t>(pointer & 0xFF);
       new_entries.push_back({i, e});
@@ -740,6 +747,10 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
   constexpr std::uint32_t kMaxPages = (2u << 30) / kMdbPageSize;
   if (PageCount() > kMaxPages) {
     return Fail(error, "the rows would take the database past 2 GB, the most Access can open");
+  }
+  if (CheckForAppend(*def).recount && !def->recounted) {
+    def->row_count = static_cast<std::uint32_t>(CheckForAppend(*def).rows);
+    def->recounted = true;
   }
   def->row_count += static_cast<std::uint32_t>(rows.size());
   def->next_auto_number = last_auto;

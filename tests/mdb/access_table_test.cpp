@@ -139,10 +139,21 @@ TEST(AccessTableFixtureTest, TextsForNumberColumnsAreCheckedAndIndexed) {
   int checked = 0;
   EXPECT_TRUE(db->VerifyIndexes(*db->FindTable("test"), &checked, &error)) << error;
   EXPECT_EQ(checked, 1);
-  // A table whose text index we cannot keep is refused on opening.
+  // A table indexed on a text column (General sort order) takes records too.
   std::filesystem::copy_file(FixtureDir() / "bigIndexTestV2000.mdb", dir.path() / "big.mdb");
-  EXPECT_EQ(AccessTable::Open(dir.path() / "big.mdb", "Table1", &error), nullptr);
-  EXPECT_NE(error.find("collation"), std::string::npos) << error;
+  {
+    auto table = AccessTable::Open(dir.path() / "big.mdb", "Table1", &error);  // col1 indexed
+    ASSERT_NE(table, nullptr) << error;
+    for (const char* text : {"标题乙", "", "Title A", "标题甲"}) {
+      ASSERT_TRUE(table->AddRecord(&error)) << error;
+      EXPECT_TRUE(table->SetField(0, text));
+    }
+    ASSERT_TRUE(table->Close(&error)) << error;
+  }
+  db = MdbDatabase::Open(dir.path() / "big.mdb", false, &error);
+  ASSERT_NE(db, nullptr) << error;
+  EXPECT_TRUE(db->VerifyIndexes(*db->FindTable("Table1"), &checked, &error)) << error;
+  EXPECT_EQ(checked, 1);
 }
 
 // How a text given for a column of each type is stored, as read back.

@@ -39,6 +39,14 @@ std::string GoodDatabase(const std::filesystem::path& where) {
   return FileBytes(where);
 }
 
+// Where the definition of the built-in table starts in a database's bytes.
+std::size_t BuiltInDefinition(const std::filesystem::path& file) {
+  std::string error;
+  auto db = MdbDatabase::Open(file, false, &error);
+  EXPECT_NE(db, nullptr) << error;
+  return db == nullptr ? 0 : db->FindTable("Brenvo")->definition_page * kPage;
+}
+
 struct DamageCase {
   const char* label;
   std::function<void(std::string&)> damage;
@@ -50,6 +58,8 @@ TEST(DamagedFileTest, RefusedWithAClearMessageAndLeftUntouched) {
   TempDir dir;
   const std::string good = GoodDatabase(dir.path() / "good.mdb");
   ASSERT_GT(good.size(), 8 * kPage);
+  const std::size_t def = BuiltInDefinition(dir.path() / "good.mdb");
+  ASSERT_NE(def, 0u);
   auto put32 = [](std::string& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
   };
@@ -63,26 +73,28 @@ TEST(DamagedFileTest, RefusedWithAClearMessageAndLeftUntouched) {
       {"truncated", [](std::string& b) { b.resize(b.size() - 100); }, "truncated", false},
       {"cut at a page", [](std::string& b) { b.resize(5 * kPage); }, "past the end", false},
       {"catalog page", [](std::string& b) { b[2 * kPage] = 0x01; }, "system catalog", false},
-      {"table definition", [](std::string& b) { b[4 * kPage] = 0x04; }, "Brenvo", false},
+      {"table definition", [&](std::string& b) { b[def] = 0x04; }, "Brenvo", false},
       {"column count",
        [&](std::string& b) {
-         b[4 * kPage + 45] = 0;
-         b[4 * kPage + 46] = 0;
+         b[def + 45] = 0;
+         b[def + 46] = 0;
        },
        "Brenvo", false},
       {"usage map past the end",
        [&](std::string& b) {
-         // Row 16 of the map page is the table's map of its pages; move its window away.
-         const std::size_t row = static_cast<unsigned char>(b[3 * kPage + 14 + 32]) |
-                                 static_cast<unsigned char>(b[3 * kPage + 15 + 32]) << 8;
-         put32(b, 3 * kPage + row + 1, 0x00F00000);
+         // The table's map of its pages (a row the definition points to); move its window away.
+         const auto u8 = [&](std::size_t at) { return static_cast<unsigned char>(b[at]); };
+         const std::size_t map_page = u8(def + 56) | u8(def + 57) << 8 | u8(def + 58) << 16;
+         const std::size_t slot = map_page * kPage + 14 + 2 * u8(def + 55);
+         const std::size_t row = (u8(slot) | u8(slot + 1) << 8) & 0x1FFF;
+         put32(b, map_page * kPage + row + 1, 0x00F00000);
        },
        "past the end of the file", true},
       {"index root on a data page",
        [&](std::string& b) {
          // The real index starts after the counts (12), columns (4 x 25) and names.
          const std::size_t names = 4 * 2 + 2 * (2 + 2 + 2 + 2);
-         put32(b, 4 * kPage + 63 + 12 + 100 + names + 38, 6);
+         put32(b, def + 63 + 12 + 100 + names + 38, 2);
        },
        "index", true},
   };
@@ -112,15 +124,19 @@ TEST(DamagedFileTest, RefusedWithAClearMessageAndLeftUntouched) {
 
 // Where the structures of the table of GoodDatabase lie in its bytes.
 struct GoodLayout {
-  std::size_t definition = 4 * kPage;
+  std::size_t definition = 0;
   std::size_t data = 0;  // its first data page
   std::size_t leaf = 0;  // the leaf of its primary key
 };
 
-GoodLayout FindLayout(const std::string& b) {
+GoodLayout FindLayout(const std::string& b, std::size_t definition) {
   GoodLayout layout;
-  for (std::size_t at = 5 * kPage; at + kPage <= b.size(); at += kPage) {
-    const bool owned = b[at + 4] == 4 && b[at + 5] == 0 && b[at + 6] == 0 && b[at + 7] == 0;
+  layout.definition = definition;
+  const std::size_t page = definition / kPage;
+  for (std::size_t at = definition + kPage; at + kPage <= b.size(); at += kPage) {
+    const bool owned = static_cast<unsigned char>(b[at + 4]) == (page & 0xFF) &&
+                       static_cast<unsigned char>(b[at + 5]) == (page >> 8) && b[at + 6] == 0 &&
+                       b[at + 7] == 0;
     if (b[at] == 0x01 && owned && layout.data == 0) layout.data = at;
     if (b[at] == 0x04 && owned && layout.leaf == 0) layout.leaf = at;
   }
@@ -134,7 +150,7 @@ GoodLayout FindLayout(const std::string& b) {
 TEST(DamagedFileTest, TableThatDisagreesWithItselfIsRefusedAndReadsSaySo) {
   TempDir dir;
   const std::string good = GoodDatabase(dir.path() / "good.mdb");
-  const GoodLayout at = FindLayout(good);
+  const GoodLayout at = FindLayout(good, BuiltInDefinition(dir.path() / "good.mdb"));
   ASSERT_NE(at.data, 0u);
   ASSERT_NE(at.leaf, 0u);
   struct Case {

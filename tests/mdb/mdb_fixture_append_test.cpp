@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mdb/mdb_database.h"
+#include "mdb/mdb_text.h"
 #include "mdb_test_util.h"
 
 namespace brenvo {
@@ -137,7 +138,12 @@ TEST_P(FixtureAppendTest, AppendsKeepOldRowsAndIndexesOrRefuseUntouched) {
         const MdbColumn& col = table.columns[c];
         if (col.type == MdbType::kText || col.type == MdbType::kMemo ||
             col.type == MdbType::kLong) {
-          EXPECT_EQ(now[old.size() + r][c].ToText(), rows[r][c].ToText()) << col.name;
+          // A text column keeps what fits.
+          const std::string given = col.type == MdbType::kText
+                                        ? DecodeJetText(EncodeUtf16Le(rows[r][c].ToText(),
+                                                                      col.TextCapacity()))
+                                        : rows[r][c].ToText();
+          EXPECT_EQ(now[old.size() + r][c].ToText(), given) << col.name;
         }
       }
     }

@@ -130,7 +130,7 @@ TEST(FreePageMapTest, AccessFilesWithEitherKindOfMap) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
           if (table.columns[c].type == MdbType::kText)
-            rows[i][c] = MdbValue::Text(std::string(40, 'x'));
+            rows[i][c] = MdbValue::Text(std::string(36, 'x') + std::to_string(1000 + i));
           if (table.columns[c].type == MdbType::kLong)
             rows[i][c] = MdbValue::Integer(100000 + static_cast<int>(i));
         }
