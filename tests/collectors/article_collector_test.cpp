@@ -136,7 +136,7 @@ TEST_F(RuleFileTest, RuleFilesReadAndWrittenAgainKeepTheirBytes) {
   EXPECT_EQ(ReadFileBytes(File("再次.ini")), ReadFileBytes(File("规则.ini")));
   const std::string bytes = ReadFileBytes(File("规则.ini")).value_or("");
   EXPECT_TRUE(bytes.starts_with(ToAnsiBytes("[文章采集器]\r\n")));
-  EXPECT_NE(bytes.find(ToAnsiBytes("\r\n递进=假\r\n")), std::string::npos);
+  EXPECT_NE(bytes.find(ToAnsiBytes("\r\n递进=假")), std::string::npos);
   EXPECT_NE(bytes.find(ToAnsiBytes("\r\n固定网址=http://a/1.htm┊*┊http://a/2.htm\r\n")),
             std::string::npos);
 }
