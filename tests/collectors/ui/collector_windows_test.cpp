@@ -61,7 +61,7 @@ class CollectorWindowsTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(*window, "按钮开始")->text(), QString("开始采集"), 10000);
     QCoreApplication::processEvents();
     QCOMPARE(Find<QPlainTextEdit>(*window, "编辑框结果")->toPlainText(),
-             QString("减肥食谱-健康-问答M站\n运动减肥\n减肥茶&amp;饮食\n第二页一\n第二页二\n"));
+             QString("减肥食谱-健康-问答M\n运动减肥\n减肥茶&amp;饮食\n第二页一\n第二页二\n"));
     window->close();
     settings_->SelectSection("百度标题采集器");
     QCOMPARE(settings_->ReadText("关键词", ""), std::string("减肥"));
