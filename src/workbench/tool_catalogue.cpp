@@ -12,6 +12,8 @@
 #include "article_tools/ui/regex_debug_window.h"
 #include "article_tools/ui/script_window.h"
 #include "article_tools/ui/string_inserter_window.h"
+#include "collectors/ui/article_windows.h"
+#include "collectors/ui/search_windows.h"
 #include "core/file_io.h"
 #include "encoding_converter/ui/builtin_converter_window.h"
 #include "text_tools/ui/text_tool_windows.h"
@@ -42,12 +44,12 @@ const std::array kCatalogue = {
     ToolEntry{kTextTools, "随机时间生成器", {}, &MakeToolWindow<RandomTimeWindow>},
     ToolEntry{kTextTools, "包含词语筛选器", {}, &MakeToolWindow<FilterWindow>},
     ToolEntry{kTextTools, "文本内容截取器", {}, &MakeToolWindow<ExtractorWindow>},
-    ToolEntry{kWebTools, "长尾词语采集器", {}, nullptr},
-    ToolEntry{kWebTools, "定向文章采集器", {}, nullptr},
-    ToolEntry{kWebTools, "网页代码查看器", {}, nullptr},
-    ToolEntry{kWebTools, "百度百科获取器", {}, nullptr},
-    ToolEntry{kWebTools, "百度标题采集器", {}, nullptr},
-    ToolEntry{kWebTools, "百度描述采集器", {}, nullptr},
+    ToolEntry{kWebTools, "长尾词语采集器", {}, &MakeToolWindow<LongTailWindow>},
+    ToolEntry{kWebTools, "定向文章采集器", {}, &MakeToolWindow<ArticleCollectorWindow>},
+    ToolEntry{kWebTools, "网页代码查看器", {}, &MakeToolWindow<PageSourceWindow>},
+    ToolEntry{kWebTools, "百度百科获取器", {}, &MakeToolWindow<EncyclopediaWindow>},
+    ToolEntry{kWebTools, "百度标题采集器", {}, &MakeToolWindow<TitleCollectorWindow>},
+    ToolEntry{kWebTools, "百度描述采集器", {}, &MakeToolWindow<DescriptionCollectorWindow>},
     ToolEntry{kWebTools, "缩短网址生成器", {}, &MakeToolWindow<ShortUrlWindow>},
     ToolEntry{kWebTools, "POST调试发送器", {}, &MakeToolWindow<PostSenderWindow>},
     ToolEntry{kWebTools, "网页标题读取器", {}, &MakeToolWindow<TitleReaderWindow>},

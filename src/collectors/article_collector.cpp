@@ -1,0 +1,486 @@
+#include "collectors/article_collector.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/file_io.h"
+#include "core/number_text.h"
+#include "core/random.h"
+#include "core/utf8.h"
+#include "encoding/text_encoding.h"
+#include "generation/output_targets.h"
+#include "library/declaration.h"
+#include "library/library_store.h"
+#include "mdb/access_table.h"
+#include "mdb/mdb_database.h"
+#include "regex/escape.h"
+#include "regex/regex_object.h"
+#include "web/http_transfer.h"
+#include "web/pause.h"
+#include "web/url_text.h"
+#include "web/web_session.h"
+
+namespace brenvo {
+namespace {
+
+constexpr std::string_view kListFailed = "【列表页】提取列表的开始和结束段失败，请检查拼接代码！";
+constexpr std::string_view kLinksEnded = "【列表页】提取文章URL开始和结束段失败，请检查拼接代码！";
+constexpr std::string_view kUntitled = "无标题";
+
+std::string Trim(std::string_view text, std::string_view blanks = " \t\r\n") {
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(blanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string ReplaceAllText(std::string text, std::string_view what, std::string_view with) {
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+  return text;
+}
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// A local list or article page: an absolute path or a file: address.
+bool IsLocalAddress(std::string_view address) {
+  return address.starts_with("/") || AsciiLower(std::string(address.substr(0, 7))) == "file://";
+}
+
+std::string LocalPath(std::string_view address) {
+  if (!address.starts_with("/")) {
+    address.remove_prefix(7);
+    return UrlDecode(address, true);
+  }
+  return std::string(address);
+}
+
+// Percent-encodes what curl refuses in an address: spaces, control bytes, bytes beyond ASCII.
+std::string EncodeUnsafe(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// --- Where articles go ---
+
+class ArticleSink {
+ public:
+  virtual ~ArticleSink() = default;
+  virtual bool Open(std::string* error) = 0;
+  // False with the reason in `error`; `note` receives what the log should say besides.
+  virtual bool Store(const std::string& title, const std::string& body, std::string* note,
+                     std::string* error) = 0;
+  virtual bool Close(std::string* error) = 0;
+};
+
+class FileSink : public ArticleSink {
+ public:
+  explicit FileSink(ArticleOutputPlace place) : place_(std::move(place)) {}
+
+  bool Open(std::string* error) override {
+    std::error_code ec;
+    std::filesystem::create_directories(place_.directory, ec);
+    if (!std::filesystem::is_directory(place_.directory)) {
+      *error = "无法创建保存目录 " + PathToUtf8(place_.directory);
+      return false;
+    }
+    return true;
+  }
+
+  // Articles of the same title in one run keep each other: the later one gets a number after
+  // its title (title1, title2, ...). A file left by an earlier run is replaced.
+  bool Store(const std::string& title, const std::string& body, std::string* note,
+             std::string* error) override {
+    const std::string stem = title.empty() ? std::string(kUntitled) : title;
+    const std::string extension = place_.extension.substr(1);
+    for (std::int64_t n = 0;; ++n) {
+      const auto name = ArticleFileName(stem, n == 0 ? std::string() : std::to_string(n), extension);
+      if (!name) {
+        *error = PathToUtf8(place_.directory / PathFromUtf8(stem)) + "：文件名太长";
+        return false;
+      }
+      if (!used_.insert(*name).second) continue;
+      const std::filesystem::path file = place_.directory / PathFromUtf8(*name);
+      int why = 0;
+      if (WriteWholeFile(file, ToAnsiBytes(body), false, &why) != FileWriteResult::kWritten) {
+        used_.erase(*name);
+        *error = PathToUtf8(file) + "：" + WriteErrorText(why);
+        return false;
+      }
+      if (n > 0) *note = "标题重复，另存为 " + *name;
+      return true;
+    }
+  }
+
+  bool Close(std::string*) override { return true; }
+
+ private:
+  ArticleOutputPlace place_;
+  std::unordered_set<std::string> used_;  // names written in this run
+};
+
+class AccessSink : public ArticleSink {
+ public:
+  AccessSink(ArticleOutputPlace place, bool new_database)
+      : place_(std::move(place)), new_database_(new_database) {}
+
+  bool Open(std::string* error) override {
+    std::error_code ec;
+    std::filesystem::create_directories(place_.path.parent_path(), ec);
+    std::string why;
+    if (new_database_ || !std::filesystem::exists(place_.path)) {
+      if (!MdbDatabase::CreateBuiltIn(place_.path, &why)) {
+        *error = "连接 Access 数据库失败！" + why;
+        return false;
+      }
+    }
+    table_ = AccessTable::Open(place_.path, kBuiltInTableName, &why);
+    if (!table_) {
+      *error = "连接 Access 数据库失败！" + why;
+      return false;
+    }
+    return true;
+  }
+
+  bool Store(const std::string& title, const std::string& body, std::string*,
+             std::string* error) override {
+    std::string why;
+    if (!table_->AddRecord(&why) || !table_->SetField(1, title) || !table_->SetField(2, body)) {
+      *error = PathToUtf8(place_.path) + "：" + (why.empty() ? "无法添加记录" : why);
+      return false;
+    }
+    return true;
+  }
+
+  bool Close(std::string* error) override {
+    if (!table_) return true;
+    std::string why;
+    const bool ok = table_->Close(&why);
+    table_.reset();
+    if (!ok) *error = PathToUtf8(place_.path) + "：" + why;
+    return ok;
+  }
+
+ private:
+  ArticleOutputPlace place_;
+  bool new_database_;
+  std::unique_ptr<AccessTable> table_;
+};
+
+// A library of the run's own: the main window keeps its libraries and its current one.
+class LibrarySink : public ArticleSink {
+ public:
+  explicit LibrarySink(ArticleOutputPlace place) : place_(std::move(place)) {}
+
+  bool Open(std::string* error) override {
+    name_ = PathToUtf8(place_.path.stem());
+    if (!IsValidLibraryName(name_) || !store_.SetDirectory(place_.directory)) {
+      *error = "无法打开库 " + PathToUtf8(place_.path);
+      return false;
+    }
+    if (!store_.LibraryExists(name_) && !store_.CreateLibrary(name_, kTemplateDeclaration)) {
+      *error = "无法创建库 " + PathToUtf8(place_.path) + "：" + store_.LastError();
+      return false;
+    }
+    if (!store_.OpenLibrary(name_) || store_.Fields().size() < 2) {
+      *error = "无法打开库 " + PathToUtf8(place_.path) + "：" + store_.LastError();
+      return false;
+    }
+    return true;
+  }
+
+  bool Store(const std::string& title, const std::string& body, std::string*,
+             std::string* error) override {
+    if (!store_.AddBlankRecord() || !store_.WriteField(1, title) || !store_.WriteField(2, body)) {
+      *error = PathToUtf8(place_.path) + "：" + store_.LastError();
+      return false;
+    }
+    return true;
+  }
+
+  bool Close(std::string*) override {
+    store_.PurgeAndCloseAll();
+    return true;
+  }
+
+ private:
+  ArticleOutputPlace place_;
+  std::string name_;
+  LibraryStore store_;
+};
+
+// --- The run ---
+
+class ArticleRun {
+ public:
+  ArticleRun(const ArticleRunOptions& options, WebSession& session, StopFlag& stop,
+             ArticleRunEvents& events)
+      : options_(options), rule_(options.rule), session_(session), stop_(stop), events_(events) {
+    random_.SeedFromClock();
+    limit_ = std::max<std::int64_t>(0, LeadingNumber(rule_.limit));
+    pause_from_ = LeadingNumber(rule_.pause_from);
+    pause_to_ = LeadingNumber(rule_.pause_to);
+    const std::string pattern = BodyFilterPattern(rule_);
+    if (!pattern.empty()) {
+      filter_ = std::make_unique<RegexObject>();
+      filter_->Create(pattern, false, true, true);
+    }
+  }
+
+  ArticleRunSummary Run() {
+    const ArticleOutputPlace place = OutputPlaceOf(rule_.save_path, options_.user_home);
+    switch (place.kind) {
+      case ArticleOutputKind::kAccess:
+        sink_ = std::make_unique<AccessSink>(place, options_.new_database);
+        break;
+      case ArticleOutputKind::kLibrary:
+        sink_ = std::make_unique<LibrarySink>(place);
+        break;
+      case ArticleOutputKind::kFiles:
+        sink_ = std::make_unique<FileSink>(place);
+        break;
+    }
+    if (!sink_->Open(&summary_.open_error)) return summary_;
+    events_.Log("开始任务 ");
+    for (const std::string& address : ListPageAddresses(rule_)) {
+      if (!ListPage(address)) break;
+    }
+    std::string error;
+    if (!sink_->Close(&error)) NoteWriteFailure(error);
+    events_.Log("结束任务");
+    return summary_;
+  }
+
+ private:
+  // The page as text by the rule's charset choice; "" with a log line when it cannot be read.
+  std::string Fetch(const std::string& address, std::string_view what) {
+    if (IsLocalAddress(address)) {
+      const auto bytes = ReadFileBytes(PathFromUtf8(LocalPath(address)));
+      if (!bytes) {
+        ++summary_.failed_fetches;
+        events_.Log(std::string(what) + "读取失败：无法读取文件 " + address);
+        return {};
+      }
+      return DecodeBytes(*bytes, static_cast<CharsetCode>(rule_.charset)).text;
+    }
+    SessionRequest request;
+    request.url = address;
+    request.timeout_seconds = options_.timeout_seconds;
+    FetchOutcome outcome;
+    std::string text =
+        session_.RequestText(request, static_cast<int>(rule_.charset), &stop_, &outcome);
+    if (!outcome.ok() && outcome.failure != FetchFailure::kStopped) {
+      ++summary_.failed_fetches;
+      events_.Log(std::string(what) + "读取失败：" + outcome.Reason() + " " + address);
+    }
+    return text;
+  }
+
+  void NoteWriteFailure(const std::string& error) {
+    ++summary_.failed_writes;
+    if (summary_.first_write_failure.empty()) summary_.first_write_failure = error;
+    events_.Log("【保存】失败：" + error);
+  }
+
+  // False when the run is to end.
+  bool ListPage(const std::string& address) {
+    if (stop_.IsSet()) return Stopped();
+    ++summary_.list_pages;
+    events_.Log("进入列表页 " + address);
+    const std::string source = Fetch(address, "【列表页】");
+    if (stop_.IsSet()) return Stopped();
+    std::int64_t position = 1;
+    const std::string list = TextBetween(source, rule_.list_start, rule_.list_end, position);
+    if (list.empty()) {
+      events_.Log(kListFailed);
+      return true;
+    }
+    std::int64_t walk = 1;
+    for (;;) {
+      const std::string link = TextBetween(list, rule_.article_start, rule_.article_end, walk);
+      if (link.empty()) {
+        events_.Log(kLinksEnded);
+        return true;
+      }
+      if (!Article(ArticleAddress(rule_, address, link))) return false;
+    }
+  }
+
+  bool Stopped() {
+    summary_.stopped = true;
+    return false;
+  }
+
+  // False when the run is to end.
+  bool Article(const std::string& address) {
+    events_.Log("读取文章 " + address);
+    std::string title;
+    std::string body;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      if (attempt > 1 && !PauseWithStop(options_.retry_pause_ms, stop_)) return Stopped();
+      const std::string page = Fetch(address, "【文章页】");
+      if (stop_.IsSet()) return Stopped();
+      std::int64_t position = 1;
+      title = Trim(TextBetween(page, rule_.title_start, rule_.title_end, position));
+      position = 1;
+      body = TextBetween(page, rule_.body_start, rule_.body_end, position);
+      if (!title.empty() || !body.empty()) break;
+    }
+    if (filter_) body = filter_->Replace(body, "");
+    std::string note;
+    std::string error;
+    if (!sink_->Store(title, body, &note, &error)) {
+      NoteWriteFailure(error);
+    } else {
+      if (!note.empty()) {
+        ++summary_.renamed;
+        events_.Log("【保存】" + note);
+      }
+      ++summary_.stored;
+      events_.Stored(summary_.stored, title);
+    }
+    if (limit_ >= 1 && summary_.stored >= limit_) {
+      summary_.limit_reached = true;
+      return false;
+    }
+    if (rule_.random_pause && !PauseWithStop(random_.IntBetween(pause_from_, pause_to_), stop_)) {
+      return Stopped();
+    }
+    if (stop_.IsSet()) return Stopped();
+    return true;
+  }
+
+  const ArticleRunOptions& options_;
+  const CollectRule& rule_;
+  WebSession& session_;
+  StopFlag& stop_;
+  ArticleRunEvents& events_;
+  Random random_;
+  std::int64_t limit_ = 0;
+  std::int64_t pause_from_ = 0;
+  std::int64_t pause_to_ = 0;
+  std::unique_ptr<RegexObject> filter_;
+  std::unique_ptr<ArticleSink> sink_;
+  ArticleRunSummary summary_;
+};
+
+}  // namespace
+
+std::vector<std::string> ListPageAddresses(const CollectRule& rule) {
+  std::vector<std::string> addresses;
+  if (rule.counter) {
+    const std::string first_text = Trim(rule.first);
+    const std::size_t width = CharCount(first_text);
+    const std::int64_t first = LeadingNumber(rule.first);
+    const std::int64_t last = LeadingNumber(rule.last);
+    for (std::int64_t n = first; n <= last; ++n) {
+      std::string number = std::to_string(n);
+      if (number.size() < width) number.insert(0, width - number.size(), '0');
+      addresses.push_back(rule.prefix + number + rule.suffix);
+    }
+    return addresses;
+  }
+  std::size_t start = 0;
+  const std::string_view fixed = rule.fixed;
+  while (start <= fixed.size()) {
+    std::size_t end = fixed.find('\n', start);
+    if (end == std::string_view::npos) end = fixed.size();
+    std::string line = Trim(fixed.substr(start, end - start));
+    if (!line.empty()) addresses.push_back(std::move(line));
+    start = end + 1;
+  }
+  return addresses;
+}
+
+std::string BodyFilterPattern(const CollectRule& rule) {
+  std::string pattern;
+  if (rule.remove_tags) pattern = "<.*?>";
+  if (rule.remove_texts && !rule.removed_texts.empty()) {
+    if (!pattern.empty()) pattern += '|';
+    pattern += ReplaceAllText(EscapeLiteralAlternatives(rule.removed_texts), "||", "\\|");
+  }
+  return pattern;
+}
+
+std::string ResolveLink(std::string_view base, std::string_view link) {
+  const std::string relative = EncodeUnsafe(Trim(link));
+  CURLU* url = curl_url();
+  std::string resolved;
+  const std::string base_text = EncodeUnsafe(base);
+  if (curl_url_set(url, CURLUPART_URL, base_text.c_str(), CURLU_GUESS_SCHEME) == CURLUE_OK &&
+      curl_url_set(url, CURLUPART_URL, relative.c_str(), 0) == CURLUE_OK) {
+    char* text = nullptr;
+    if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr) {
+      resolved = text;
+      curl_free(text);
+    }
+  }
+  curl_url_cleanup(url);
+  return resolved;
+}
+
+std::string ArticleAddress(const CollectRule& rule, std::string_view list_page,
+                           std::string_view link) {
+  const std::string joined =
+      ReplaceAllText(rule.url_prefix + std::string(link) + rule.url_suffix, "&amp;", "&");
+  std::string base(list_page);
+  if (IsLocalAddress(base) && base.starts_with("/")) base = "file://" + base;
+  std::string resolved = ResolveLink(base, joined);
+  if (resolved.empty()) return joined;
+  if (resolved.starts_with("file://")) return LocalPath(resolved);
+  return resolved;
+}
+
+ArticleOutputPlace OutputPlaceOf(std::string_view save_path, std::string_view user_home) {
+  ArticleOutputPlace place;
+  const std::string native = NativePathText(save_path, user_home);
+  place.path = PathFromUtf8(native);
+  if (EndsWithSeparator(native) || native.empty()) {
+    place.directory = place.path;
+    place.extension = ".txt";
+    return place;
+  }
+  place.directory = place.path.parent_path();
+  place.extension = AsciiLower(PathToUtf8(place.path.extension()));
+  if (place.extension.empty() || place.extension == ".") place.extension = ".txt";
+  if (place.extension == ".mdb") place.kind = ArticleOutputKind::kAccess;
+  if (place.extension == ".edb") place.kind = ArticleOutputKind::kLibrary;
+  return place;
+}
+
+ArticleRunSummary RunArticleCollector(const ArticleRunOptions& options, WebSession& session,
+                                      StopFlag& stop, ArticleRunEvents& events) {
+  ArticleRun run(options, session, stop, events);
+  return run.Run();
+}
+
+std::string ArticleRunMessage(const ArticleRunSummary& summary) {
+  std::string text = "采集完毕！";
+  if (summary.failed_writes > 0) {
+    text += "\n\n有 " + std::to_string(summary.failed_writes) +
+            " 篇文章未能保存：" + summary.first_write_failure;
+  }
+  return text;
+}
+
+}  // namespace brenvo
