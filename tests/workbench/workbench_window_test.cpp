@@ -592,7 +592,7 @@ class WorkbenchWindowTest : public QObject {
   void ToolMenuStartsAnInstalledCompanionOrOpensTheOwnWindowOnce() {
     const QString converter = QStringLiteral("文件编码批量转换器");
     QVERIFY(MenuItem("文件编码转换器")->isEnabled());
-    QVERIFY(!MenuItem("繁简汉字互转器")->isEnabled());  // no window of its own yet, no companion
+    QVERIFY(MenuItem("繁简汉字互转器")->isEnabled());  // its own window while no companion is installed
     MenuItem("文件编码转换器")->trigger();
     MenuItem("文件编码转换器")->trigger();
     QCoreApplication::processEvents();
