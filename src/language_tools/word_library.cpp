@@ -87,7 +87,7 @@ std::string ParseRelatedWords(std::string_view page) {
 }
 
 WordQueryResult QueryWords(std::string_view base, std::string_view query, const WordFormat& format,
-                           const PageFetcher& fetch, const StopFlag& stop,
+                           bool related_words, const PageFetcher& fetch, const StopFlag& stop,
                            const std::function<void(int)>& on_try) {
   WordQueryResult result;
   for (const std::string& word : SplitText(query, "|")) {
@@ -104,6 +104,7 @@ WordQueryResult QueryWords(std::string_view base, std::string_view query, const 
     }
     result.synonyms += FormatWordList(entry->synonyms, format, word) + "\r\n";
     result.antonyms += FormatWordList(entry->antonyms, format, word) + "\r\n";
+    if (!related_words) continue;
     const std::string related = ParseRelatedWords(fetch(ServiceUrl(base, RelatedWordsPath(word)), stop));
     if (stop.IsSet()) break;
     result.related += FormatWordList(related, format, word) + "\r\n";

@@ -48,11 +48,11 @@ struct WordQueryResult {
   std::string not_found;
 };
 
-// Queries every word of `query` (split at "|"). `on_try` hears the number of tries at an
-// entry page after each. A word without an entry in ten tries, or a stop, ends the whole
-// query with what was found before.
+// Queries every word of `query` (split at "|"), its related words too when `related`.
+// `on_try` hears the number of tries at an entry page after each. A word without an entry in
+// ten tries, or a stop, ends the whole query with what was found before.
 WordQueryResult QueryWords(std::string_view base, std::string_view query, const WordFormat& format,
-                           const PageFetcher& fetch, const StopFlag& stop,
+                           bool related, const PageFetcher& fetch, const StopFlag& stop,
                            const std::function<void(int)>& on_try = {});
 
 // The synonyms of one word, one a line, each line ending in CR LF; empty when its entry is

@@ -108,20 +108,24 @@ TEST(WordLibraryTest, FormatsResultListsWithTheTemplate) {
 
 TEST_F(LanguageToolsTest, WordQueryGivesABlockPerWord) {
   const WordFormat custom{std::string(kDefaultWordTemplate), std::string(kDefaultWordSeparator)};
-  const WordQueryResult result = QueryWords(service_.Base(), "好看|快乐", custom, fetch_, stop_);
+  const WordQueryResult result = QueryWords(service_.Base(), "好看|快乐", custom, true, fetch_, stop_);
   EXPECT_EQ(result.synonyms, "好看{美丽|漂亮}\r\n快乐{高兴|愉快|欢乐}\r\n");
   EXPECT_EQ(result.antonyms, "好看{难看}\r\n快乐{悲伤|痛苦}\r\n");
   EXPECT_EQ(result.related, "好看{好看的|中看}\r\n快乐{快乐人生}\r\n");
   EXPECT_TRUE(result.not_found.empty());
 
-  const WordQueryResult plain = QueryWords(service_.Base(), "好看", WordFormat{}, fetch_, stop_);
+  service_.ClearTargets();
+  const WordQueryResult plain =
+      QueryWords(service_.Base(), "好看", WordFormat{}, false, fetch_, stop_);
   EXPECT_EQ(plain.synonyms, "美丽\r\n漂亮\r\n");
+  EXPECT_EQ(plain.related, "");
+  EXPECT_EQ(service_.Targets().size(), 1u);  // no related-word page
 }
 
 TEST_F(LanguageToolsTest, AWordWithoutEntryEndsTheWholeQuery) {
   int tries = 0;
-  const WordQueryResult result = QueryWords(service_.Base(), "丑陋|好看", WordFormat{}, fetch_,
-                                            stop_, [&](int n) { tries = n; });
+  const WordQueryResult result = QueryWords(service_.Base(), "丑陋|好看", WordFormat{}, true,
+                                            fetch_, stop_, [&](int n) { tries = n; });
   EXPECT_EQ(result.not_found, "丑陋");
   EXPECT_EQ(tries, kWordEntryTries);
   EXPECT_TRUE(result.synonyms.empty());
