@@ -83,17 +83,13 @@ TemplateAids::TemplateAids(const Parts& parts, QWidget* window)
     editor->installEventFilter(this);
     editor->viewport()->installEventFilter(this);
     connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
-      if (typing_in_ != editor) return;
-      typing_in_ = nullptr;
-      UpdateCompletion(editor);
+      if (typing_in_ == editor) UpdateCompletion(editor);
     });
   }
   QPlainTextEdit* separator = parts_.element_editor->BlockSeparatorBox();
   separator->installEventFilter(this);
   connect(separator, &QPlainTextEdit::textChanged, this, [this, separator] {
-    if (typing_in_ != separator) return;
-    typing_in_ = nullptr;
-    GuardSeparator();
+    if (typing_in_ == separator) GuardSeparator();
   });
   connect(parts_.elements, &LibraryTreePanel::NodesChanged, this, [this] { index_dirty_ = true; });
 }
@@ -318,17 +314,24 @@ bool TemplateAids::HandleListKey(QPlainTextEdit* editor, int key) {
   }
 }
 
+// The text changes that a key brings (one key may change the text more than once) are the
+// user's typing; changes made by the program are not.
+void TemplateAids::Typing(QObject* box) {
+  typing_in_ = box;
+  QTimer::singleShot(0, this, [this] { typing_in_ = nullptr; });
+}
+
 bool TemplateAids::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* editor = qobject_cast<QPlainTextEdit*>(watched);
       if (editor == nullptr) break;
       if (HandleListKey(editor, static_cast<QKeyEvent*>(event)->key())) return true;
-      typing_in_ = watched;
+      Typing(watched);
       break;
     }
     case QEvent::InputMethod:
-      typing_in_ = watched;
+      Typing(watched);
       break;
     case QEvent::MouseButtonPress:
       // A click in an editor hides the list.

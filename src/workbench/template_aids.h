@@ -66,6 +66,7 @@ class TemplateAids : public QObject {
   void InsertCompletion(QListWidgetItem* item);
   bool HandleListKey(QPlainTextEdit* editor, int key);
   void GuardSeparator();
+  void Typing(QObject* box);
   // The look-up variant, one reference at a time.
   void LookUpNext();
   void FinishLookUp();

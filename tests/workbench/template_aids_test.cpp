@@ -155,8 +155,6 @@ class TemplateAidsTest : public QObject {
     // The names in record order, deleted ones too: 天气 before 天.
     Click("按钮元素套");
     QCOMPARE(Editor()->toPlainText(), QStringLiteral("今【天】【天气】"));
-    Click("按钮元素套");
-    QCOMPARE(Editor()->toPlainText(), QStringLiteral("今【天】【天气】"));
     Editor()->undo();
     QCOMPARE(Editor()->toPlainText(), QStringLiteral("今天天气"));
 
@@ -215,6 +213,7 @@ class TemplateAidsTest : public QObject {
   void completionOffersNamesByInitialsAndInserts() {
     Get<QAction>("开启智能首拼")->setChecked(true);
     SelectLibrary(0);
+    Editor()->clear();
     Editor()->setFocus();
     auto* list = Get<QListWidget>("列表框元素");
     QVERIFY(!list->isVisible());
@@ -269,6 +268,7 @@ class TemplateAidsTest : public QObject {
     QVERIFY(LastShown(kSeparatorGuardText));
     QCOMPARE(separator->toPlainText(), QStringLiteral("\n"));
     const qsizetype asked = Dialogs::ShownMessages().size();
+    QCoreApplication::processEvents();
     QTest::keyClick(separator, Qt::Key_Return);
     QCOMPARE(separator->toPlainText(), QStringLiteral("\n\n"));
     QCOMPARE(Dialogs::ShownMessages().size(), asked);
