@@ -7,7 +7,8 @@
 // compiles, its throughput scaled by its share of the names (an alternation's cost grows with
 // the names it tries at each position). Both give the same text for that share, checked.
 // (b) Completion: the time from a keystroke to the list's names, median and worst over 1,000
-// keystrokes (a fresh "【" and up to three initials), against a scan of every name.
+// keystrokes (a fresh "【" and up to three initials), against a scan of every name; both give
+// the numbers of the names in the list.
 // Single-threaded; times are the thread's processor time.
 
 #include <algorithm>
@@ -99,7 +100,7 @@ std::pair<double, double> KeystrokeTimes(const std::vector<std::string>& fragmen
   *found = 0;
   for (const std::string& fragment : fragments) {
     const auto start = bench::ThreadTime();
-    const std::vector<std::string> names = complete(fragment);
+    const std::vector<std::uint32_t> names = complete(fragment);
     times.push_back(Millis(bench::ThreadTime() - start));
     *found += names.size();
   }
@@ -123,6 +124,8 @@ int main() {
     ours = ElementNameMatcher(names).Bracket(text, &made);
   });
   const double ours_mbs = bench::MegabytesPerSecond(text.size(), ours_time);
+  const ElementNameMatcher built(names);
+  const auto text_time = bench::LeastThreadTimeOf(3, [&] { (void)built.Bracket(text); });
 
   std::size_t low = 1;
   std::size_t high = names.size();
@@ -147,8 +150,10 @@ int main() {
   const double theirs_mbs = bench::MegabytesPerSecond(text.size(), theirs_time);
   const double scaled_mbs = theirs_mbs * static_cast<double>(low) / static_cast<double>(names.size());
   std::printf("template %zu bytes, %zu names, %zu brackets made\n", text.size(), names.size(), made);
-  std::printf("bracketing, all %zu names: ours %.1f ms (%.2f MB/s, automaton built and text bracketed)\n",
-              names.size(), Millis(ours_time), ours_mbs);
+  std::printf("bracketing, all %zu names: ours %.1f ms (%.2f MB/s, automaton built and text bracketed;"
+              " the text alone %.1f ms, %.1f MB/s)\n",
+              names.size(), Millis(ours_time), ours_mbs, Millis(text_time),
+              bench::MegabytesPerSecond(text.size(), text_time));
   std::printf("largest alternation that compiles: %zu names (%zu bytes of pattern)\n", low,
               Alternation(names, low).size());
   std::printf("  with those %zu names: PCRE2 %.1f ms (%.3f MB/s), ours %.1f ms (%.2f MB/s), same text: %s\n",

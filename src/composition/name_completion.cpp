@@ -51,7 +51,7 @@ CompletionIndex::CompletionIndex(std::vector<std::string> names) : names_(std::m
                    [this](std::uint32_t a, std::uint32_t b) { return keys_[a] < keys_[b]; });
 }
 
-std::vector<std::string> CompletionIndex::Complete(std::string_view fragment) const {
+std::vector<std::uint32_t> CompletionIndex::Complete(std::string_view fragment) const {
   const std::u32string wanted = Keys(fragment);
   // The names whose keys start with the fragment's form one run of the sorted order.
   const auto first = std::lower_bound(
@@ -64,29 +64,28 @@ std::vector<std::string> CompletionIndex::Complete(std::string_view fragment) co
     if (key.size() > wanted.size()) found.push_back(*it);
   }
   // Back into the candidates' order: a sort for a few, a sweep of marks for many.
-  std::vector<std::string> names;
-  names.reserve(found.size());
   if (found.size() * 16 < names_.size()) {
     std::sort(found.begin(), found.end());
-    for (const std::uint32_t i : found) names.push_back(names_[i]);
-  } else {
-    std::vector<bool> marked(names_.size(), false);
-    for (const std::uint32_t i : found) marked[i] = true;
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (marked[i]) names.push_back(names_[i]);
-    }
+    return found;
   }
-  return names;
+  std::vector<bool> marked(names_.size(), false);
+  for (const std::uint32_t i : found) marked[i] = true;
+  std::vector<std::uint32_t> ordered;
+  ordered.reserve(found.size());
+  for (std::uint32_t i = 0; i < marked.size(); ++i) {
+    if (marked[i]) ordered.push_back(i);
+  }
+  return ordered;
 }
 
-std::vector<std::string> CompleteByScan(const std::vector<std::string>& names,
-                                        std::string_view fragment) {
+std::vector<std::uint32_t> CompleteByScan(const std::vector<std::string>& names,
+                                          std::string_view fragment) {
   const std::u32string wanted = Keys(fragment);
-  std::vector<std::string> found;
-  for (const std::string& name : names) {
-    const std::u32string key = BracketedKeys(name);
+  std::vector<std::uint32_t> found;
+  for (std::uint32_t i = 0; i < names.size(); ++i) {
+    const std::u32string key = BracketedKeys(names[i]);
     if (key.size() > wanted.size() && key.compare(0, wanted.size(), wanted) == 0) {
-      found.push_back(name);
+      found.push_back(i);
     }
   }
   return found;

@@ -28,9 +28,10 @@ class CompletionIndex {
   explicit CompletionIndex(std::vector<std::string> names);
 
   std::size_t size() const { return names_.size(); }
-  // The names that complete `fragment` (the text from "【" up to the caret), in the
-  // candidates' order.
-  std::vector<std::string> Complete(std::string_view fragment) const;
+  const std::string& Name(std::size_t i) const { return names_[i]; }
+  // The numbers of the names that complete `fragment` (the text from "【" up to the caret),
+  // in the candidates' order. Numbers, not copies: a bare "【" lists every name.
+  std::vector<std::uint32_t> Complete(std::string_view fragment) const;
 
  private:
   std::vector<std::string> names_;
@@ -39,8 +40,8 @@ class CompletionIndex {
 };
 
 // The same answer by a scan of every name, for tests and the benchmark's baseline.
-std::vector<std::string> CompleteByScan(const std::vector<std::string>& names,
-                                        std::string_view fragment);
+std::vector<std::uint32_t> CompleteByScan(const std::vector<std::string>& names,
+                                          std::string_view fragment);
 
 }  // namespace brenvo
 

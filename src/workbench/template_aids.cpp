@@ -240,14 +240,14 @@ void TemplateAids::UpdateCompletion(QPlainTextEdit* editor) {
     index_ = CompletionIndex(std::move(names));
     index_dirty_ = false;
   }
-  const std::vector<std::string> names = index_.Complete(*fragment);
-  if (names.empty()) {
+  const std::vector<std::uint32_t> found = index_.Complete(*fragment);
+  if (found.empty()) {
     HideList();
     return;
   }
   QStringList items;
-  items.reserve(static_cast<qsizetype>(names.size()));
-  for (const std::string& name : names) items << Q(name);
+  items.reserve(static_cast<qsizetype>(found.size()));
+  for (const std::uint32_t i : found) items << Q(index_.Name(i));
   list_->clear();
   list_->addItems(items);
   list_->setCurrentRow(0);

@@ -19,18 +19,25 @@ TEST(NameCompletionTest, KeysAreInitialsOrTheCharacterInLowerCase) {
   EXPECT_EQ(CompletionKey(U'7'), U'7');
 }
 
+using Names = std::vector<std::string>;
+
+Names Completed(const CompletionIndex& index, std::string_view fragment) {
+  Names names;
+  for (const std::uint32_t i : index.Complete(fragment)) names.push_back(index.Name(i));
+  return names;
+}
+
 TEST(NameCompletionTest, CompletesFromInitialsInTheNamesOrder) {
   const CompletionIndex index({"中文", "天气", "中午", "zw", "中文字", "Zhong"});
-  using Names = std::vector<std::string>;
-  EXPECT_EQ(index.Complete("【zw"), (Names{"中文", "中午", "zw", "中文字"}));
-  EXPECT_EQ(index.Complete("【中W"), (Names{"中文", "中午", "zw", "中文字"}));
-  EXPECT_EQ(index.Complete("【zwz"), (Names{"中文字"}));
-  EXPECT_EQ(index.Complete("【z"), (Names{"中文", "中午", "zw", "中文字", "Zhong"}));
+  EXPECT_EQ(Completed(index, "【zw"), (Names{"中文", "中午", "zw", "中文字"}));
+  EXPECT_EQ(Completed(index, "【中W"), (Names{"中文", "中午", "zw", "中文字"}));
+  EXPECT_EQ(Completed(index, "【zwz"), (Names{"中文字"}));
+  EXPECT_EQ(Completed(index, "【z"), (Names{"中文", "中午", "zw", "中文字", "Zhong"}));
   // A complete bracketed name is no longer than itself: nothing to complete.
-  EXPECT_EQ(index.Complete("【天气】"), Names{});
-  EXPECT_EQ(index.Complete("【tq"), (Names{"天气"}));
-  EXPECT_EQ(index.Complete("【x"), Names{});
-  EXPECT_EQ(CompletionIndex().Complete("【"), Names{});
+  EXPECT_EQ(Completed(index, "【天气】"), Names{});
+  EXPECT_EQ(Completed(index, "【tq"), (Names{"天气"}));
+  EXPECT_EQ(Completed(index, "【x"), Names{});
+  EXPECT_EQ(Completed(CompletionIndex(), "【"), Names{});
 }
 
 TEST(NameCompletionTest, AnswersAsAScanOfEveryName) {
