@@ -18,6 +18,7 @@
 #include "language_tools/language_service_fixture.h"
 #include "library/library_stores.h"
 #include "settings/settings_store.h"
+#include "support/raw_http_server.h"
 #include "ui/dialogs.h"
 #include "web/web_services.h"
 #include "workbench/editing_aids.h"
@@ -208,6 +209,28 @@ class TemplateAidsTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Get<QPushButton>("按钮并查词填充")->text(), QStringLiteral("创建时查词填充"),
                               20000);
     QCOMPARE(Content("好看"), std::string("自己写的"));
+  }
+
+  void lookUpStopsAfterTheCurrentReference() {
+    RawHttpServer silent([](RawConnection& c) {
+      c.ReadRequestHead();
+      c.Sleep(60'000);
+    });
+    run_->settings.SelectSection(kWebServicesSection);
+    run_->settings.WriteText("语言工具", silent.Url(""));
+    SelectLibrary(0);
+    Editor()->setPlainText(QStringLiteral("【甲】【乙乙】"));
+    auto* button = Get<QPushButton>("按钮并查词填充");
+    Click("按钮并查词填充");
+    QTRY_VERIFY_WITH_TIMEOUT(silent.accepted() == 1, 5000);
+    QCOMPARE(button->text(), QStringLiteral("正在查 >> 甲"));
+    Click("按钮并查词填充");
+    QCOMPARE(button->text(), QStringLiteral("正在停止中.."));
+    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("创建时查词填充"), 5000);
+    QCOMPARE(silent.accepted(), 1);
+    // The element being looked up stays as it was made; the next reference is not reached.
+    QCOMPARE(Content("甲"), std::string());
+    QCOMPARE(Content("乙乙"), std::string("<none>"));
   }
 
   void completionOffersNamesByInitialsAndInserts() {
