@@ -58,6 +58,10 @@ ElementEditorPane::ElementEditorPane(LibraryStore& store,
 
 QCheckBox* ElementEditorPane::HideContentBox() const { return tabs_->HideContentBox(); }
 
+QPlainTextEdit* ElementEditorPane::BlockSeparatorBox() const {
+  return tabs_->findChild<QPlainTextEdit*>(QStringLiteral("编辑框元素分块符"));
+}
+
 bool ElementEditorPane::ContentTabShows() const {
   return tabs_->Kind() == ElementKind::kContentBlocks;
 }

@@ -30,6 +30,9 @@ class ElementEditorPane : public QWidget, public RecordEditor {
 
   // "不显示元素内容", which the main window's settings keep.
   QCheckBox* HideContentBox() const;
+  // For the editing aids: the content box and the block separator box.
+  QPlainTextEdit* ContentBox() const { return content_; }
+  QPlainTextEdit* BlockSeparatorBox() const;
 
   void ShowLibrary(const std::string& library, std::size_t record_count) override;
   void Load(LibraryStore& store, const std::string& library, Bookmark bookmark) override;

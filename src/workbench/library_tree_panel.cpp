@@ -166,6 +166,12 @@ void LibraryTreePanel::Build() {
   connect(tree_, &QTreeWidget::itemCollapsed, this,
           [this](QTreeWidgetItem* item) { OnItemExpansion(item, false); });
   connect(tree_, &QWidget::customContextMenuRequested, this, &LibraryTreePanel::ShowTreeMenu);
+  QAbstractItemModel* model = tree_->model();
+  connect(model, &QAbstractItemModel::rowsInserted, this, &LibraryTreePanel::NodesChanged);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, &LibraryTreePanel::NodesChanged);
+  connect(model, &QAbstractItemModel::dataChanged, this, &LibraryTreePanel::NodesChanged);
+  connect(model, &QAbstractItemModel::modelReset, this, &LibraryTreePanel::NodesChanged);
+  connect(tree_, &QTreeWidget::currentItemChanged, this, &LibraryTreePanel::NodesChanged);
   connect(new_item_, &QToolButton::clicked, this, [this] { NewItem(false); });
   connect(new_item_, &QWidget::customContextMenuRequested, this, [this] { NewItem(true); });
   connect(new_library_, &QToolButton::clicked, this, &LibraryTreePanel::NewLibrary);
@@ -315,6 +321,48 @@ std::vector<std::string> LibraryTreePanel::CheckedLibraries() const {
     if (library->checkState(0) == Qt::Checked) names.push_back(S(library->text(0)));
   }
   return names;
+}
+
+std::vector<std::string> LibraryTreePanel::ActiveLibraries() const {
+  std::vector<std::string> names = CheckedLibraries();
+  if (names.empty() && selection_.item) names.push_back(selection_.library);
+  return names;
+}
+
+QTreeWidgetItem* LibraryTreePanel::LibraryNode(const std::string& library) const {
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* node = tree_->topLevelItem(i);
+    if (S(node->text(0)) == library) return node;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> LibraryTreePanel::ItemNames(const std::string& library) const {
+  std::vector<std::string> names;
+  if (QTreeWidgetItem* node = LibraryNode(library)) {
+    names.reserve(static_cast<std::size_t>(node->childCount()));
+    for (int i = 0; i < node->childCount(); ++i) names.push_back(S(node->child(i)->text(0)));
+  }
+  return names;
+}
+
+void LibraryTreePanel::AppendItemNode(const std::string& library, const std::string& name,
+                                      Bookmark bookmark) {
+  QTreeWidgetItem* node = LibraryNode(library);
+  if (node == nullptr) return;
+  ChangingTree changing(changing_);
+  node->addChild(MakeItemNode(name, bookmark));
+}
+
+void LibraryTreePanel::ExpandLibrary(const std::string& library) {
+  if (QTreeWidgetItem* node = LibraryNode(library)) node->setExpanded(true);
+}
+
+void LibraryTreePanel::ReloadIfSelected(const std::string& library, Bookmark bookmark) {
+  if (selection_.item && !selection_.is_library && selection_.library == library &&
+      selection_.bookmark == bookmark) {
+    LoadSelection();
+  }
 }
 
 std::optional<RecordAddress> LibraryTreePanel::SelectedRecord() const {

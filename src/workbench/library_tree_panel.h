@@ -129,6 +129,22 @@ class LibraryTreePanel : public QFrame {
   // The libraries were purged: no deleted record can come back any more.
   void ForgetDeleted() { undo_list_ = UndoList(); }
 
+  // For the template editing aids. The libraries they work on: the checked ones in tree
+  // order, else the library of the selected node.
+  std::vector<std::string> ActiveLibraries() const;
+  // The names of a library node's children, in tree order.
+  std::vector<std::string> ItemNames(const std::string& library) const;
+  // A child node for a record that was added or brought back without the tree.
+  void AppendItemNode(const std::string& library, const std::string& name, Bookmark bookmark);
+  void ExpandLibrary(const std::string& library);
+  // Shows the record again when it is the selected one (its fields changed meanwhile).
+  void ReloadIfSelected(const std::string& library, Bookmark bookmark);
+
+ signals:
+  // Nodes came, went, were renamed or ticked, or another node was selected: what the active
+  // libraries hold may have changed.
+  void NodesChanged();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -178,6 +194,7 @@ class LibraryTreePanel : public QFrame {
   QRect CheckIndicatorRect(QTreeWidgetItem* item) const;
   std::vector<QTreeWidgetItem*> Nodes() const;
   int NodeIndex(QTreeWidgetItem* item) const;
+  QTreeWidgetItem* LibraryNode(const std::string& library) const;
 
   const bool element_;
   LibraryStore& store_;

@@ -53,8 +53,7 @@ TemplateEditorPane::TemplateEditorPane(std::filesystem::path home, QWidget* pare
   });
   layout->addWidget(tabs_, 1);
 
-  // The typing aids behind these buttons come with the template editing aids; until then
-  // only the address button, which the preview tab uses, works.
+  // The editing aids (TemplateAids) wire the other buttons.
   auto* row = new QHBoxLayout;
   row->setSpacing(4);
   struct Button {
@@ -75,7 +74,6 @@ TemplateEditorPane::TemplateEditorPane(std::filesystem::path home, QWidget* pare
     auto* button = ui::NamedButton(spec.name, spec.caption);
     if (spec.tip) button->setToolTip(QString::fromUtf8(spec.tip));
     const bool address = std::string_view(spec.name) == "按钮访问网址";
-    button->setEnabled(address);
     row->addWidget(button);
     if (address) {
       connect(button, &QPushButton::clicked, this, [this] {
@@ -87,6 +85,8 @@ TemplateEditorPane::TemplateEditorPane(std::filesystem::path home, QWidget* pare
   row->addStretch(1);
   layout->addLayout(row);
 }
+
+void TemplateEditorPane::ShowPlainTab() { tabs_->setCurrentIndex(kPlainTab); }
 
 void TemplateEditorPane::LoadEditorPage() {
   InstallTemplateEditorPage(home_);

@@ -39,6 +39,12 @@ class TemplateEditorPane : public QWidget, public RecordEditor {
                const LibraryRecord& record) override;
   void Clear() override { SetText(""); }
 
+  // For the editing aids, which work on the plain editor.
+  QPlainTextEdit* PlainEditor() const { return editor_; }
+  QTabWidget* Tabs() const { return tabs_; }
+  // Brings the plain editor forward (with the text of the tab that showed).
+  void ShowPlainTab();
+
  signals:
   // The preview page's status text, for the main window's status bar.
   void StatusText(const QString& text);

@@ -17,6 +17,7 @@
 #include "core/file_io.h"
 #include "encoding_converter/ui/builtin_converter_window.h"
 #include "text_tools/ui/text_tool_windows.h"
+#include "language_tools/ui/language_tool_windows.h"
 #include "ui/widgets.h"
 #include "web/ui/fetch_windows.h"
 #include "web/ui/url_tool_windows.h"
@@ -53,9 +54,9 @@ const std::array kCatalogue = {
     ToolEntry{kWebTools, "缩短网址生成器", {}, &MakeToolWindow<ShortUrlWindow>},
     ToolEntry{kWebTools, "POST调试发送器", {}, &MakeToolWindow<PostSenderWindow>},
     ToolEntry{kWebTools, "网页标题读取器", {}, &MakeToolWindow<TitleReaderWindow>},
-    ToolEntry{kChineseTools, "中文词库查询器", {}, nullptr},
-    ToolEntry{kChineseTools, "汉语字典查询器", {}, nullptr},
-    ToolEntry{kChineseTools, "作文素材采集器", {}, nullptr},
+    ToolEntry{kChineseTools, "中文词库查询器", {}, &MakeToolWindow<WordLibraryWindow>},
+    ToolEntry{kChineseTools, "汉语字典查询器", {}, &MakeToolWindow<CharacterDictionaryWindow>},
+    ToolEntry{kChineseTools, "作文素材采集器", {}, &MakeToolWindow<EssayCollectorWindow>},
     ToolEntry{kChineseTools, "更多有待添加..", {}, nullptr},
     ToolEntry{kConverters, "URL 编码转换器", {}, &MakeToolWindow<UrlCodecWindow>},
     ToolEntry{kConverters, "URL 参数比较器", {}, &MakeToolWindow<UrlCompareWindow>},

@@ -33,6 +33,7 @@
 #include "workbench/element_editor_pane.h"
 #include "workbench/help_pages.h"
 #include "workbench/library_tree_panel.h"
+#include "workbench/template_aids.h"
 #include "workbench/template_editor_pane.h"
 #include "workbench/tool_catalogue.h"
 #include "workbench/workbench_rules.h"
@@ -123,6 +124,13 @@ Workbench::Workbench(const Services& services, QWidget* parent)
   tools_ = new ToolLauncher(std::move(context), companions, this);
   BuildMenus();
   BuildStatusBar();
+  aids_ = new TemplateAids({.template_editor = template_editor_,
+                            .element_editor = element_editor_,
+                            .elements = elements_,
+                            .element_store = services_.elements,
+                            .settings = services_.settings,
+                            .smart_initials = enhancements_.smart_initials},
+                           this);
   checks_.Section("主界面")
       .Check(element_editor_->HideContentBox())
       .Check(enhancements_.nest_elements)
@@ -130,7 +138,8 @@ Workbench::Workbench(const Services& services, QWidget* parent)
       .Check(enhancements_.global_stop)
       .Check(enhancements_.sleeping_only)
       .Check(enhancements_.global_same_block)
-      .Check(enhancements_.copy_preview);
+      .Check(enhancements_.copy_preview)
+      .Check(aids_->OnlyEmptyItem());
   resize(1180, 760);
 }
 

@@ -29,6 +29,7 @@ namespace brenvo {
 class ElementEditorPane;
 struct HelpPage;
 class LibraryTreePanel;
+class TemplateAids;
 class TemplateEditorPane;
 class ToolLauncher;
 class WebSession;
@@ -137,6 +138,7 @@ class Workbench : public QMainWindow {
   // The check boxes and menu checks of section "主界面".
   ui::SettingsBinding checks_;
   ToolLauncher* tools_ = nullptr;
+  TemplateAids* aids_ = nullptr;
   QPointer<QWidget> concept_help_;
 };
 

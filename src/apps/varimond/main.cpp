@@ -2,6 +2,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -26,7 +28,9 @@ namespace {
 // "--show VIEW" (repeatable) lets a screenshot run pick what the window shows: "split=-1",
 // "split=1", "kind=N" (element settings tab), "tab=N" (template editor tab), "element=NAME" or
 // "template=NAME" (selects the first node of that name), "click=NAME" (clicks the button or
-// triggers the menu item of that object name, to open the window it opens).
+// triggers the menu item of that object name, to open the window it opens), "type=TEXT" (types
+// TEXT into the template editor key by key, "|" standing for a line break, so that the editing
+// aids answer as they answer the user).
 void ApplyView(brenvo::Workbench& window, const QString& argument) {
   const QStringList view = argument.split(QLatin1Char('='));
   if (view.size() != 2) return;
@@ -48,6 +52,16 @@ void ApplyView(brenvo::Workbench& window, const QString& argument) {
       button->click();
     } else if (auto* action = window.findChild<QAction*>(view[1])) {
       action->trigger();
+    }
+  } else if (view[0] == QLatin1String("type")) {
+    if (auto* editor = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框模板内容"))) {
+      editor->setFocus();
+      for (const QChar c : view[1]) {
+        const bool line = c == QLatin1Char('|');
+        QKeyEvent press(QEvent::KeyPress, line ? Qt::Key_Return : 0, Qt::NoModifier,
+                        line ? QStringLiteral("\r") : QString(c));
+        QApplication::sendEvent(editor, &press);
+      }
     }
   } else if (view[0] == QLatin1String("tab")) {
     if (auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("选择夹模板"))) {
