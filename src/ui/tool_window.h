@@ -19,9 +19,24 @@ namespace brenvo {
 class LibraryStore;
 class SettingsStore;
 class WebSession;
+enum class LibraryKind;
 }  // namespace brenvo
 
 namespace brenvo::ui {
+
+// The main window's editors and trees, for the tools that change the current template,
+// element or library. Empty functions where there is no main window.
+struct WorkbenchAccess {
+  // The text of the template editor, or of the element content box (line ends CR LF).
+  std::function<std::string(LibraryKind)> editor_text;
+  std::function<void(LibraryKind, const std::string&)> set_editor_text;
+  // The library of the tree's selected node; empty when none is selected.
+  std::function<std::string(LibraryKind)> current_library;
+  // Fills the tree again after its library changed.
+  std::function<void(LibraryKind)> reload_tree;
+  // The generation panel's output folder "编辑框保存路径" (UTF-8).
+  std::function<std::string()> output_folder;
+};
 
 // What a tool window may use of the program around it.
 struct ProgramContext {
@@ -34,6 +49,7 @@ struct ProgramContext {
   WebSession* web = nullptr;
   // The message part of the main window's status bar.
   std::function<void(const QString&)> show_status;
+  WorkbenchAccess workbench;
 };
 
 class ToolWindow : public QWidget {

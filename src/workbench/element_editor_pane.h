@@ -40,11 +40,12 @@ class ElementEditorPane : public QWidget, public RecordEditor {
                const LibraryRecord& record) override;
   void Clear() override { SetContent(QString()); }
 
- private:
-  bool ContentTabShows() const;
   // The whole content, the part still on its way included (line ends CR LF).
   std::string Content() const;
   void SetContent(const QString& text);
+
+ private:
+  bool ContentTabShows() const;
   void AppendPendingContent();
   void UpdateReadOnly();
   void OnHideContentToggled();

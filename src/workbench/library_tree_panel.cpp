@@ -374,6 +374,26 @@ void LibraryTreePanel::Fill() {
   }
 }
 
+void LibraryTreePanel::Reload() {
+  const TreeSelection was = selection_;
+  selection_ = TreeSelection();
+  Fill();
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* library = tree_->topLevelItem(i);
+    if (S(library->text(0)) != was.library) continue;
+    if (was.is_library) {
+      SelectNode(library);
+      return;
+    }
+    for (int j = 0; j < library->childCount(); ++j) {
+      if (library->child(j)->data(0, kBookmarkRole).toLongLong() == was.bookmark) {
+        SelectNode(library->child(j));
+        return;
+      }
+    }
+  }
+}
+
 void LibraryTreePanel::SelectNode(QTreeWidgetItem* item) {
   if (!item) return;
   if (item->parent() && !item->parent()->isExpanded()) {

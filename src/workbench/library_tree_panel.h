@@ -122,6 +122,10 @@ class LibraryTreePanel : public QFrame {
   void SaveChecks(SettingsStore& settings) const;
   void RestoreChecks(SettingsStore& settings);
 
+  // Fills the tree again from the store (after a tool changed a whole library) and selects
+  // and loads the node that was selected, when it is still there.
+  void Reload();
+
   // The libraries were purged: no deleted record can come back any more.
   void ForgetDeleted() { undo_list_ = UndoList(); }
 

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCheckBox>
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -19,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "core/file_io.h"
+#include "generation/output_targets.h"
 #include "library/library_record_list.h"
 #include "library/library_stores.h"
 #include "ui/control_settings.h"
@@ -74,6 +77,31 @@ class WorkbenchArea : public QWidget {
   Workbench* window_;
 };
 
+ui::WorkbenchAccess Workbench::ToolAccess() {
+  ui::WorkbenchAccess access;
+  access.editor_text = [this](LibraryKind kind) {
+    return kind == LibraryKind::kTemplate ? template_editor_->Text() : element_editor_->Content();
+  };
+  access.set_editor_text = [this](LibraryKind kind, const std::string& text) {
+    if (kind == LibraryKind::kTemplate) {
+      template_editor_->SetText(text);
+    } else {
+      element_editor_->SetContent(Q(text));
+    }
+  };
+  access.current_library = [this](LibraryKind kind) {
+    return (kind == LibraryKind::kTemplate ? templates_ : elements_)->Selection().library;
+  };
+  access.reload_tree = [this](LibraryKind kind) {
+    (kind == LibraryKind::kTemplate ? templates_ : elements_)->Reload();
+  };
+  access.output_folder = [this] {
+    const auto* box = findChild<QLineEdit*>(QStringLiteral("编辑框保存路径"));
+    return NativePathText(box ? S(box->text()) : std::string(), S(QDir::homePath()));
+  };
+  return access;
+}
+
 Workbench::Workbench(const Services& services, QWidget* parent)
     : QMainWindow(parent), services_(services) {
   setObjectName(QStringLiteral("主界面"));
@@ -87,6 +115,7 @@ Workbench::Workbench(const Services& services, QWidget* parent)
   context.elements = services_.elements;
   context.web = services_.web;
   context.show_status = [this](const QString& text) { SetStatus(text); };
+  context.workbench = ToolAccess();
   const std::filesystem::path companions =
       services_.companion_folder.empty()
           ? PathFromUtf8(S(QCoreApplication::applicationDirPath())) / PathFromUtf8(kCompanionFolder)

@@ -16,6 +16,7 @@
 #include "library/library_store.h"
 #include "settings/settings_store.h"
 #include "ui/settings_binding.h"
+#include "ui/tool_window.h"
 #include "workbench/generation_panel.h"
 
 class QAction;
@@ -92,6 +93,8 @@ class Workbench : public QMainWindow {
   };
 
   void BuildPanels();
+  // What the tool windows may use of the editors and trees.
+  ui::WorkbenchAccess ToolAccess();
   QFrame* BuildGenerationPanel();
   void BuildMenus();
   void BuildStatusBar();
