@@ -69,6 +69,9 @@ class LibraryStore {
   // then following creations, renames and deletions.
   const std::vector<std::string>& ListLibraries();
   std::size_t CountLibraries() { return ListLibraries().size(); }
+  // Reads the directory again at the next listing: another store (an import running on a
+  // store of its own) created libraries there.
+  void RefreshListing() { names_.clear(); }
   bool LibraryExists(std::string_view name) const;
 
   // Creates both files of a new library with the declared table and lists it in its place.
