@@ -142,10 +142,13 @@ QWidget* ImportExportWindow::BuildTextTab() {
   import_paths_ = ui::NamedRadio("单选框导入路径", "导入文件路径");
   import_contents_ = ui::NamedRadio("单选框导入内容", "导入文件内容");
   import_contents_->setChecked(true);
+  // Each pair of radio buttons in a box of its own, so that the pairs choose independently.
   auto* mode = new QWidget;
   mode->setLayout(Row({merge_, separate_}));
+  mode->layout()->setContentsMargins(0, 0, 0, 0);
   auto* what = new QWidget;
   what->setLayout(Row({import_paths_, import_contents_}));
+  what->layout()->setContentsMargins(0, 0, 0, 0);
   utf8_ = ui::NamedCheck("选择框utf8", "编码：UTF-8");
   layout->addWidget(mode);
   layout->addWidget(what);
@@ -163,6 +166,7 @@ QWidget* ImportExportWindow::BuildTextTab() {
   bracket_all_->setChecked(true);
   auto* scope = new QWidget;
   scope->setLayout(Row({bracket_first_, bracket_rest_, bracket_all_}));
+  scope->layout()->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(Row({bracket_, scope}));
   wrap_ = ui::NamedCheck("选择框首行插入", "首行插入前后缀");
   prefix_ = ui::NamedEdit("编辑框前缀", "【前缀】", 110);
