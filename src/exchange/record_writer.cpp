@@ -53,16 +53,13 @@ bool RecordWriter::Add(const LibraryRecord& record, bool with_kind) {
     in_batch_ = true;
     batch_start_ = std::chrono::steady_clock::now();
   }
-  if (!store_.AddBlankRecord()) return Broken("添加记录失败");
-  const Bookmark bookmark = store_.CurrentBookmark();
-  bool ok = store_.WriteField(1, record.name) && store_.WriteField(2, record.content);
-  if (ok && field_count_ > 2) {
-    if (with_kind) ok = store_.WriteField(3, static_cast<std::int64_t>(record.kind));
-    if (ok && field_count_ > 3 && !record.settings.empty()) {
-      ok = store_.WriteField(4, record.settings);
-    }
+  std::vector<FieldValue> values = {record.name, record.content};
+  if (field_count_ > 2 && (with_kind || !record.settings.empty())) {
+    values.emplace_back(std::int64_t{with_kind ? record.kind : 0});
+    if (field_count_ > 3 && !record.settings.empty()) values.emplace_back(record.settings);
   }
-  if (!ok) return Broken("写入记录失败");
+  if (!store_.AddRecord(values)) return Broken("添加记录失败");
+  const Bookmark bookmark = store_.CurrentBookmark();
   pending_.push_back({store_.ReadText(1), bookmark});
   if (pending_.size() >= batch_size_ ||
       std::chrono::steady_clock::now() - batch_start_ >= kBatchTime) {

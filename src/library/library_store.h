@@ -125,6 +125,10 @@ class LibraryStore {
   bool WriteField(int field, const FieldValue& value);
 
   bool AddBlankRecord();
+  // Adds a record holding `values` for its first fields (the others stay empty) and makes it
+  // current: what AddBlankRecord and a WriteField per value do, in two statements. Text given
+  // to a numeric field must be a number. For imports of many records, inside a batch.
+  bool AddRecord(const std::vector<FieldValue>& values);
   bool DeleteRecord();
   bool IsDeleted() const;
   bool UndeleteRecord();

@@ -127,7 +127,7 @@ TEST_F(AccessExchangeTest, RefusalsLeaveTheFileByteIdentical) {
     if (entry.path().extension() != ".mdb") continue;
     const std::filesystem::path copy = File("fixture.mdb");
     std::filesystem::copy_file(entry.path(), copy, std::filesystem::copy_options::overwrite_existing);
-    auto db = MdbDatabase::Open(copy, false, &error);
+    auto db = MdbDatabase::Open(copy, /*writable=*/true, &error);
     if (db == nullptr) continue;
     std::vector<std::string> tables;
     for (const MdbTable& table : db->tables()) {
