@@ -76,8 +76,10 @@ int main(int argc, char** argv) {
   StopFlag stop;
   ExchangeOutcome imported;
   const auto start = Clock::now();
+  const auto cpu_start = bench::ThreadTime();
   imported = ImportTextFiles(store, "导入", files, options, nullptr, random, stop);
   const auto import_time = Clock::now() - start;
+  const auto import_cpu = bench::ThreadTime() - cpu_start;
   if (imported.count != files.size() || !imported.error.empty()) {
     std::fprintf(stderr, "import failed: %zu of %zu, %s\n", imported.count, files.size(),
                  imported.error.c_str());
@@ -106,7 +108,8 @@ int main(int argc, char** argv) {
   const double import_rate = kFiles / Seconds(import_time);
   std::printf("files: %d, %.1f MB of text after decoding\n", kFiles, bytes / 1048576.0);
   std::printf("read and decode alone: %.2f s\n", Seconds(read_time));
-  std::printf("import into a new library: %.2f s\n", Seconds(import_time));
+  std::printf("import into a new library: %.2f s (%.2f s of processor time)\n",
+              Seconds(import_time), Seconds(import_cpu));
   std::printf("mdb export: %.0f rows/s (%.2f s, %.1f MB file)\n", kFiles / Seconds(export_time),
               Seconds(export_time), fs::file_size(mdb) / 1048576.0);
   std::printf("mdb import: %.0f rows/s (%.2f s)\n", kFiles / Seconds(back_time), Seconds(back_time));

@@ -1,6 +1,10 @@
 #include "exchange/text_exchange.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <set>
 
 #include "composition/element.h"
@@ -54,33 +58,72 @@ ExchangeOutcome ImportTextFiles(LibraryStore& store, const std::string& library,
     return outcome;
   }
   const bool element = options.kind == LibraryKind::kElement;
+  // Files are read, decoded and processed on a thread of their own while this one writes:
+  // the reading goes on while a batch is committed (and its data flushed to disk).
+  struct Item {
+    std::string path;
+    LibraryRecord record;
+    bool readable = true;
+  };
+  constexpr std::size_t kQueueLimit = 256;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Item> queue;
+  bool reader_done = false;
+  bool writer_gone = false;
+  std::thread reader([&] {
+    for (const std::filesystem::path& file : files) {
+      if (stop.IsSet()) break;
+      Item item;
+      item.path = PathToUtf8(file);
+      item.record.name = NameFromFileName(PathToUtf8(file.filename()));
+      if (options.import_paths) {
+        item.record.content = item.path;
+      } else if (std::optional<std::string> text = ReadImportedFile(file, options.utf8)) {
+        item.record.content = processor != nullptr && processor->options().AnyStep()
+                                  ? processor->Process(*text, item.record.name, random)
+                                  : std::move(*text);
+      } else {
+        item.readable = false;
+      }
+      if (element) item.record.settings = options.element_settings;
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return queue.size() < kQueueLimit || writer_gone; });
+      if (writer_gone) break;
+      queue.push_back(std::move(item));
+      changed.notify_all();
+    }
+    std::lock_guard lock(mutex);
+    reader_done = true;
+    changed.notify_all();
+  });
   std::size_t done = 0;
-  for (const std::filesystem::path& file : files) {
-    if (stop.IsSet()) {
-      outcome.stopped = true;
+  while (true) {
+    Item item;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return !queue.empty() || reader_done; });
+      if (queue.empty()) break;
+      item = std::move(queue.front());
+      queue.pop_front();
+      changed.notify_all();
+    }
+    if (stop.IsSet()) break;
+    if (!item.readable) {
+      outcome.problems.push_back(item.path + "：无法读取，未导入");
+    } else if (!writer.Add(item.record, /*with_kind=*/false)) {
       break;
     }
-    const std::string path = PathToUtf8(file);
-    LibraryRecord record;
-    record.name = NameFromFileName(PathToUtf8(file.filename()));
-    bool readable = true;
-    if (options.import_paths) {
-      record.content = path;
-    } else if (std::optional<std::string> text = ReadImportedFile(file, options.utf8)) {
-      record.content = processor != nullptr && processor->options().AnyStep()
-                           ? processor->Process(*text, record.name, random)
-                           : std::move(*text);
-    } else {
-      readable = false;
-      outcome.problems.push_back(path + "：无法读取，未导入");
-    }
-    if (readable) {
-      if (element) record.settings = options.element_settings;
-      if (!writer.Add(record, /*with_kind=*/false)) break;
-    }
     ++done;
-    if (progress) progress(done, files.size(), path);
+    if (progress) progress(done, files.size(), item.path);
   }
+  {
+    std::lock_guard lock(mutex);
+    writer_gone = true;
+    changed.notify_all();
+  }
+  reader.join();
+  if (stop.IsSet() && done < files.size()) outcome.stopped = true;
   writer.Finish();
   return outcome;
 }
