@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
               Seconds(import_time), Seconds(import_cpu));
   std::printf("mdb export: %.0f rows/s (%.2f s, %.1f MB file)\n", kFiles / Seconds(export_time),
               Seconds(export_time), fs::file_size(mdb) / 1048576.0);
-  std::printf("mdb import: %.0f rows/s (%.2f s)\n", kFiles / Seconds(back_time), Seconds(back_time));
+  std::printf("mdb import: %.0f rows/s (%.2f s)\n", kFiles / Seconds(back_time),
+              Seconds(back_time));
   std::printf("import: %.0f files/s vs reading alone: %.0f files/s ratio %.2f\n", import_rate,
               read_rate, import_rate / read_rate);
   return 0;

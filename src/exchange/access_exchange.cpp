@@ -60,7 +60,8 @@ ExchangeOutcome ImportAccess(const std::filesystem::path& database, LibraryStore
     record.content = ResolveColumnReference(options.content_reference, columns);
     if (element) record.settings = options.element_settings;
     if (!writer.Add(record, /*with_kind=*/false)) break;
-    if (progress) progress(static_cast<std::size_t>(row), static_cast<std::size_t>(rows), record.name);
+    if (progress)
+      progress(static_cast<std::size_t>(row), static_cast<std::size_t>(rows), record.name);
   }
   writer.Finish();
   return outcome;

@@ -117,8 +117,7 @@ ExchangeOutcome CopyLibraryRecords(const fs::path& outside_file, LibraryStore& s
 }
 
 LibraryFilesImport ImportLibraryFilesAsNew(const std::vector<fs::path>& files, LibraryStore& store,
-                                           const StoreDefinition& definition,
-                                           const StopFlag& stop,
+                                           const StoreDefinition& definition, const StopFlag& stop,
                                            const ExchangeProgress& progress) {
   LibraryFilesImport result;
   std::size_t done = 0;

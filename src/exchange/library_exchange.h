@@ -49,8 +49,8 @@ ExchangeOutcome CopyLibraryRecords(const std::filesystem::path& outside, Library
 struct LibraryFilesImport {
   std::vector<std::string> created;  // new libraries, in the order of the files
   std::size_t records = 0;
-  std::vector<std::string> failed;   // names of the files not imported
-  std::vector<std::string> problems; // the reasons, one per failed file
+  std::vector<std::string> failed;    // names of the files not imported
+  std::vector<std::string> problems;  // the reasons, one per failed file
   bool stopped = false;
 };
 

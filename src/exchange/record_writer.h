@@ -25,8 +25,8 @@ struct AddedRecord {
 };
 
 struct ExchangeOutcome {
-  std::size_t count = 0;            // records (or files, or rows) done
-  std::vector<AddedRecord> added;   // new records of the target library, in order
+  std::size_t count = 0;              // records (or files, or rows) done
+  std::vector<AddedRecord> added;     // new records of the target library, in order
   std::vector<std::string> problems;  // "what: why", one per item not done
   std::vector<std::string> notes;     // things done otherwise than asked (a renamed file)
   bool stopped = false;               // the user stopped the action

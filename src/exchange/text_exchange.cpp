@@ -283,8 +283,8 @@ ExchangeOutcome ProcessLibraryTemplates(LibraryStore& store, const std::string& 
       outcome.error = "写入记录失败：" + store.LastError();
       return outcome;  // the store undid the batch in flight
     }
-    if (pending >= 2000 || std::chrono::steady_clock::now() - batch_start >
-                               std::chrono::milliseconds(500)) {
+    if (pending >= 2000 ||
+        std::chrono::steady_clock::now() - batch_start > std::chrono::milliseconds(500)) {
       if (!commit()) return outcome;
     }
     if (progress) progress(number, total, name);

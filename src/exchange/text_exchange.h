@@ -38,8 +38,8 @@ std::string InitialSettingsText(const InitialElementSettings& settings);
 
 struct TextImportOptions {
   LibraryKind kind = LibraryKind::kElement;
-  bool import_paths = false;  // the record content is the file's path, not its text
-  bool utf8 = false;          // read as UTF-8; off: as the system code page
+  bool import_paths = false;     // the record content is the file's path, not its text
+  bool utf8 = false;             // read as UTF-8; off: as the system code page
   std::string element_settings;  // field 4 of new elements
 };
 

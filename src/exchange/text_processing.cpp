@@ -64,8 +64,7 @@ FirstLine TextProcessor::SplitFirstLine(std::string_view text) {
   return {};
 }
 
-std::string TextProcessor::Process(std::string_view input, std::string_view name,
-                                   Random& random) {
+std::string TextProcessor::Process(std::string_view input, std::string_view name, Random& random) {
   std::string text(input);
   // 1. Tags.
   if (options_.strip_all_tags) {

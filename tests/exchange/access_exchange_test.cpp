@@ -84,7 +84,8 @@ TEST_F(AccessExchangeTest, LibraryToNewDatabaseAndBack) {
   // References combine columns; a table name in another letter case is not the table.
   options.title_reference = "#1: #2";
   ASSERT_TRUE(ImportAccess(mdb, templates_, "模板库1", options, stop).error.empty());
-  EXPECT_EQ(Records(templates_, "模板库1")[4].record.name, "1: 【标题一");  // the tags are dropped each on its own
+  EXPECT_EQ(Records(templates_, "模板库1")[4].record.name,
+            "1: 【标题一");  // the tags are dropped each on its own
   options.table = "brenvo";
   EXPECT_NE(ImportAccess(mdb, templates_, "模板库1", options, stop).error, "");
 }
@@ -126,7 +127,8 @@ TEST_F(AccessExchangeTest, RefusalsLeaveTheFileByteIdentical) {
   for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
     if (entry.path().extension() != ".mdb") continue;
     const std::filesystem::path copy = File("fixture.mdb");
-    std::filesystem::copy_file(entry.path(), copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(entry.path(), copy,
+                               std::filesystem::copy_options::overwrite_existing);
     auto db = MdbDatabase::Open(copy, /*writable=*/true, &error);
     if (db == nullptr) continue;
     std::vector<std::string> tables;

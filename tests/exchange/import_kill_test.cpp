@@ -15,7 +15,9 @@ namespace {
 using testing_support::ExchangeTest;
 using ImportKillTest = ExchangeTest;
 
-std::string Article(int i) { return "第" + std::to_string(i) + "篇\r\n" + std::string(1500, 'a' + i % 26); }
+std::string Article(int i) {
+  return "第" + std::to_string(i) + "篇\r\n" + std::string(1500, 'a' + i % 26);
+}
 
 TEST_F(ImportKillTest, OnlyWholeRecordsSurviveAKill) {
   constexpr int kFiles = 10000;

@@ -59,8 +59,8 @@ TEST_F(LibraryExchangeTest, CopiesEveryRecordAndLeavesTheOutsideFilesAlone) {
   ASSERT_TRUE(other.CreateLibrary("模板", kTemplateDeclaration));
   Add(other, "模板", {"模", "板"});
   ASSERT_TRUE(elements_.CreateLibrary("元素库2", kElementDeclaration));
-  outcome = CopyLibraryRecords(File("外/模板.EDB"), elements_, "元素库2", LibraryKind::kElement,
-                               stop);
+  outcome =
+      CopyLibraryRecords(File("外/模板.EDB"), elements_, "元素库2", LibraryKind::kElement, stop);
   EXPECT_EQ(outcome.count, 1u);
   records = Records(elements_, "元素库2");
   EXPECT_EQ(records[0].record.kind, 0);
@@ -105,9 +105,9 @@ TEST_F(LibraryExchangeTest, ImportAsNewLibrariesNeverReplacesOne) {
   WriteFile(File("外/坏库.EDB"), "x");
   Add(elements_, "元素库1", {"原有", "记录"});
   StopFlag stop;
-  const LibraryFilesImport result = ImportLibraryFilesAsNew(
-      {File("外/元素库1.EDB"), File("外/新库.EDB"), File("外/坏库.EDB")}, elements_,
-      ElementStoreDefinition(), stop);
+  const LibraryFilesImport result =
+      ImportLibraryFilesAsNew({File("外/元素库1.EDB"), File("外/新库.EDB"), File("外/坏库.EDB")},
+                              elements_, ElementStoreDefinition(), stop);
   EXPECT_EQ(result.created, std::vector<std::string>{"新库"});
   EXPECT_EQ(result.failed, (std::vector<std::string>{"元素库1", "坏库"}));
   EXPECT_EQ(result.records, 3u);

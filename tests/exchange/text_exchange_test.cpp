@@ -90,12 +90,12 @@ TEST_F(TextExchangeTest, MergeImportReplacesTheRecordWithTheJoinedTexts) {
 TEST_F(TextExchangeTest, ExportListsWhatItCannotWriteAndNumbersRepeatedNames) {
   const std::string long_memo(100000, 'x');
   Add(elements_, "元素库1", {"文章", "第一篇 中文"});
-  Add(elements_, "元素库1", {"生成值", "x", 2});         // not content blocks: left out
-  Add(elements_, "元素库1", {"已删", "x", 0}, true);     // marked deleted: left out
-  Add(elements_, "元素库1", {"问/答?", "x"});            // cannot be a file name
-  Add(elements_, "元素库1", {"文章", "第二篇"});         // the same name again
+  Add(elements_, "元素库1", {"生成值", "x", 2});      // not content blocks: left out
+  Add(elements_, "元素库1", {"已删", "x", 0}, true);  // marked deleted: left out
+  Add(elements_, "元素库1", {"问/答?", "x"});         // cannot be a file name
+  Add(elements_, "元素库1", {"文章", "第二篇"});      // the same name again
   Add(elements_, "元素库1", {"长文", long_memo});
-  Add(elements_, "元素库1", {"文章 (2)", "第三篇"});     // clashes with the numbered name
+  Add(elements_, "元素库1", {"文章 (2)", "第三篇"});  // clashes with the numbered name
   const std::filesystem::path out = File("导出");
   std::filesystem::create_directories(out);
   StopFlag stop;
@@ -113,8 +113,8 @@ TEST_F(TextExchangeTest, ExportListsWhatItCannotWriteAndNumbersRepeatedNames) {
   EXPECT_FALSE(std::filesystem::exists(out / "已删.txt"));
 
   // A folder that cannot be written: every record listed, none counted.
-  const ExchangeOutcome nowhere = ExportTextFiles(elements_, "元素库1", LibraryKind::kElement,
-                                                  File("没有的目录/下"), stop);
+  const ExchangeOutcome nowhere =
+      ExportTextFiles(elements_, "元素库1", LibraryKind::kElement, File("没有的目录/下"), stop);
   EXPECT_EQ(nowhere.count, 0u);
   EXPECT_EQ(nowhere.problems.size(), 5u);
 }
@@ -133,10 +133,11 @@ TEST_F(TextExchangeTest, TextLibraryTextRoundTrip) {
   options.kind = LibraryKind::kTemplate;
   Random random;
   StopFlag stop;
-  ASSERT_EQ(ImportTextFiles(templates_, "模板库1", files, options, nullptr, random, stop).count, 3u);
+  ASSERT_EQ(ImportTextFiles(templates_, "模板库1", files, options, nullptr, random, stop).count,
+            3u);
   std::filesystem::create_directories(File("回"));
-  ASSERT_EQ(
-      ExportTextFiles(templates_, "模板库1", LibraryKind::kTemplate, File("回"), stop).count, 3u);
+  ASSERT_EQ(ExportTextFiles(templates_, "模板库1", LibraryKind::kTemplate, File("回"), stop).count,
+            3u);
   for (const auto& [name, text] : articles) {
     EXPECT_EQ(ReadBytes(File("回/" + name + ".txt")), ToAnsiBytes(text)) << name;
   }

@@ -11,7 +11,7 @@ namespace brenvo {
 namespace {
 
 std::string Processed(const ProcessingOptions& options, std::string_view text,
-                std::string_view name = "名", std::vector<std::string> names = {}) {
+                      std::string_view name = "名", std::vector<std::string> names = {}) {
   TextProcessor processor;
   EXPECT_TRUE(processor.Prepare(options, std::move(names)).ok());
   Random random(7);
@@ -114,11 +114,10 @@ TEST(TextProcessingTest, MarkerInsertionPoolsPositions) {
     std::set<std::string> want;
   };
   const Case cases[] = {
-      {"2", "4", {p2, p3, p4}},
-      {"9", "1", {p1}},       // a start beyond the positions counts as 1
-      {"0", "2", {p1, p2}},   // so does one of 0 or less
-      {"4", "99", {p4, p5}},  // an end beyond them is lowered to the last
-      {"3", "-5", {p1, p2, p3}},  // an end below 1 stays within the positions
+      {"2", "4", {p2, p3, p4}},  {"9", "1", {p1}},  // a start beyond the positions counts as 1
+      {"0", "2", {p1, p2}},                         // so does one of 0 or less
+      {"4", "99", {p4, p5}},                        // an end beyond them is lowered to the last
+      {"3", "-5", {p1, p2, p3}},                    // an end below 1 stays within the positions
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Outcomes(c.start, c.end), c.want) << c.start << ".." << c.end;

@@ -13,13 +13,13 @@ namespace {
 using testing_support::ExchangeTest;
 using WordListTest = ExchangeTest;
 
-constexpr char kDefaultSettings[] =
-    "，┊?┊假┊?┊假┊?┊。┊?┊0┊?┊假┊?┊假┊?┊假┊?┊1┊?┊3┊?┊-┊?┊假";
+constexpr char kDefaultSettings[] = "，┊?┊假┊?┊假┊?┊。┊?┊0┊?┊假┊?┊假┊?┊假┊?┊1┊?┊3┊?┊-┊?┊假";
 
 std::vector<std::pair<std::string, std::string>> Elements(std::string_view text,
                                                           const WordListOptions& options) {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const LibraryRecord& r : WordListElements(text, options)) out.emplace_back(r.name, r.content);
+  for (const LibraryRecord& r : WordListElements(text, options))
+    out.emplace_back(r.name, r.content);
   return out;
 }
 
@@ -37,11 +37,18 @@ TEST(WordListElementsTest, GroupsAsTable) {
     Pairs want;
   };
   const Case cases[] = {
-      {"one element a line", lines, "苹果，香蕉，梨\r\n桃",
+      {"one element a line",
+       lines,
+       "苹果，香蕉，梨\r\n桃",
        {{"苹果", "苹果，香蕉，梨"}, {"桃", "桃"}}},
-      {"trailing line break and empty lines", lines, "a，1\r\n\r\nb\r\n", {{"a", "a，1"}, {"b", "b"}}},
+      {"trailing line break and empty lines",
+       lines,
+       "a，1\r\n\r\nb\r\n",
+       {{"a", "a，1"}, {"b", "b"}}},
       {"LF line ends", lines, "a，1\nb，2\n", {{"a", "a，1"}, {"b", "b，2"}}},
-      {"the last group of a first word wins", dedup, "a，1\r\nb，2\r\na，3",
+      {"the last group of a first word wins",
+       dedup,
+       "a，1\r\nb，2\r\na，3",
        {{"b", "b，2"}, {"a", "a，3"}}},
       {"no separator: one element", semicolons, "x，y\r\nz", {{"x", "x，y\r\nz"}}},
       {"a given separator", semicolons, "x；y，z；", {{"x", "x"}, {"y", "y，z"}}},
@@ -52,15 +59,14 @@ TEST(WordListElementsTest, GroupsAsTable) {
   other.different_blocks = true;
   other.call_mode = 2;
   other.word_separator = "、";
-  EXPECT_EQ(WordListSettingsText(other),
-            "、┊?┊真┊?┊假┊?┊。┊?┊2┊?┊假┊?┊假┊?┊假┊?┊1┊?┊3┊?┊-┊?┊假");
+  EXPECT_EQ(WordListSettingsText(other), "、┊?┊真┊?┊假┊?┊。┊?┊2┊?┊假┊?┊假┊?┊假┊?┊1┊?┊3┊?┊-┊?┊假");
 }
 
 TEST_F(WordListTest, ImportsFilesIntoTheLibrary) {
   WriteFile(File("词/水果.txt"), ToAnsiBytes("苹果，香蕉，梨\r\n桃\r\n"));
   StopFlag stop;
-  const ExchangeOutcome outcome = ImportWordLists(
-      {File("词/水果.txt"), File("词/没有.txt")}, elements_, "元素库1", WordListOptions(), stop);
+  const ExchangeOutcome outcome = ImportWordLists({File("词/水果.txt"), File("词/没有.txt")},
+                                                  elements_, "元素库1", WordListOptions(), stop);
   EXPECT_EQ(outcome.count, 2u);
   EXPECT_EQ(outcome.problems.size(), 1u);
   const auto records = Records(elements_, "元素库1");
@@ -71,8 +77,9 @@ TEST_F(WordListTest, ImportsFilesIntoTheLibrary) {
   EXPECT_EQ(records[0].record.settings, kDefaultSettings);
   EXPECT_EQ(records[1].record.name, "桃");
   // A library that cannot be opened: nothing written anywhere.
-  EXPECT_FALSE(ImportWordLists({File("词/水果.txt")}, elements_, "没有的库", WordListOptions(), stop)
-                   .error.empty());
+  EXPECT_FALSE(
+      ImportWordLists({File("词/水果.txt")}, elements_, "没有的库", WordListOptions(), stop)
+          .error.empty());
 }
 
 }  // namespace

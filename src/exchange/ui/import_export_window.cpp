@@ -113,17 +113,18 @@ ImportExportWindow::ImportExportWindow(const ui::ProgramContext& context, QWidge
   connect(process_current_, &QPushButton::clicked, this, [this] { BatchProcess(false); });
   connect(process_all_, &QPushButton::clicked, this, [this] { BatchProcess(true); });
   connect(tabs_, &QTabWidget::currentChanged, this, &ImportExportWindow::UpdateEnabling);
-  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-           element_target_, template_target_, from_marker_, export_existing_, bracket_, wrap_,
-           marker_}) {
+  for (QAbstractButton* button :
+       std::initializer_list<QAbstractButton*>{element_target_, template_target_, from_marker_,
+                                               export_existing_, bracket_, wrap_, marker_}) {
     connect(button, &QAbstractButton::clicked, this, &ImportExportWindow::UpdateEnabling);
   }
   connect(&job(), &ui::BackgroundJob::ProgressChanged, this, [this] {
     const ui::Progress& progress = job().progress();
     const QString text = Q(progress.Text());
-    progress_->setText(progress.Total() > 0
-                           ? QStringLiteral("%1/%2  %3").arg(progress.Done()).arg(progress.Total()).arg(text)
-                           : text);
+    progress_->setText(
+        progress.Total() > 0
+            ? QStringLiteral("%1/%2  %3").arg(progress.Done()).arg(progress.Total()).arg(text)
+            : text);
     ShowStatus(text);
   });
   Bind();
@@ -180,9 +181,10 @@ QWidget* ImportExportWindow::BuildTextTab() {
   auto* help = ui::NamedButton("按钮定位说明", "？");
   help->setFixedWidth(28);
   connect(help, &QPushButton::clicked, this, [this] {
-    ui::Dialogs::Show(this, QStringLiteral(
-                                "多个定位符号之间以|隔开。所有符号在文章中出现的位置合在一起按先后排序，"
-                                "然后在第起始个到第终止个位置之间随机选一个位置，在该符号之后插入内容。"));
+    ui::Dialogs::Show(
+        this,
+        QStringLiteral("多个定位符号之间以|隔开。所有符号在文章中出现的位置合在一起按先后排序，"
+                       "然后在第起始个到第终止个位置之间随机选一个位置，在该符号之后插入内容。"));
   });
   layout->addLayout(Row({marker_, start_, Label("个到第"), end_, Label("个符号之间插入"),
                          insert_text_, Label("符号："), markers_, help}));
@@ -244,15 +246,16 @@ QWidget* ImportExportWindow::BuildAccessTab() {
 
 QWidget* ImportExportWindow::BuildSettingsGroup() {
   QGroupBox* group = ui::NamedGroup(
-      "分组框1", "txt或mdb导入到元素库（“内容分块”型元素）时的初始参数。其他导入类型和导出不必理会");
+      "分组框1",
+      "txt或mdb导入到元素库（“内容分块”型元素）时的初始参数。其他导入类型和导出不必理会");
   block_separator_ = ui::NamedTextBox("编辑框元素分块符", "\n");
   block_separator_->setFixedSize(90, 44);
   different_blocks_ = ui::NamedCheck("选择框调用不同", "重复引用元素调用不同块");
   split_articles_ = ui::NamedCheck("选择框文章分块", "外部文章分块符：");
   article_separator_ = ui::NamedEdit("编辑框文章分块符", "将外部文章分成多块的符号", 170);
   call_mode_ = ui::Named(new QComboBox, "组合框块调用");
-  call_mode_->addItems({QStringLiteral("不重复随机"), QStringLiteral("自然随机"),
-                        QStringLiteral("顺序调用")});
+  call_mode_->addItems(
+      {QStringLiteral("不重复随机"), QStringLiteral("自然随机"), QStringLiteral("顺序调用")});
   block_separators_ = ui::NamedCheck("选择框元素多分块符", "元素多分块符");
   article_separators_ = ui::NamedCheck("选择框文章多分块符", "文章多分块符");
   multi_block_ = ui::NamedCheck("选择框多块调用", "多块调用");
@@ -263,7 +266,8 @@ QWidget* ImportExportWindow::BuildSettingsGroup() {
   auto* layout = new QVBoxLayout(group);
   layout->addLayout(Row({Label("元素内容分块符："), block_separator_, different_blocks_,
                          split_articles_, article_separator_}));
-  layout->addLayout(Row({Label("块调用方式："), call_mode_, block_separators_, article_separators_}));
+  layout->addLayout(
+      Row({Label("块调用方式："), call_mode_, block_separators_, article_separators_}));
   layout->addLayout(Row({multi_block_, min_blocks_, Label("-"), max_blocks_, Label("块的连接符："),
                          joiner_, sleeps_}));
   return group;
@@ -290,7 +294,8 @@ void ImportExportWindow::Bind() {
       .Check(block_separators_)
       .Check(article_separators_)
       .Check(multi_block_);
-  for (auto [key, box] : {std::pair{kImportManyKey, import_many_}, std::pair{kExportAllKey, export_all_}}) {
+  for (auto [key, box] :
+       {std::pair{kImportManyKey, import_many_}, std::pair{kExportAllKey, export_all_}}) {
     binding().Value(
         std::string(key), [box] { return std::string(FlagText(box->isChecked())); },
         [box](const std::string& value) { box->setChecked(SettingFlag(value)); });
@@ -308,7 +313,8 @@ void ImportExportWindow::Bind() {
       .Number(
           "导入导出格式", [this] { return std::int64_t{tabs_->currentIndex()}; },
           [this](std::int64_t index) {
-            if (index >= 0 && index < tabs_->count()) tabs_->setCurrentIndex(static_cast<int>(index));
+            if (index >= 0 && index < tabs_->count())
+              tabs_->setCurrentIndex(static_cast<int>(index));
           })
       .Text("文件夹过滤", filter_)
       .Check(strip_first_)
@@ -334,7 +340,8 @@ void ImportExportWindow::UpdateEnabling() {
   }
   prefix_->setEnabled(wrap_->isChecked());
   suffix_->setEnabled(wrap_->isChecked());
-  for (QLineEdit* box : {start_, end_, insert_text_, markers_}) box->setEnabled(marker_->isChecked());
+  for (QLineEdit* box : {start_, end_, insert_text_, markers_})
+    box->setEnabled(marker_->isChecked());
   for (QPushButton* button : {import_, export_, process_current_, process_all_}) {
     button->setEnabled(idle || button == running_button_);
   }
@@ -518,8 +525,8 @@ void ImportExportWindow::ImportText(bool from_folder) {
   if (!target) return;
   const bool merge = merge_->isChecked();
   if (merge && target->bookmark == 0) {
-    ui::Dialogs::Show(this, QStringLiteral("请先选定某一个") + Noun() +
-                                QStringLiteral("节点，然后再合并导入！"));
+    ui::Dialogs::Show(
+        this, QStringLiteral("请先选定某一个") + Noun() + QStringLiteral("节点，然后再合并导入！"));
     return;
   }
   std::vector<std::filesystem::path> files;
@@ -574,8 +581,9 @@ void ImportExportWindow::ImportText(bool from_folder) {
         LibrariesChanged(t.kind, {t.library});
         Notice(QStringLiteral("%1 个导入完成！").arg(outcome.count));
         if (const QString details = Details(outcome); !details.isEmpty()) {
-          ui::Dialogs::Show(this, QStringLiteral("%1 个导入完成！下面的文件未导入：\n\n").arg(outcome.count) +
-                                      details);
+          ui::Dialogs::Show(
+              this,
+              QStringLiteral("%1 个导入完成！下面的文件未导入：\n\n").arg(outcome.count) + details);
         }
       });
 }
@@ -599,8 +607,9 @@ void ImportExportWindow::ExportText() {
       [this](const ExchangeOutcome& outcome) {
         Notice(QStringLiteral("%1 个导出完成！").arg(outcome.count));
         if (const QString details = Details(outcome); !details.isEmpty()) {
-          ui::Dialogs::Show(this, QStringLiteral("%1 个导出完成！另有以下情况：\n\n").arg(outcome.count) +
-                                      details);
+          ui::Dialogs::Show(
+              this,
+              QStringLiteral("%1 个导出完成！另有以下情况：\n\n").arg(outcome.count) + details);
         }
       });
 }
@@ -626,7 +635,8 @@ void ImportExportWindow::BatchProcess(bool all) {
     const std::optional<ui::TreePick> pick =
         workbench.selection ? workbench.selection(LibraryKind::kTemplate) : std::nullopt;
     if (!pick) {
-      ui::Dialogs::Show(this, QStringLiteral("请先选定某一个模板库节点或库下的子节点，这样才能处理当前模板库！"));
+      ui::Dialogs::Show(
+          this, QStringLiteral("请先选定某一个模板库节点或库下的子节点，这样才能处理当前模板库！"));
       return;
     }
     libraries.push_back(pick->library);
@@ -646,8 +656,8 @@ void ImportExportWindow::BatchProcess(bool all) {
   const std::size_t library_count = libraries.size();
   Run(
       all ? process_all_ : process_current_,
-      [directory, element_directory, libraries, name_sources, processing](
-          const StopFlag& stop, ui::Progress& progress) {
+      [directory, element_directory, libraries, name_sources, processing](const StopFlag& stop,
+                                                                          ui::Progress& progress) {
         std::vector<std::string> names;
         if (!name_sources.empty()) {
           LibraryStore elements(StoreAccess::kReadOnly);
@@ -806,7 +816,8 @@ void ImportExportWindow::ExportAccessTable() {
   const std::optional<Target> target = PrepareAction(QStringLiteral("导出"), true);
   if (!target) return;
   const bool existing = export_existing_->isChecked();
-  const QString title = QStringLiteral("导出当前") + Noun() + QStringLiteral("库记录到Access数据库：");
+  const QString title =
+      QStringLiteral("导出当前") + Noun() + QStringLiteral("库记录到Access数据库：");
   const QString filter = QStringLiteral("数据库 (*.mdb *.MDB);;全部文件 (*)");
   const QString file = existing ? ui::Dialogs::OpenFile(this, title, {}, filter)
                                 : ui::Dialogs::SaveFile(this, title, {}, filter);

@@ -44,8 +44,8 @@ WordListWindow::WordListWindow(const ui::ProgramContext& context, QWidget* owner
   word_separator_->setFixedSize(90, 44);
   different_blocks_ = ui::NamedCheck("选择框调用不同", "重复引用元素调用不同块");
   call_mode_ = ui::Named(new QComboBox, "组合框块调用");
-  call_mode_->addItems({QStringLiteral("不重复随机"), QStringLiteral("自然随机"),
-                        QStringLiteral("顺序调用")});
+  call_mode_->addItems(
+      {QStringLiteral("不重复随机"), QStringLiteral("自然随机"), QStringLiteral("顺序调用")});
   auto* inner = new QVBoxLayout(settings);
   auto* first = new QHBoxLayout;
   first->addWidget(new QLabel(QStringLiteral("元素内容分块符：")));
@@ -89,9 +89,9 @@ void WordListWindow::Import() {
     job().RequestStop();
     return;
   }
-  const QStringList chosen = ui::Dialogs::OpenFiles(
-      this, QStringLiteral("选择txt文件（可多个），将分割处理导入为元素："), {},
-      QStringLiteral("文本文件 (*.txt);;全部文件 (*)"));
+  const QStringList chosen =
+      ui::Dialogs::OpenFiles(this, QStringLiteral("选择txt文件（可多个），将分割处理导入为元素："),
+                             {}, QStringLiteral("文本文件 (*.txt);;全部文件 (*)"));
   if (chosen.isEmpty()) return;
   const auto& workbench = context().workbench;
   const std::optional<ui::TreePick> pick =
@@ -102,8 +102,8 @@ void WordListWindow::Import() {
     return;
   }
   WordListOptions options;
-  options.group_separator = line_groups_->isChecked() ? std::string("\r\n")
-                                                      : ui::BoxText(group_separator_);
+  options.group_separator =
+      line_groups_->isChecked() ? std::string("\r\n") : ui::BoxText(group_separator_);
   options.word_separator = ui::BoxText(word_separator_);
   options.different_blocks = different_blocks_->isChecked();
   options.call_mode = std::max(0, call_mode_->currentIndex());

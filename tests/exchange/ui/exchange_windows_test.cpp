@@ -98,7 +98,8 @@ class ExchangeWindowsTest : public QObject {
     ui::Dialogs::SetNextPaths(files);
     Click(window, "按钮导入");
     selected_ = ui::TreePick{"元素库2", 0};
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, "按钮导入")->text(), QString("导入"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, "按钮导入")->text(), QString("导入"),
+                              20000);
     QCOMPARE(status_, QString("200 个导入完成！"));
     QCOMPARE(reloads_, 1);
     QCOMPARE(Names(*elements_, "元素库1").size(), std::size_t{200});
