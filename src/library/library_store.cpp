@@ -10,6 +10,7 @@
 #include <cmath>
 #include <random>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/file_io.h"
@@ -195,6 +196,10 @@ class LibraryStore::Library {
   std::vector<SqliteStatement> reads;
   std::vector<SqliteStatement> writes;
   SqliteStatement read_all;
+  SqliteStatement insert_record;
+  std::string insert_record_sql;
+  SqliteStatement insert_long;
+  std::string insert_long_sql;
 
   bool Load(std::string* error);
   bool HasField(int field) const {
@@ -838,17 +843,16 @@ std::int64_t LibraryStore::ReadInteger(int field) const {
   return static_cast<std::int64_t>(std::get<double>(*parsed));
 }
 
-bool LibraryStore::WriteField(int field, const FieldValue& value) {
-  Library* library = Current();
-  if (library == nullptr || library->position == kNoPosition || !library->HasField(field)) {
-    return Fail("no current record or no such field");
-  }
-  const FieldType type = library->Field(field).type;
+namespace {
+
+// A value as a field of `type` keeps it: numbers for numeric fields (text given to one must
+// be a number), text for text fields. Nothing when text given to a numeric field is none.
+std::optional<FieldValue> StoredValue(FieldType type, const FieldValue& value) {
   FieldValue stored = value;
   if (IsNumericField(type)) {
     if (const auto* text = std::get_if<std::string>(&value)) {
       const auto number = ParseNumber(*text);
-      if (!number) return Fail("not a number");
+      if (!number) return std::nullopt;
       stored = *number;
     }
     if (IsRealField(type)) {
@@ -862,6 +866,34 @@ bool LibraryStore::WriteField(int field, const FieldValue& value) {
   } else if (type != FieldType::kDateTime) {
     stored = FieldText(value);
   }
+  return stored;
+}
+
+void BindValue(SqliteStatement& statement, int index, FieldType type, const FieldValue& stored) {
+  if (const auto* text = std::get_if<std::string>(&stored)) {
+    if (type == FieldType::kBinary) {
+      statement.BindBlob(index, *text);
+    } else {
+      statement.BindText(index, *text);
+    }
+  } else if (const auto* integer = std::get_if<std::int64_t>(&stored)) {
+    statement.Bind(index, *integer);
+  } else {
+    statement.Bind(index, std::get<double>(stored));
+  }
+}
+
+}  // namespace
+
+bool LibraryStore::WriteField(int field, const FieldValue& value) {
+  Library* library = Current();
+  if (library == nullptr || library->position == kNoPosition || !library->HasField(field)) {
+    return Fail("no current record or no such field");
+  }
+  const FieldType type = library->Field(field).type;
+  const std::optional<FieldValue> converted = StoredValue(type, value);
+  if (!converted) return Fail("not a number");
+  const FieldValue& stored = *converted;
 
   SqliteStatement& statement = library->WriteStatement(field);
   const Bookmark id = library->ids[library->position];
@@ -870,17 +902,7 @@ bool LibraryStore::WriteField(int field, const FieldValue& value) {
       [&] {
         statement.Reset();
         statement.Bind(1, id);
-        if (const auto* text = std::get_if<std::string>(&stored)) {
-          if (type == FieldType::kBinary) {
-            statement.BindBlob(2, *text);
-          } else {
-            statement.BindText(2, *text);
-          }
-        } else if (const auto* integer = std::get_if<std::int64_t>(&stored)) {
-          statement.Bind(2, *integer);
-        } else {
-          statement.Bind(2, std::get<double>(stored));
-        }
+        BindValue(statement, 2, type, stored);
         const bool done = statement.Step() == SQLITE_DONE;
         statement.Reset();
         return done;
@@ -911,6 +933,88 @@ bool LibraryStore::AddBlankRecord() {
   library->names.emplace_back();
   library->position = library->ids.size() - 1;
   if (library->index_built) library->name_index[""].push_back(library->position);
+  return true;
+}
+
+bool LibraryStore::AddRecord(const std::vector<FieldValue>& values) {
+  Library* library = Current();
+  if (library == nullptr) return Fail("no current library");
+  if (values.size() > library->fields.size()) return Fail("more values than fields");
+  std::vector<FieldValue> stored;
+  stored.reserve(values.size());
+  bool has_long = false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const FieldType type = library->fields[i].type;
+    std::optional<FieldValue> converted = StoredValue(type, values[i]);
+    if (!converted) return Fail("not a number");
+    stored.push_back(std::move(*converted));
+    has_long = has_long || IsLongField(type);
+  }
+  // One statement per file, made once: the short fields with the record, the long ones in
+  // the companion row.
+  std::string short_columns = "deleted";
+  std::string short_values = "0";
+  std::string long_columns = "id";
+  std::string long_values = "?1";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string column = Column(static_cast<int>(i + 1));
+    const std::string parameter = "?" + std::to_string(i + 2);
+    auto [columns, parameters] = IsLongField(library->fields[i].type)
+                                      ? std::tie(long_columns, long_values)
+                                      : std::tie(short_columns, short_values);
+    columns += ", " + column;
+    parameters += ", " + parameter;
+  }
+  const std::string record_sql =
+      "INSERT INTO main.records (" + short_columns + ") VALUES (" + short_values + ")";
+  const std::string long_sql =
+      "INSERT INTO edt.long_fields (" + long_columns + ") VALUES (" + long_values + ")";
+  if (library->insert_record_sql != record_sql) {
+    library->insert_record = SqliteStatement(library->db.get(), record_sql);
+    library->insert_record_sql = record_sql;
+  }
+  if (has_long && library->insert_long_sql != long_sql) {
+    library->insert_long = SqliteStatement(library->db.get(), long_sql);
+    library->insert_long_sql = long_sql;
+  }
+  if (!library->insert_record.ok() || (has_long && !library->insert_long.ok())) {
+    return Fail(library->db.Error());
+  }
+  Bookmark id = kNoBookmark;
+  std::string error;
+  const bool ok = library->Change(
+      [&] {
+        SqliteStatement& record = library->insert_record;
+        record.Reset();
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+          if (!IsLongField(library->fields[i].type)) {
+            BindValue(record, static_cast<int>(i + 2), library->fields[i].type, stored[i]);
+          }
+        }
+        const bool inserted = record.Step() == SQLITE_DONE;
+        record.Reset();
+        if (!inserted) return false;
+        id = sqlite3_last_insert_rowid(library->db.get());
+        if (!has_long) return true;
+        SqliteStatement& companion = library->insert_long;
+        companion.Reset();
+        companion.Bind(1, id);
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+          if (IsLongField(library->fields[i].type)) {
+            BindValue(companion, static_cast<int>(i + 2), library->fields[i].type, stored[i]);
+          }
+        }
+        const bool done = companion.Step() == SQLITE_DONE;
+        companion.Reset();
+        return done;
+      },
+      &error);
+  if (!ok) return Fail(error);
+  library->ids.push_back(id);
+  library->deleted.push_back(0);
+  library->names.emplace_back(stored.empty() ? std::string() : FieldText(stored.front()));
+  library->position = library->ids.size() - 1;
+  if (library->index_built) library->name_index[library->names.back()].push_back(library->position);
   return true;
 }
 

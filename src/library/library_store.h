@@ -69,6 +69,9 @@ class LibraryStore {
   // then following creations, renames and deletions.
   const std::vector<std::string>& ListLibraries();
   std::size_t CountLibraries() { return ListLibraries().size(); }
+  // Reads the directory again at the next listing: another store (an import running on a
+  // store of its own) created libraries there.
+  void RefreshListing() { names_.clear(); }
   bool LibraryExists(std::string_view name) const;
 
   // Creates both files of a new library with the declared table and lists it in its place.
@@ -122,6 +125,10 @@ class LibraryStore {
   bool WriteField(int field, const FieldValue& value);
 
   bool AddBlankRecord();
+  // Adds a record holding `values` for its first fields (the others stay empty) and makes it
+  // current: what AddBlankRecord and a WriteField per value do, in two statements. Text given
+  // to a numeric field must be a number. For imports of many records, inside a batch.
+  bool AddRecord(const std::vector<FieldValue>& values);
   bool DeleteRecord();
   bool IsDeleted() const;
   bool UndeleteRecord();

@@ -102,13 +102,15 @@ bool SettingsStore::HasSection(std::string_view section) const {
   return FindSectionHeader(buffer_, ToAnsiBytes(section)).has_value();
 }
 
+// A key's line breaks (the two-line caption of a check box) are folded like a value's: a key
+// must stay on its line to be found again.
 bool SettingsStore::WriteText(std::string_view key, std::string_view text) {
-  return WriteValueBytes(ToAnsiBytes(key), ToAnsiBytes(Fold(text)));
+  return WriteValueBytes(ToAnsiBytes(Fold(key)), ToAnsiBytes(Fold(text)));
 }
 
 std::string SettingsStore::ReadText(std::string_view key, std::string_view default_text) const {
   const std::string section_bytes = ToAnsiBytes(section_);
-  const std::string key_bytes = ToAnsiBytes(key);
+  const std::string key_bytes = ToAnsiBytes(Fold(key));
   const auto value = ReadSettingValue(buffer_, section_bytes, key_bytes);
   if (!value) return Unfold(Fold(default_text));
   return Unfold(FromAnsiBytes(*value));

@@ -8,9 +8,12 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/background_job.h"
 #include "ui/settings_binding.h"
@@ -24,6 +27,12 @@ enum class LibraryKind;
 
 namespace brenvo::ui {
 
+// A selected node of a library tree.
+struct TreePick {
+  std::string library;
+  std::int64_t bookmark = 0;  // 0: the library node itself
+};
+
 // The main window's editors and trees, for the tools that change the current template,
 // element or library. Empty functions where there is no main window.
 struct WorkbenchAccess {
@@ -36,6 +45,13 @@ struct WorkbenchAccess {
   std::function<void(LibraryKind)> reload_tree;
   // The generation panel's output folder "编辑框保存路径" (UTF-8).
   std::function<std::string()> output_folder;
+  // The tree's selected node as it is now: its library, and its record's bookmark when an
+  // item node is selected (0 for a library node). Nothing when no node is selected.
+  std::function<std::optional<TreePick>(LibraryKind)> selection;
+  // The ticked libraries of the element tree, in tree order.
+  std::function<std::vector<std::string>()> checked_element_libraries;
+  // Asks to save a changed record of the tree's editor; false when the user cancels.
+  std::function<bool(LibraryKind)> check_unsaved;
 };
 
 // What a tool window may use of the program around it.

@@ -18,6 +18,8 @@
 #include "encoding_converter/ui/builtin_converter_window.h"
 #include "text_tools/ui/text_tool_windows.h"
 #include "language_tools/ui/language_tool_windows.h"
+#include "exchange/ui/import_export_window.h"
+#include "exchange/ui/word_list_window.h"
 #include "ui/widgets.h"
 #include "web/ui/fetch_windows.h"
 #include "web/ui/url_tool_windows.h"
@@ -64,8 +66,8 @@ const std::array kCatalogue = {
     ToolEntry{kConverters, "繁简汉字互转器", "mutacod", &MakeToolWindow<ScriptWindow>},
     ToolEntry{kConverters, "文件编码转换器", "mutacod", &MakeToolWindow<BuiltinConverterWindow>},
     ToolEntry{kConverters, "汉字拼音转换器", {}, &MakeToolWindow<PinyinWindow>},
-    ToolEntry{kGeneralTools, "导入导出管理器", {}, nullptr},
-    ToolEntry{kGeneralTools, "    TXT词库导入器", {}, nullptr},
+    ToolEntry{kGeneralTools, "导入导出管理器", {}, &MakeToolWindow<ImportExportWindow>},
+    ToolEntry{kGeneralTools, "    TXT词库导入器", {}, &MakeToolWindow<WordListWindow>},
     ToolEntry{kGeneralTools, "文件内容查看器", {}, &MakeToolWindow<FileViewerWindow>},
     ToolEntry{kGeneralTools, "文本数量统计器", {}, &MakeToolWindow<CounterWindow>},
 };

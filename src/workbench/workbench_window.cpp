@@ -100,6 +100,16 @@ ui::WorkbenchAccess Workbench::ToolAccess() {
     const auto* box = findChild<QLineEdit*>(QStringLiteral("编辑框保存路径"));
     return NativePathText(box ? S(box->text()) : std::string(), S(QDir::homePath()));
   };
+  access.selection = [this](LibraryKind kind) -> std::optional<ui::TreePick> {
+    const TreeSelection& selected =
+        (kind == LibraryKind::kTemplate ? templates_ : elements_)->Selection();
+    if (selected.item == nullptr || selected.library.empty()) return std::nullopt;
+    return ui::TreePick{selected.library, selected.is_library ? 0 : selected.bookmark};
+  };
+  access.checked_element_libraries = [this] { return elements_->CheckedLibraries(); };
+  access.check_unsaved = [this](LibraryKind kind) {
+    return (kind == LibraryKind::kTemplate ? templates_ : elements_)->CheckUnsaved();
+  };
   return access;
 }
 

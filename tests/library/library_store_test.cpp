@@ -148,6 +148,43 @@ TEST_F(LibraryStoreTest, RecordsKeepTheirFieldsInAddOrder) {
   EXPECT_FALSE(restarted.GoToRecord(0));
 }
 
+// A record added with its values at once reads as one added blank and written field by
+// field, in a batch and after a restart; a value that does not fit adds nothing.
+TEST_F(LibraryStoreTest, AddRecordWritesItsValuesAtOnce) {
+  ASSERT_TRUE(store_.CreateLibrary("元素库1", kElementDeclaration));
+  ASSERT_TRUE(store_.OpenLibrary("元素库1"));
+  const std::string long_content(100000, 'z');
+  ASSERT_TRUE(store_.BeginBatch());
+  ASSERT_TRUE(store_.AddRecord({std::string("名"), long_content, std::string("3"),
+                                std::string("\r\n┊?┊真")}));
+  const Bookmark first = store_.CurrentBookmark();
+  ASSERT_TRUE(store_.AddRecord({std::string("只有名")}));
+  EXPECT_FALSE(store_.AddRecord({std::string("坏"), std::string(), std::string("三")}));
+  EXPECT_FALSE(store_.AddRecord({FieldValue(), FieldValue(), FieldValue(), FieldValue(),
+                                 FieldValue(), FieldValue()}));
+  ASSERT_TRUE(store_.CommitBatch());
+  EXPECT_EQ(store_.RecordCount(), 2u);
+  EXPECT_TRUE(store_.FindByName("只有名", false));
+  EXPECT_EQ(store_.CurrentRecordNumber(), 2u);
+
+  LibraryStore restarted;
+  ASSERT_TRUE(restarted.SetDirectory(dir_));
+  ASSERT_TRUE(restarted.OpenLibrary("元素库1"));
+  ASSERT_EQ(restarted.RecordCount(), 2u);
+  ASSERT_TRUE(restarted.GoToBookmark(first));
+  EXPECT_EQ(restarted.ReadText(1), "名");
+  EXPECT_EQ(restarted.ReadText(2), long_content);
+  EXPECT_EQ(restarted.ReadField(3), FieldValue(std::int64_t{3}));
+  EXPECT_EQ(restarted.ReadText(4), "\r\n┊?┊真");
+  ASSERT_TRUE(restarted.GoToRecord(2));
+  EXPECT_EQ(restarted.ReadText(1), "只有名");
+  EXPECT_EQ(restarted.ReadText(2), "");
+  EXPECT_EQ(restarted.ReadInteger(3), 0);
+  // A field written later goes into the companion row the record already has.
+  ASSERT_TRUE(restarted.WriteField(2, std::string("后写")));
+  EXPECT_EQ(restarted.ReadText(2), "后写");
+}
+
 TEST_F(LibraryStoreTest, MarkedRecordsStayCountedUntilPurged) {
   ASSERT_TRUE(store_.CreateLibrary("库", kTemplateDeclaration));
   ASSERT_TRUE(store_.OpenLibrary("库"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -67,6 +68,28 @@ TEST_F(SettingsStoreTest, FoldsLineBreaksOntoOneLine) {
   ASSERT_TRUE(store.WriteText("j", "after"));
   EXPECT_EQ(store.ReadText("k", ""), "a\r\nb\r\nc\r\nd");
   EXPECT_EQ(store.ReadText("missing", "x\r\ny"), "x\r\ny");
+}
+
+// A check box with a two-line caption is stored under that caption, line break and all: the
+// key stays on one line and is found again after a restart, and writing it twice leaves one
+// entry.
+TEST_F(SettingsStoreTest, KeysWithLineBreaksStayOnOneLine) {
+  const std::string key = "多库独立导入。\r\n否则仅将单个库的记录导入到当前库";
+  {
+    SettingsStore store;
+    ASSERT_TRUE(store.Open(path_));
+    store.SelectSection("s");
+    ASSERT_TRUE(store.WriteText(key, "假"));
+    ASSERT_TRUE(store.WriteText(key, "真"));
+    ASSERT_TRUE(store.WriteText("after", "1"));
+  }
+  const std::string bytes = FileBytes();
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2) << "three lines: header and two keys";
+  SettingsStore reopened;
+  ASSERT_TRUE(reopened.Open(path_));
+  reopened.SelectSection("s");
+  EXPECT_EQ(reopened.ReadText(key, ""), "真");
+  EXPECT_EQ(reopened.ReadText("after", ""), "1");
 }
 
 TEST_F(SettingsStoreTest, AFileSavedWithLfLineEndsKeepsEveryOtherByte) {

@@ -1,0 +1,133 @@
+#include "exchange/access_exchange.h"
+
+#include "core/file_io.h"
+#include "core/number_text.h"
+#include "core/split_text.h"
+#include "mdb/access_table.h"
+#include "mdb/mdb_database.h"
+
+namespace brenvo {
+
+std::string ResolveColumnReference(std::string_view reference,
+                                   const std::vector<std::string>& columns) {
+  std::string text(reference);
+  for (std::size_t k = columns.size(); k >= 1; --k) {
+    const std::string tag = "#" + std::to_string(k);
+    if (text.find(tag) != std::string::npos) text = ReplaceAll(text, tag, columns[k - 1]);
+  }
+  return text;
+}
+
+int ExportColumnNumber(std::string_view reference) {
+  return static_cast<int>(LeadingNumber(ReplaceAll(reference, "#", "")));
+}
+
+ExchangeOutcome ImportAccess(const std::filesystem::path& database, LibraryStore& store,
+                             const std::string& library, const AccessImportOptions& options,
+                             const StopFlag& stop, const ExchangeProgress& progress) {
+  ExchangeOutcome outcome;
+  std::string error;
+  const int column_count = AccessTable::ColumnCount(database, options.table);
+  std::unique_ptr<AccessTable> table = AccessTable::OpenForReading(database, options.table, &error);
+  if (table == nullptr) {
+    outcome.error = "打开表失败：" + options.table + "\r\n" + error;
+    return outcome;
+  }
+  RecordWriter writer(store, library, outcome);
+  if (Status begun = writer.Begin(); !begun) {
+    outcome.error = begun.error().message;
+    return outcome;
+  }
+  const bool element = options.kind == LibraryKind::kElement;
+  const std::uint64_t rows = table->RecordCount();
+  std::vector<std::string> columns(static_cast<std::size_t>(column_count));
+  for (std::uint64_t row = 1; row <= rows; ++row) {
+    if (stop.IsSet()) {
+      outcome.stopped = true;
+      break;
+    }
+    for (int k = 1; k <= column_count; ++k) {
+      std::string& text = columns[static_cast<std::size_t>(k - 1)];
+      text.clear();
+      if (!table->ReadField(row, k, &text, &error)) {
+        outcome.error = "读取第" + std::to_string(row) + "行失败：" + error;
+        writer.Finish();
+        return outcome;
+      }
+    }
+    LibraryRecord record;
+    record.name = StripOneTag(ResolveColumnReference(options.title_reference, columns));
+    record.content = ResolveColumnReference(options.content_reference, columns);
+    if (element) record.settings = options.element_settings;
+    if (!writer.Add(record, /*with_kind=*/false)) break;
+    if (progress)
+      progress(static_cast<std::size_t>(row), static_cast<std::size_t>(rows), record.name);
+  }
+  writer.Finish();
+  return outcome;
+}
+
+ExchangeOutcome ExportAccess(LibraryStore& store, const std::string& library,
+                             const std::filesystem::path& database,
+                             const AccessExportOptions& options, const StopFlag& stop,
+                             const ExchangeProgress& progress) {
+  ExchangeOutcome outcome;
+  if (!store.OpenLibrary(library)) {
+    outcome.error = "打开库失败：" + library + "（" + store.LastError() + "）";
+    return outcome;
+  }
+  std::string table_name = options.table;
+  int title_column = 2;
+  int content_column = 3;
+  std::string error;
+  if (options.into_existing) {
+    title_column = ExportColumnNumber(options.title_reference);
+    content_column = ExportColumnNumber(options.content_reference);
+  } else {
+    table_name = std::string(kBuiltInTableName);
+    if (!MdbDatabase::CreateBuiltIn(database, &error)) {
+      outcome.error = "建立Access数据库失败：" + PathToUtf8(database) + "\r\n" + error;
+      return outcome;
+    }
+  }
+  std::unique_ptr<AccessTable> table = AccessTable::Open(database, table_name, &error);
+  if (table == nullptr) {
+    outcome.error = "打开表失败：" + table_name + "\r\n" + error;
+    return outcome;
+  }
+  for (const int column : {title_column, content_column}) {
+    if (column < 1 || column > table->ColumnCount()) {
+      outcome.error = "打开表失败：" + table_name + "\r\n表中没有第" + std::to_string(column) +
+                      "个字段（共" + std::to_string(table->ColumnCount()) + "个）";
+      return outcome;
+    }
+  }
+  const std::size_t total = store.RecordCount();
+  for (std::size_t number = 1; number <= total; ++number) {
+    if (stop.IsSet()) {
+      outcome.stopped = true;
+      break;
+    }
+    if (!store.OpenLibrary(library) || !store.GoToRecord(number)) continue;
+    const std::string name = store.ReadText(1);
+    const std::string content = store.ReadText(2);
+    if (!table->AddRecord(&error)) {
+      outcome.error = "写入Access数据库失败：" + error;
+      break;
+    }
+    table->SetField(title_column - 1, name);
+    if (table->SetField(content_column - 1, content)) {
+      ++outcome.count;
+    } else {
+      outcome.problems.push_back("「" + name + "」：内容不适合第" + std::to_string(content_column) +
+                                 "个字段");
+    }
+    if (progress) progress(number, total, name);
+  }
+  if (!table->Close(&error) && outcome.error.empty()) {
+    outcome.error = "写入Access数据库失败，最后一批记录未写入：" + error;
+  }
+  return outcome;
+}
+
+}  // namespace brenvo

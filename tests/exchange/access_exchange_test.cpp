@@ -1,0 +1,177 @@
+// Libraries to and from Access tables: column references, the round trip through a new
+// database (checked with mdbtools too), and refusals that leave the file byte-identical.
+
+#include "exchange/access_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include "exchange/exchange_fixture.h"
+#include "mdb/access_table.h"
+#include "mdb/mdb_database.h"
+#include "mdb/mdb_test_util.h"
+
+namespace brenvo {
+namespace {
+
+using testing_support::ExchangeTest;
+using AccessExchangeTest = ExchangeTest;
+
+TEST(ColumnReferenceTest, ResolvesFromTheHighestNumberDown) {
+  std::vector<std::string> twelve;
+  for (int k = 1; k <= 12; ++k) twelve.push_back("c" + std::to_string(k));
+  struct Case {
+    const char* reference;
+    std::vector<std::string> columns;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"#1#3", twelve, "c1c3"},
+      {"#12", twelve, "c12"},          // column 12, not column 1 and a "2"
+      {"#1 - #3", twelve, "c1 - c3"},  // other text stays as written
+      {"#13", twelve, "c13"},          // "#1" then "3": no column 13
+      {"#4", {}, "#4"},                // no column count: nothing resolved
+      {"#2#2", {"a", "b"}, "bb"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveColumnReference(c.reference, c.columns), c.want);
+  EXPECT_EQ(ExportColumnNumber("#4"), 4);
+  EXPECT_EQ(ExportColumnNumber("##12"), 12);
+  EXPECT_EQ(ExportColumnNumber("标题"), 0);
+}
+
+TEST_F(AccessExchangeTest, LibraryToNewDatabaseAndBack) {
+  // Long enough for a chain of pages, short enough for mdb-export (which cuts at 200,000 bytes).
+  const std::string memo = "长备注" + std::string(100000, 'm') + "结尾";
+  Add(templates_, "模板库1", {"【标题一】", "中文内容\r\n第二行"});
+  Add(templates_, "模板库1", {"问/答?", memo});
+  Add(templates_, "模板库1", {"空", ""});
+  Add(templates_, "模板库1", {"删", "已删除的也导出"}, true);
+  const std::filesystem::path mdb = File("导出.mdb");
+  WriteFile(mdb, "an older file that is replaced");
+  StopFlag stop;
+  const ExchangeOutcome exported =
+      ExportAccess(templates_, "模板库1", mdb, AccessExportOptions(), stop);
+  ASSERT_EQ(exported.error, "");
+  EXPECT_EQ(exported.count, 4u);
+
+  if (testing::HaveMdbTools()) {
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(testing::ExportTable(mdb, "Brenvo", &rows));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][1], "【标题一】");
+    EXPECT_EQ(rows[0][2], "中文内容\r\n第二行");
+    EXPECT_EQ(rows[1][2].size(), memo.size());
+    EXPECT_TRUE(rows[1][2] == memo);
+    EXPECT_EQ(rows[2][2], " ");  // an empty text is stored as one space
+  }
+
+  AccessImportOptions options;
+  options.table = "Brenvo";
+  options.title_reference = "#2";
+  options.content_reference = "#3";
+  options.element_settings = "设置";
+  const ExchangeOutcome imported = ImportAccess(mdb, elements_, "元素库1", options, stop);
+  ASSERT_EQ(imported.error, "");
+  EXPECT_EQ(imported.count, 4u);
+  const auto records = Records(elements_, "元素库1");
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].record.name, "标题一");  // one enclosing pair of tags dropped
+  EXPECT_EQ(records[0].record.content, "中文内容\r\n第二行");
+  EXPECT_EQ(records[0].record.settings, "设置");
+  EXPECT_EQ(records[1].record.name, "问/答?");
+  EXPECT_TRUE(records[1].record.content == memo);
+  EXPECT_EQ(records[3].record.content, "已删除的也导出");
+
+  // References combine columns; a table name in another letter case is not the table.
+  options.title_reference = "#1: #2";
+  ASSERT_TRUE(ImportAccess(mdb, templates_, "模板库1", options, stop).error.empty());
+  EXPECT_EQ(Records(templates_, "模板库1")[4].record.name,
+            "1: 【标题一");  // the tags are dropped each on its own
+  options.table = "brenvo";
+  EXPECT_NE(ImportAccess(mdb, templates_, "模板库1", options, stop).error, "");
+}
+
+TEST_F(AccessExchangeTest, RefusalsLeaveTheFileByteIdentical) {
+  Add(templates_, "模板库1", {"名", "内容"});
+  StopFlag stop;
+  const std::filesystem::path mdb = File("已有.mdb");
+  std::string error;
+  ASSERT_TRUE(MdbDatabase::CreateBuiltIn(mdb, &error)) << error;
+  const std::string before = ReadBytes(mdb);
+  struct Case {
+    const char* what;
+    const char* table;
+    const char* title;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"no such table", "contents", "#2", "#3"},
+      {"a column the table lacks", "Brenvo", "#2", "#12"},
+      {"column 0", "Brenvo", "标题", "#3"},
+  };
+  for (const Case& c : cases) {
+    AccessExportOptions options;
+    options.into_existing = true;
+    options.table = c.table;
+    options.title_reference = c.title;
+    options.content_reference = c.content;
+    const ExchangeOutcome outcome = ExportAccess(templates_, "模板库1", mdb, options, stop);
+    EXPECT_TRUE(outcome.error.starts_with("打开表失败：")) << c.what << ": " << outcome.error;
+    EXPECT_EQ(outcome.count, 0u) << c.what;
+    EXPECT_TRUE(ReadBytes(mdb) == before) << c.what;
+  }
+
+  // Tables of databases written by Access that our engine will not append to.
+  const std::filesystem::path fixtures = testing::FixtureDir();
+  if (fixtures.empty()) GTEST_SKIP() << "no Access-made databases here";
+  int refused = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+    if (entry.path().extension() != ".mdb") continue;
+    const std::filesystem::path copy = File("fixture.mdb");
+    std::filesystem::copy_file(entry.path(), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto db = MdbDatabase::Open(copy, /*writable=*/true, &error);
+    if (db == nullptr) continue;
+    std::vector<std::string> tables;
+    for (const MdbTable& table : db->tables()) {
+      std::string why;
+      if (!db->CanAppend(table, &why)) tables.push_back(table.name);
+    }
+    db.reset();
+    for (const std::string& table : tables) {
+      const std::string fixture_before = ReadBytes(copy);
+      AccessExportOptions options;
+      options.into_existing = true;
+      options.table = table;
+      options.title_reference = "#1";
+      options.content_reference = "#1";
+      const ExchangeOutcome outcome = ExportAccess(templates_, "模板库1", copy, options, stop);
+      EXPECT_TRUE(outcome.error.starts_with("打开表失败：" + table + "\r\n")) << outcome.error;
+      EXPECT_GT(outcome.error.size(), ("打开表失败：" + table + "\r\n").size()) << "no reason";
+      EXPECT_TRUE(ReadBytes(copy) == fixture_before) << entry.path() << " " << table;
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0) << "no refused table among the fixtures";
+}
+
+TEST_F(AccessExchangeTest, DamagedDatabaseIsRefusedUnchanged) {
+  std::string error;
+  const std::filesystem::path mdb = File("坏.mdb");
+  ASSERT_TRUE(MdbDatabase::CreateBuiltIn(mdb, &error)) << error;
+  const std::string whole = ReadBytes(mdb);
+  StopFlag stop;
+  AccessImportOptions options;
+  options.table = "Brenvo";
+  for (const std::string& bytes : {whole.substr(0, whole.size() / 3), std::string("not a database"),
+                                   std::string(whole.size(), '\0')}) {
+    WriteFile(mdb, bytes);
+    const ExchangeOutcome outcome = ImportAccess(mdb, elements_, "元素库1", options, stop);
+    EXPECT_FALSE(outcome.error.empty());
+    EXPECT_EQ(outcome.count, 0u);
+    EXPECT_TRUE(ReadBytes(mdb) == bytes);
+  }
+  EXPECT_TRUE(Records(elements_, "元素库1").empty());
+}
+
+}  // namespace
+}  // namespace brenvo
