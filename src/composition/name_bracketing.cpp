@@ -5,11 +5,9 @@
 #include <unordered_map>
 
 #include "core/utf8.h"
+#include "regex/canonicalize.h"
 
 namespace brenvo {
-
-extern const char32_t kSimpleCaseFolding[][2];
-extern const std::size_t kSimpleCaseFoldingSize;
 
 namespace {
 
@@ -41,11 +39,7 @@ void DecodeFolded(std::string_view text, std::vector<char32_t>& folded,
 char32_t FoldCase(char32_t c) {
   // Most text is ASCII punctuation and digits or CJK, which have no case.
   if (c < U'A' || (c >= 0x2E00 && c < 0xA640)) return c;
-  const auto* begin = kSimpleCaseFolding;
-  const auto* end = kSimpleCaseFolding + kSimpleCaseFoldingSize;
-  const auto* it = std::lower_bound(
-      begin, end, c, [](const char32_t(&pair)[2], char32_t value) { return pair[0] < value; });
-  return it != end && (*it)[0] == c ? (*it)[1] : c;
+  return Canonicalize(c);
 }
 
 ElementNameMatcher::ElementNameMatcher(const std::vector<std::string>& names) {

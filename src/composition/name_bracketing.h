@@ -24,8 +24,9 @@
 
 namespace brenvo {
 
-// The simple case folding of Unicode: two characters are equal when case is ignored exactly
-// when their folds are equal (K, k and the Kelvin sign; Σ, σ and ς).
+// Case ignored as the regex service ignores it (ECMAScript's Canonicalize: a character's single
+// upper case, never from beyond ASCII into ASCII): two characters are equal when case is
+// ignored exactly when their folds are equal (É and é; not k and the Kelvin sign).
 char32_t FoldCase(char32_t c);
 
 class ElementNameMatcher {

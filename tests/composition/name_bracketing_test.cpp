@@ -42,7 +42,10 @@ TEST(NameBracketingTest, FollowsTheRuleOfOneSearchAndReplace) {
       {"bracketed names stay", "【天气】很好", {"天气"}, "【天气】很好"},
       {"a name followed by 】 gives way to the next", "天气】", {"天气", "天"}, "【天】气】"},
       {"case ignored, the text's case kept", "Abc aBC", {"abc"}, "【Abc】 【aBC】"},
-      {"Kelvin sign and long s fold", "\u212Ay\u017F", {"ky", "S"}, "【\u212Ay】【\u017F】"},
+      // As the regex service ignores case: the Kelvin sign and the long s stay apart from k
+      // and s, while other letters beyond ASCII meet their other case.
+      {"Kelvin sign and long s stay apart", "\u212Ay\u017F ÉTÉ", {"ky", "S", "été"},
+       "\u212Ay\u017F 【ÉTÉ】"},
       {"pattern characters are literal", "a.b axb (x) x* $1", {"a.b", "(x)", "x*", "$1"},
        "【a.b】 axb 【(x)】 【x*】 【$1】"},
       {"a bar in a name is no alternative", "a|b a b", {"a|b"}, "【a|b】 a b"},

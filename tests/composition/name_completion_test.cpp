@@ -10,12 +10,13 @@
 namespace brenvo {
 namespace {
 
-TEST(NameCompletionTest, KeysAreInitialsOrTheCharacterInLowerCase) {
+TEST(NameCompletionTest, KeysAreInitialsOrTheCharacterWithCaseIgnored) {
   EXPECT_EQ(CompletionKey(U'中'), U'z');
   EXPECT_EQ(CompletionKey(U'文'), U'w');
   EXPECT_EQ(CompletionKey(U'W'), U'w');
   EXPECT_EQ(CompletionKey(U'【'), U'【');
-  EXPECT_EQ(CompletionKey(U'Ａ'), U'ａ');
+  EXPECT_EQ(CompletionKey(U'Ａ'), CompletionKey(U'ａ'));
+  EXPECT_NE(CompletionKey(U'\u212A'), CompletionKey(U'k'));  // as the regex service
   EXPECT_EQ(CompletionKey(U'7'), U'7');
 }
 
