@@ -12,17 +12,6 @@
 namespace brenvo {
 namespace {
 
-BetweenOptions Quoted() {
-  BetweenOptions options;
-  options.quote_markers = true;
-  return options;
-}
-
-std::string Between(std::string_view source, std::string_view start, std::string_view end) {
-  std::int64_t position = 1;
-  return TextBetween(source, start, end, position, Quoted());
-}
-
 // Bounds the homophone pages a query walks, whatever count a page announces.
 constexpr int kMaxHomophonePages = 200;
 
@@ -35,7 +24,7 @@ std::string CharacterSearchPath(std::string_view character) {
 std::optional<std::string> CharacterPageAddress(std::string_view search_page,
                                                 std::string_view character, std::string_view base) {
   if (character.empty()) return std::nullopt;
-  const std::string list = Between(search_page, "<ul class=''txt_list_06''>", "</ul>");
+  const std::string list = FirstBetween(search_page, "<ul class=''txt_list_06''>", "</ul>");
   for (const PageLink& link : PageLinks(list, "/a>")) {
     if (link.text.find(character) != std::string::npos) return ServiceUrl(base, link.address);
   }
@@ -45,10 +34,10 @@ std::optional<std::string> CharacterPageAddress(std::string_view search_page,
 CharacterPage ParseCharacterPage(std::string_view page) {
   CharacterPage result;
   result.basic =
-      BreaksAndNoTags(Between(page, "<div id=''con_answer_1'' class=''answer_exp''>", "</div>"));
-  result.detailed = BreaksAndNoTags(Between(
+      BreaksAndNoTags(FirstBetween(page, "<div id=''con_answer_1'' class=''answer_exp''>", "</div>"));
+  result.detailed = BreaksAndNoTags(FirstBetween(
       page, "<div id=''con_answer_2'' class=''answer_exp'' style=''display:none''>", "</div>"));
-  const std::string area = Between(page, "<h5>相关热字</h5>", "<div class=''clear''></div>");
+  const std::string area = FirstBetween(page, "<h5>相关热字</h5>", "<div class=''clear''></div>");
   for (const PageLink& link : PageLinks(area, "</a>")) result.related.push_back(link.text);
   return result;
 }
@@ -89,12 +78,12 @@ std::string HomophonePath(std::string_view plain_reading, int page) {
 }
 
 std::int64_t HomophoneCount(std::string_view page) {
-  return std::max<std::int64_t>(0, LeadingNumber(Between(page, "共 <strong>", "</strong>")));
+  return std::max<std::int64_t>(0, LeadingNumber(FirstBetween(page, "共 <strong>", "</strong>")));
 }
 
 std::vector<std::string> ParseHomophones(std::string_view page) {
   std::vector<std::string> characters;
-  const std::string area = Between(page, "<h2>拼音是", "条</span></li>");
+  const std::string area = FirstBetween(page, "<h2>拼音是", "条</span></li>");
   for (const PageLink& link : PageLinks(area, "</a>")) {
     if (link.text != "首页") characters.push_back(link.text);
   }

@@ -12,17 +12,6 @@
 namespace brenvo {
 namespace {
 
-BetweenOptions Quoted() {
-  BetweenOptions options;
-  options.quote_markers = true;
-  return options;
-}
-
-std::string Between(std::string_view source, std::string_view start, std::string_view end) {
-  std::int64_t position = 1;
-  return TextBetween(source, start, end, position, Quoted());
-}
-
 std::string Trimmed(std::string_view text) {
   constexpr std::string_view kBlank = " \t\r\n";
   const std::size_t first = text.find_first_not_of(kBlank);
@@ -37,37 +26,37 @@ std::string EssaySearchPath(std::string_view keyword, std::int64_t page) {
 }
 
 std::int64_t EssayPageCount(std::string_view page) {
-  return std::max<std::int64_t>(0, LeadingNumber(Between(page, "共<span>", "</span>页")));
+  return std::max<std::int64_t>(0, LeadingNumber(FirstBetween(page, "共<span>", "</span>页")));
 }
 
 std::vector<EssayRow> ParseEssayRows(std::string_view page, std::string_view base,
                                      std::int64_t last_number) {
   std::vector<EssayRow> rows;
-  const std::string area = Between(page, "<div class=''box_lby p_box''>", "</div>");
+  const std::string area = FirstBetween(page, "<div class=''box_lby p_box''>", "</div>");
   std::int64_t position = 1;
   while (true) {
     const std::int64_t before = position;
-    const std::string essay = TextBetween(area, "<dl class=''lby fix''>", "</dl>", position, Quoted());
+    const std::string essay = TextBetween(area, "<dl class=''lby fix''>", "</dl>", position, QuotedMarkers());
     if (position == before) break;
     EssayRow row;
     row.number = ++last_number;
-    const std::string head = Between(essay, "<dt>", "</dt>");
-    row.title = Between(head, ">", "<");
-    row.address = ServiceUrl(base, Between(head, "<a href=''", "''"));
-    row.word_count = Between(essay, "<span>[", "字]</span>");
-    std::string tags = Between(essay, "<p class=''bq_lby''>标签：", "</dd>");
+    const std::string head = FirstBetween(essay, "<dt>", "</dt>");
+    row.title = FirstBetween(head, ">", "<");
+    row.address = ServiceUrl(base, FirstBetween(head, "<a href=''", "''"));
+    row.word_count = FirstBetween(essay, "<span>[", "字]</span>");
+    std::string tags = FirstBetween(essay, "<p class=''bq_lby''>标签：", "</dd>");
     // A space after each tag's opening, so that the words stay apart once the tags go.
     for (std::size_t at = tags.find("\">"); at != std::string::npos; at = tags.find("\">", at + 3))
       tags.insert(at + 2, " ");
     row.tags = Trimmed(RemoveTags(tags));
-    row.summary = Trimmed(CleanServiceText(Between(essay, "<dd class=''h_44''>", "......<span>")));
+    row.summary = Trimmed(CleanServiceText(FirstBetween(essay, "<dd class=''h_44''>", "......<span>")));
     rows.push_back(std::move(row));
   }
   return rows;
 }
 
 std::string EssayText(std::string_view page) {
-  return CleanServiceText(Between(page, "<div class=''conent''>", "</div>"));
+  return CleanServiceText(FirstBetween(page, "<div class=''conent''>", "</div>"));
 }
 
 std::int64_t SearchEssays(std::string_view base, std::string_view keyword, std::int64_t limit,

@@ -73,4 +73,15 @@ std::vector<PageLink> PageLinks(std::string_view area, std::string_view link_end
   return links;
 }
 
+BetweenOptions QuotedMarkers() {
+  BetweenOptions options;
+  options.quote_markers = true;
+  return options;
+}
+
+std::string FirstBetween(std::string_view source, std::string_view start, std::string_view end) {
+  std::int64_t position = 1;
+  return TextBetween(source, start, end, position, QuotedMarkers());
+}
+
 }  // namespace brenvo

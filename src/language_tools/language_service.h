@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/stop_flag.h"
+#include "web/url_text.h"
 
 namespace brenvo {
 
@@ -37,6 +38,11 @@ struct PageLink {
 };
 // Every piece of `area` between "<a href=" and `link_end`, in order.
 std::vector<PageLink> PageLinks(std::string_view area, std::string_view link_end);
+
+// TextBetween's options for the service's markers, where '' stands for ".
+BetweenOptions QuotedMarkers();
+// The first text between two such markers.
+std::string FirstBetween(std::string_view source, std::string_view start, std::string_view end);
 
 }  // namespace brenvo
 

@@ -9,17 +9,6 @@
 namespace brenvo {
 namespace {
 
-BetweenOptions Quoted() {
-  BetweenOptions options;
-  options.quote_markers = true;
-  return options;
-}
-
-std::string Between(std::string_view source, std::string_view start, std::string_view end) {
-  std::int64_t position = 1;
-  return TextBetween(source, start, end, position, Quoted());
-}
-
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
        at = text.find(from, at + to.size())) {
@@ -61,10 +50,10 @@ std::string WordEntryPath(std::string_view word, int k) {
 
 std::optional<WordEntry> ParseWordEntry(std::string_view page, std::string_view word) {
   if (page.find("【词语】" + std::string(word)) == std::string_view::npos) return std::nullopt;
-  const std::string block = Between(page, "<div class=''text_area14''>", "</div>");
+  const std::string block = FirstBetween(page, "<div class=''text_area14''>", "</div>");
   WordEntry entry;
-  entry.synonyms = DoubleSpacesAsLines(Between(block, "近义词：</strong>", "</p>"));
-  entry.antonyms = DoubleSpacesAsLines(Between(block, "反义词：</strong>", "</p>"));
+  entry.synonyms = DoubleSpacesAsLines(FirstBetween(block, "近义词：</strong>", "</p>"));
+  entry.antonyms = DoubleSpacesAsLines(FirstBetween(block, "反义词：</strong>", "</p>"));
   return entry;
 }
 
@@ -73,7 +62,7 @@ std::string RelatedWordsPath(std::string_view word) {
 }
 
 std::string ParseRelatedWords(std::string_view page) {
-  std::string list = RemoveTags(Between(page, "<ul class=''txt_list_06''>", "</ul>"));
+  std::string list = RemoveTags(FirstBetween(page, "<ul class=''txt_list_06''>", "</ul>"));
   std::string out;
   out.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
