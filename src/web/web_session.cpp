@@ -180,7 +180,9 @@ FetchOutcome WebSession::Request(const SessionRequest& request, const StopFlag* 
 
   std::unique_ptr<HttpConnection> connection = TakeConnection();
   FetchOutcome outcome = connection->Perform(transfer, stop);
-  ReturnConnection(std::move(connection));
+  // A connection that saw a failed exchange is not used again: a broken reply can leave
+  // libcurl's state for that connection unsound.
+  if (outcome.ok()) ReturnConnection(std::move(connection));
 
   if (request.update_cookies) {
     std::string received = CookiesOfResponse(outcome.headers);
