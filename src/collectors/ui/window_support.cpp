@@ -13,18 +13,6 @@ void OnWindowThread(QObject* target, std::function<void()> call) {
   QMetaObject::invokeMethod(target, std::move(call), Qt::QueuedConnection);
 }
 
-WebSession& SessionOf(const ui::ProgramContext& context, std::unique_ptr<WebSession>& own) {
-  if (context.web != nullptr) return *context.web;
-  if (!own) own = std::make_unique<WebSession>();
-  return *own;
-}
-
-WebServices ServicesOf(const ui::ProgramContext& context) {
-  if (context.settings != nullptr) return ReadWebServices(*context.settings);
-  SettingsStore defaults;
-  return ReadWebServices(defaults);
-}
-
 QPushButton* HelpButton(std::string_view name, std::string_view caption, QString text,
                         QWidget* window) {
   QPushButton* button = ui::NamedButton(name, caption);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ui/tool_window.h"
+#include "web/ui/web_context.h"
 #include "web/web_services.h"
 
 class QPushButton;
@@ -26,11 +27,8 @@ namespace collect_ui {
 // Runs `call` on `target`'s thread later; dropped when the target is gone by then.
 void OnWindowThread(QObject* target, std::function<void()> call);
 
-// The session of the program, else one the window keeps in `own`.
-WebSession& SessionOf(const ui::ProgramContext& context, std::unique_ptr<WebSession>& own);
-
-// The service addresses of the settings ("网络服务"), their defaults when there are none.
-WebServices ServicesOf(const ui::ProgramContext& context);
+using ui::ServicesOf;
+using ui::SessionOf;
 
 // A button that shows `text` in a message box.
 QPushButton* HelpButton(std::string_view name, std::string_view caption, QString text,

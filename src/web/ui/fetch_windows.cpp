@@ -20,6 +20,7 @@
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 #include "web/pause.h"
+#include "web/ui/web_context.h"
 #include "web/url_tools.h"
 #include "web/web_session.h"
 
@@ -142,11 +143,7 @@ PostSenderWindow::PostSenderWindow(const ui::ProgramContext& context, QWidget* o
 
 PostSenderWindow::~PostSenderWindow() { StopJobs(); }
 
-WebSession& PostSenderWindow::Session() {
-  if (context().web != nullptr) return *context().web;
-  if (!own_session_) own_session_ = std::make_unique<WebSession>();
-  return *own_session_;
-}
+WebSession& PostSenderWindow::Session() { return ui::SessionOf(context(), own_session_); }
 
 void PostSenderWindow::showEvent(QShowEvent* event) {
   ToolWindow::showEvent(event);
@@ -255,11 +252,7 @@ TitleReaderWindow::TitleReaderWindow(const ui::ProgramContext& context, QWidget*
 
 TitleReaderWindow::~TitleReaderWindow() { StopJobs(); }
 
-WebSession& TitleReaderWindow::Session() {
-  if (context().web != nullptr) return *context().web;
-  if (!own_session_) own_session_ = std::make_unique<WebSession>();
-  return *own_session_;
-}
+WebSession& TitleReaderWindow::Session() { return ui::SessionOf(context(), own_session_); }
 
 void TitleReaderWindow::Read() {
   if (job().IsRunning()) {

@@ -16,6 +16,7 @@
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 #include "web/url_text.h"
+#include "web/ui/web_context.h"
 #include "web/url_tools.h"
 #include "web/web_services.h"
 
@@ -90,7 +91,7 @@ void ShortUrlWindow::Generate() {
   if (baidu_->isChecked()) service = ShortUrlService::kBaidu;
   if (cnzz_->isChecked()) service = ShortUrlService::kCnzz;
   if (baid_->isChecked()) service = ShortUrlService::kBaid;
-  const WebServices services = ReadWebServices(*context().settings);
+  const WebServices services = ui::ServicesOf(context());
   std::vector<std::string> lines;
   for (const std::string& line : AddressLines(BoxText(addresses_))) lines.push_back(line);
   results_->clear();
