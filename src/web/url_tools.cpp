@@ -7,6 +7,7 @@
 #include "encoding/text_encoding.h"
 #include "regex/regex_object.h"
 #include "web/escape.h"
+#include "web/pause.h"
 #include "web/url_text.h"
 
 namespace brenvo {
@@ -326,6 +327,28 @@ std::vector<std::string> AddressLines(std::string_view list) {
     if (!line.empty()) addresses.push_back(std::move(line));
   }
   return addresses;
+}
+
+TitleRun ReadTitles(WebSession& session, const std::vector<std::string>& addresses,
+                    int charset_code, std::int64_t pause_ms, std::string_view line_template,
+                    const StopFlag& stop,
+                    const std::function<void(const std::string& text, std::size_t done)>& on_line) {
+  TitleRun run;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (i > 0 && !PauseWithStop(pause_ms, stop)) break;
+    SessionRequest request;
+    request.url = addresses[i];
+    FetchOutcome outcome;
+    const std::string page = session.RequestText(request, charset_code, &stop, &outcome);
+    if (outcome.failure == FetchFailure::kStopped) break;
+    if (!outcome.ok()) {
+      ++run.failed;
+      run.reason = outcome.Reason();
+    }
+    run.text += TitleLine(line_template, PageTitle(page), addresses[i]) + "\r\n";
+    if (on_line) on_line(run.text, i + 1);
+  }
+  return run;
 }
 
 }  // namespace brenvo

@@ -5,11 +5,14 @@
 // encoding converter's conversions, the obfuscator, the parameter comparer, the POST
 // sender's data, headers and reply notes, and the title reader's lines. Text is UTF-8.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "web/inet_fetch.h"
+#include "web/web_session.h"
 #include "web/web_services.h"
 
 namespace brenvo {
@@ -88,6 +91,20 @@ std::string TitleLine(std::string_view line_template, std::string_view title,
                       std::string_view address);
 // The addresses of a list: each line with every space removed, empty ones left out.
 std::vector<std::string> AddressLines(std::string_view list);
+
+// The title reader's run: each address fetched on `session` and decoded by `charset_code`, a
+// line of the template written for it (with an empty title when the page could not be had),
+// `pause_ms` between addresses; a stop ends it at once. `on_line` receives the text so far
+// after each address.
+struct TitleRun {
+  std::string text;
+  int failed = 0;
+  std::string reason;  // of the last failure
+};
+TitleRun ReadTitles(WebSession& session, const std::vector<std::string>& addresses,
+                    int charset_code, std::int64_t pause_ms, std::string_view line_template,
+                    const StopFlag& stop,
+                    const std::function<void(const std::string& text, std::size_t done)>& on_line);
 
 }  // namespace brenvo
 

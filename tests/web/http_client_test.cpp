@@ -14,6 +14,7 @@
 #include "support/temp_folder.h"
 #include "web/inet_fetch.h"
 #include "web/pause.h"
+#include "web/url_tools.h"
 #include "web/web_session.h"
 
 namespace brenvo {
@@ -236,6 +237,26 @@ TEST_F(WebClientTest, RedirectsAreFollowedWithRelativeAddresses) {
   EXPECT_THAT(InetFetchText(request, &headers), ::testing::StartsWith("GET /echo/after?x=1\n"));
   EXPECT_THAT(headers, ::testing::StartsWith("HTTP/1.1 200"));
   EXPECT_THAT(headers, Not(HasSubstr("302")));
+}
+
+// The title reader's run: a line per address in order, an empty title for a page it could not
+// have, the failure counted; a stop before the run reads nothing.
+TEST_F(WebClientTest, TitleReaderRunsOverTheAddresses) {
+  WebSession session;
+  const std::vector<std::string> addresses = {server_.Url("/utf8"), server_.Url("/gbk-meta"),
+                                              "http://127.0.0.1:1/"};
+  StopFlag stop;
+  std::size_t calls = 0;
+  const TitleRun run = ReadTitles(session, addresses, 0, 1, "#标题#|#网址#", stop,
+                                  [&](const std::string&, std::size_t done) { calls = done; });
+  EXPECT_EQ(run.text, "中文标题|" + addresses[0] + "\r\n简体页|" + addresses[1] + "\r\n|" +
+                          addresses[2] + "\r\n");
+  EXPECT_EQ(run.failed, 1);
+  EXPECT_EQ(run.reason, "连接被拒绝");
+  EXPECT_EQ(calls, 3u);
+
+  stop.Set();
+  EXPECT_EQ(ReadTitles(session, addresses, 0, 1, "#标题#", stop, {}).text, "");
 }
 
 TEST(WebClientHttps, TrustsOnlyTheGivenCertificates) {

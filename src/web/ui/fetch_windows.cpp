@@ -19,7 +19,6 @@
 #include "core/number_text.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
-#include "web/pause.h"
 #include "web/ui/web_context.h"
 #include "web/url_tools.h"
 #include "web/web_session.h"
@@ -54,12 +53,6 @@ QComboBox* NamedCombo(std::string_view name, const QStringList& items) {
 
 struct PostReply {
   std::string text;
-  std::string reason;
-};
-
-struct TitleRun {
-  std::string text;
-  int failed = 0;
   std::string reason;
 };
 
@@ -269,24 +262,12 @@ void TitleReaderWindow::Read() {
   button_->setText(QStringLiteral("停止"));
   job().Start<TitleRun>(
       [session, addresses, code, pause, line_template](StopFlag& stop, ui::Progress& progress) {
-        TitleRun run;
-        for (std::size_t i = 0; i < addresses.size(); ++i) {
-          if (i > 0 && !PauseWithStop(pause, stop)) break;
-          SessionRequest request;
-          request.url = addresses[i];
-          FetchOutcome outcome;
-          const std::string page = session->RequestText(request, code, &stop, &outcome);
-          if (outcome.failure == FetchFailure::kStopped) break;
-          if (!outcome.ok()) {
-            ++run.failed;
-            run.reason = outcome.Reason();
-          }
-          run.text += TitleLine(line_template, PageTitle(page), addresses[i]) + "\r\n";
-          progress.SetText(run.text);
-          progress.SetCount(static_cast<std::int64_t>(i + 1),
-                            static_cast<std::int64_t>(addresses.size()));
-        }
-        return run;
+        return ReadTitles(*session, addresses, code, pause, line_template, stop,
+                          [&](const std::string& text, std::size_t done) {
+                            progress.SetText(text);
+                            progress.SetCount(static_cast<std::int64_t>(done),
+                                              static_cast<std::int64_t>(addresses.size()));
+                          });
       },
       [this](TitleRun run) {
         SetBoxText(results_, run.text);
