@@ -180,11 +180,16 @@ std::string TextBetween(std::string_view source, std::string_view start, std::st
     if (start_at == kNone) return {};
     position = static_cast<std::int64_t>(start_at) + 1;
   }
-  const std::int64_t skip = std::max<std::int64_t>(options.skip_left, 0);
+  // Counts beyond the text's length act as the length itself (a skip or trim that large
+  // leaves nothing, a negative trim that large runs to the end), which keeps the sums below
+  // from overflowing whatever numbers a setting holds.
+  const auto whole = static_cast<std::int64_t>(chars.size());
+  const std::int64_t skip = std::clamp<std::int64_t>(options.skip_left, 0, whole);
+  const std::int64_t trim = std::clamp<std::int64_t>(options.trim_right, -whole, whole);
   const std::int64_t begin = static_cast<std::int64_t>(start_at + start_marker.size()) + skip;
   const std::int64_t length = static_cast<std::int64_t>(end_at) -
                               static_cast<std::int64_t>(start_at + start_marker.size()) - skip -
-                              options.trim_right;
+                              trim;
   if (length <= 0 || begin >= static_cast<std::int64_t>(chars.size())) return {};
   return Utf8Of(std::u32string_view(chars).substr(static_cast<std::size_t>(begin),
                                                   static_cast<std::size_t>(length)));

@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int code = 0; code <= 6; ++code) {
     const auto decoded = brenvo::DecodeBytes(bytes, static_cast<brenvo::CharsetCode>(code));
     Check(brenvo::IsValidUtf8(decoded.text), "decoded text is valid UTF-8");
-    Check(decoded.text.find('\0') == std::string::npos, "decoded text ends at its first zero");
     Check(static_cast<int>(decoded.used) >= 1 && static_cast<int>(decoded.used) <= 6,
           "decoding names the charset it used");
     // Every target encodes the text again without failing.

@@ -36,7 +36,7 @@ bool MakeMdbSeeds(const fs::path& scratch, const fs::path& out) {
   Write(out / "builtin_empty.mdb", Bytes(file));
   {
     auto db = brenvo::MdbDatabase::Open(file, true, &error);
-    if (!db || !db->AppendRows(brenvo::kBuiltInTableName,
+    if (!db || !db->AppendRows(std::string(brenvo::kBuiltInTableName),
                                {{MdbValue::Null(), MdbValue::Text("标题一"),
                                  MdbValue::Text("内容一"), MdbValue::Text("描述")},
                                 {MdbValue::Null(), MdbValue::Text("title"), MdbValue::Null(),
@@ -49,7 +49,7 @@ bool MakeMdbSeeds(const fs::path& scratch, const fs::path& out) {
     auto db = brenvo::MdbDatabase::Open(file, true, &error);
     std::string memo;
     for (int i = 0; i < 700; ++i) memo += "长文" + std::to_string(i);
-    if (!db || !db->AppendRows(brenvo::kBuiltInTableName,
+    if (!db || !db->AppendRows(std::string(brenvo::kBuiltInTableName),
                                {{MdbValue::Null(), MdbValue::Text("长"), MdbValue::Text(memo)}},
                                &error))
       return false;
