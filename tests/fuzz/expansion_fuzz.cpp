@@ -25,6 +25,12 @@ using brenvo::fuzz::Check;
 
 constexpr int kArticles = 4;
 
+// Texts of records are UTF-8 (the library store holds text); fuzzed bytes become text with
+// U+FFFD in their invalid places.
+std::string AsText(const std::string& bytes) {
+  return brenvo::Utf16ToUtf8(brenvo::Utf8ToUtf16(bytes));
+}
+
 // A text of pieces: fuzzed bytes, tags of the elements (their own among them), stray
 // brackets, separators and line ends.
 std::string Text(FuzzedDataProvider& input, const std::vector<std::string>& names, int pieces) {
@@ -34,7 +40,7 @@ std::string Text(FuzzedDataProvider& input, const std::vector<std::string>& name
   for (int i = 0; i < n; ++i) {
     switch (input.ConsumeIntegralInRange(0, 3)) {
       case 0:
-        text += input.ConsumeRandomLengthString(12);
+        text += AsText(input.ConsumeRandomLengthString(12));
         break;
       case 1:
       case 2:
@@ -53,7 +59,7 @@ std::string Text(FuzzedDataProvider& input, const std::vector<std::string>& name
 std::string Setting(FuzzedDataProvider& input) {
   static const char* const kValues[] = {"",  "真", "假", "0",  "1",          "2",
                                         "3", "-1", "|",  "8", "9999999999", "\r\n"};
-  if (input.ConsumeBool()) return input.ConsumeRandomLengthString(10);
+  if (input.ConsumeBool()) return AsText(input.ConsumeRandomLengthString(10));
   return kValues[input.ConsumeIntegralInRange(0, 11)];
 }
 
@@ -121,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int element_count = input.ConsumeIntegralInRange(1, 5);
   for (int i = 0; i < element_count; ++i) {
     names.push_back(input.ConsumeBool() ? std::string(1, static_cast<char>('A' + i))
-                                        : input.ConsumeRandomLengthString(6));
+                                        : AsText(input.ConsumeRandomLengthString(6)));
   }
   for (const std::string& name : names) {
     // Kinds outside 0..4 read as content blocks.
@@ -132,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input.ConsumeBool()) settings.pop_back();  // a short settings list
     const std::string settings_text = input.ConsumeBool()
                                           ? brenvo::FormatSettings(settings)
-                                          : input.ConsumeRandomLengthString(40);
+                                          : AsText(input.ConsumeRandomLengthString(40));
     c.library.Add({name, content, kind, settings_text});
   }
   c.templates.push_back(Text(input, names, 10));
