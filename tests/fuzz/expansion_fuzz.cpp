@@ -23,7 +23,7 @@ namespace {
 
 using brenvo::fuzz::Check;
 
-constexpr int kArticles = 4;
+constexpr int kArticles = 3;
 
 // Texts of records are UTF-8 (the library store holds text); fuzzed bytes become text with
 // U+FFFD in their invalid places.
