@@ -55,10 +55,12 @@ std::string Text(FuzzedDataProvider& input, const std::vector<std::string>& name
   return text;
 }
 
-// One setting: the values the editors store, or fuzzed text.
+// One setting: the values the editors store, or fuzzed text. Lengths in the millions are
+// left to the corpus (alnum_length_beyond_memory): under the sanitizers each such value
+// takes seconds, which would leave no time for anything else.
 std::string Setting(FuzzedDataProvider& input) {
-  static const char* const kValues[] = {"",  "真", "假", "0",  "1",          "2",
-                                        "3", "-1", "|",  "8", "9999999999", "\r\n"};
+  static const char* const kValues[] = {"",  "真", "假", "0", "1",     "2",
+                                        "3", "-1", "|",  "8", "99999", "\r\n"};
   if (input.ConsumeBool()) return AsText(input.ConsumeRandomLengthString(10));
   return kValues[input.ConsumeIntegralInRange(0, 11)];
 }
