@@ -415,5 +415,29 @@ TEST_F(LibraryStoreTest, ABrokenLibraryFailsAloneAndIsNotOverwritten) {
   }
 }
 
+// A pair whose tables lack a field's column (changed by another program, or damaged where the
+// header still holds) opens; reading and writing that field fail with a reason.
+TEST_F(LibraryStoreTest, AFieldWhoseColumnIsMissingFailsWithAReason) {
+  ASSERT_TRUE(store_.CreateLibrary("改", kTemplateDeclaration));
+  ASSERT_TRUE(store_.OpenLibrary("改"));
+  AddNamed({"甲"});
+  store_.PurgeAndCloseAll();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File("改.EDT").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE long_fields RENAME COLUMN f2 TO other", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  ASSERT_TRUE(store_.OpenLibrary("改"));
+  ASSERT_TRUE(store_.GoToRecord(1));
+  EXPECT_EQ(store_.ReadText(1), "甲");
+  EXPECT_EQ(store_.ReadField(2), std::nullopt);
+  EXPECT_FALSE(store_.WriteField(2, std::string("新内容")));
+  EXPECT_FALSE(store_.LastError().empty());
+  EXPECT_TRUE(store_.WriteField(1, std::string("乙")));
+  EXPECT_EQ(store_.ReadText(1), "乙");
+}
+
 }  // namespace
 }  // namespace brenvo
