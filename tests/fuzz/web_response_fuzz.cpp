@@ -64,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brenvo::RawHttpServer& server = Server();
   const std::string proxy = "127.0.0.1:" + std::to_string(server.port());
 
-  static brenvo::WebSession session;
+  // A session of its own per input, so that each input stands alone: one session over many
+  // inputs reuses connections from input to input (libcurl 7.88.1 was once caught reading
+  // freed memory there after a run of broken replies, not reproducible from one input).
+  brenvo::WebSession session;
   brenvo::SessionRequest request;
   request.url = server.Url("/page");
   request.proxy = proxy;
