@@ -46,10 +46,12 @@ std::vector<std::pair<std::string, std::string>> ListKeys(std::string_view bytes
 }
 
 // A name the programs could use: no line break, and for a key no "=", for a section no "]".
+// A key never starts with "[" (its line could read as a section header).
 std::string CleanName(std::string name, char forbidden) {
   std::string clean;
   for (const char c : name)
     if (c != '\r' && c != '\n' && c != forbidden) clean += c;
+  if (forbidden == '=' && !clean.empty() && clean.front() == '[') clean.front() = 'k';
   return clean.empty() ? std::string("k") : clean;
 }
 
@@ -100,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text_section = brenvo::FromAnsiBytes(raw_section);
     const std::string text_key = brenvo::FromAnsiBytes(raw_key);
     if (brenvo::ToAnsiBytes(text_section) == raw_section &&
-        brenvo::ToAnsiBytes(text_key) == raw_key && !raw_key.empty()) {
+        brenvo::ToAnsiBytes(text_key) == raw_key && !raw_key.empty() &&
+        raw_key.front() != '[') {
       section = text_section;
       key = text_key;
     }
