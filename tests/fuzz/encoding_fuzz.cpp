@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(encoded == bytes, "valid GB18030 comes back byte for byte");
   Check(brenvo::DecodeGb18030(encoded) == text, "decoded text encodes and decodes the same");
 
-  // Text to GB18030 bytes and back.
-  if (brenvo::IsValidUtf8(bytes)) {
+  // Text to GB18030 bytes and back, where every character has a GB18030 form in the C
+  // library's mapping (some private-use characters have none).
+  if (brenvo::IsValidUtf8(bytes) && brenvo::ConvertCharset(bytes, "UTF-8", "GB18030")) {
     Check(brenvo::DecodeGb18030(brenvo::EncodeGb18030(bytes)) == bytes,
           "valid UTF-8 comes back through GB18030");
     Check(brenvo::FromAnsiBytes(brenvo::ToAnsiBytes(bytes)) == bytes,
