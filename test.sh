@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the libraries without Qt once
-# more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# more under AddressSanitizer and UndefinedBehaviorSanitizer, then a short pass of every
+# fuzz target (scripts/fuzz).
 set -uo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup || { echo "tests: setup failed"; exit 1; }
@@ -42,6 +43,15 @@ run_suite() {  # NAME BUILD_DIR CMAKE_OPTIONS...
 
 run_suite "main" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite "sanitizers" build-asan -DCMAKE_BUILD_TYPE=Debug -DBRENVO_WITH_QT=OFF -DBRENVO_SANITIZE=ON
+
+# Every fuzz target for a short while over its corpus, so a fault found once stays fixed.
+echo "== fuzz: build and run each target for 20 s"
+if ./scripts/fuzz all 20; then
+  echo "== fuzz: passed"
+else
+  echo "== fuzz: failed"
+  status=1
+fi
 
 echo "tests: $passed passed, $failed failed"
 exit $status

@@ -1,5 +1,6 @@
 #include "composition/generated_values.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <limits>
@@ -108,6 +109,7 @@ void WriteChineseGroup(std::string& text, const TimeFields& f) {
 
 std::string RandomHanziText(std::int64_t length, int table, bool traditional, Random& random) {
   if (length <= 0) length = kDefaultLength;
+  length = std::min(length, kMaxRandomTextLength);
   const std::u32string_view chars = HanziTable(table);
   if (chars.empty()) return {};  // a table the build did not get
   std::string text;
@@ -119,6 +121,7 @@ std::string RandomHanziText(std::int64_t length, int table, bool traditional, Ra
 std::string RandomAlnumText(std::int64_t length, bool full_width, bool no_digits, bool no_lower,
                             bool no_upper, Random& random) {
   if (length <= 0) length = kDefaultLength;
+  length = std::min(length, kMaxRandomTextLength);
   std::string text;
   text.reserve(static_cast<std::size_t>(length) * (full_width ? 3 : 1));
   for (std::int64_t i = 0; i < length; ++i) {

@@ -17,15 +17,20 @@
 
 namespace brenvo {
 
+// The longest random text, in characters. An article stops growing at
+// ExpansionEngine::kMaxArticleBytes, so a longer value could never show; a length above this
+// (a settings box holds any number) gives this many characters instead of exhausting memory.
+inline constexpr std::int64_t kMaxRandomTextLength = ExpansionEngine::kMaxArticleBytes / 3;
+
 // Random characters drawn, with replacement, from character table `table` (0..6, see
-// hanzi_tables.h). A length of 0 or less means 8. With `traditional`, the result is written
+// hanzi_tables.h). A length of 0 or less means 8; one above kMaxRandomTextLength means that. With `traditional`, the result is written
 // in traditional characters where a character has a traditional form. A table the build
 // did not get (see hanzi_tables.h) gives an empty text.
 std::string RandomHanziText(std::int64_t length, int table, bool traditional, Random& random);
 
 // Random digits and Latin letters. For each character a class is chosen among the classes
 // not excluded (all three excluded acts as upper case only), then a character of it.
-// A length of 0 or less means 8. With `full_width`, the text is written in the full-width
+// A length of 0 or less means 8; one above kMaxRandomTextLength means that. With `full_width`, the text is written in the full-width
 // forms (U+FF10.., U+FF21.., U+FF41..).
 std::string RandomAlnumText(std::int64_t length, bool full_width, bool no_digits, bool no_lower,
                             bool no_upper, Random& random);

@@ -213,13 +213,19 @@ std::string TextBetween(std::string_view source, std::string_view start, std::st
     if (start_at == kNone) return {};
     position = static_cast<std::int64_t>(CountChars(text.substr(0, start_at))) + 1;
   }
-  const std::int64_t skip = std::max<std::int64_t>(options.skip_left, 0);
+  // Counts beyond the text's length act as the length itself (a skip or trim that large
+  // leaves nothing, a negative trim that large runs to the end), which keeps the sums below
+  // from overflowing whatever numbers a setting holds. The byte length bounds the character
+  // count from above, so it serves as that length.
+  const auto whole = static_cast<std::int64_t>(text.size());
+  const std::int64_t skip = std::clamp<std::int64_t>(options.skip_left, 0, whole);
+  const std::int64_t trim = std::clamp<std::int64_t>(options.trim_right, -whole, whole);
   const std::size_t inner = start_at + start_marker.size();
   const std::int64_t length =
       static_cast<std::int64_t>(CountChars(text.substr(inner, end_at > inner ? end_at - inner : 0))) -
       (end_at < inner ? static_cast<std::int64_t>(CountChars(text.substr(end_at, inner - end_at)))
                       : 0) -
-      skip - options.trim_right;
+      skip - trim;
   if (length <= 0) return {};
   const std::size_t begin = AdvanceChars(text, inner, static_cast<std::size_t>(skip));
   if (begin >= text.size()) return {};

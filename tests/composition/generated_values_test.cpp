@@ -265,6 +265,9 @@ TEST(RandomAlnumText, LengthsAndFullWidth) {
   EXPECT_EQ(RandomAlnumText(9, false, false, true, true, random).size(), 9u);
   EXPECT_EQ(RandomAlnumText(0, false, false, false, false, random).size(), 8u);
   EXPECT_EQ(RandomAlnumText(-4, false, false, false, false, random).size(), 8u);
+  // A length beyond what an article can hold is cut to the longest random text.
+  EXPECT_EQ(RandomAlnumText(kMaxRandomTextLength + 5, false, false, false, false, random).size(),
+            static_cast<std::size_t>(kMaxRandomTextLength));
 
   const std::u32string wide = CodePointsOf(RandomAlnumText(600, true, false, false, false, random));
   ASSERT_EQ(wide.size(), 600u);
@@ -299,6 +302,9 @@ TEST(RandomHanziText, LengthsAndTableMembership) {
     EXPECT_EQ(text.size(), c.expected_length) << c.table;
     for (char32_t ch : text) EXPECT_NE(table.find(ch), std::u32string_view::npos) << c.table;
   }
+  // A length beyond what an article can hold is cut to the longest random text.
+  EXPECT_EQ(CodePointCount(RandomHanziText(kMaxRandomTextLength + 1, 2, false, random)),
+            static_cast<std::size_t>(kMaxRandomTextLength));
 }
 
 TEST(RandomHanziText, RepeatsAreAllowedAndEveryCharacterCanBeDrawn) {

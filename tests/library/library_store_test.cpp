@@ -452,5 +452,32 @@ TEST_F(LibraryStoreTest, ABrokenLibraryFailsAloneAndIsNotOverwritten) {
   }
 }
 
+// A pair whose companion table lost its key (changed by another program, or damaged where the
+// header still holds) opens and reads; writing a long field fails with a reason.
+TEST_F(LibraryStoreTest, AFieldThatCannotBeWrittenFailsWithAReason) {
+  ASSERT_TRUE(store_.CreateLibrary("改", kTemplateDeclaration));
+  ASSERT_TRUE(store_.OpenLibrary("改"));
+  AddNamed({"甲"});
+  store_.PurgeAndCloseAll();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File("改.EDT").c_str(), &db), SQLITE_OK);
+  // The same columns, but no key: a long field's write cannot be prepared.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "ALTER TABLE long_fields RENAME TO old; CREATE TABLE long_fields AS "
+                         "SELECT * FROM old; DROP TABLE old;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  ASSERT_TRUE(store_.OpenLibrary("改")) << store_.LastError();
+  ASSERT_TRUE(store_.GoToRecord(1));
+  EXPECT_EQ(store_.ReadText(1), "甲");
+  EXPECT_EQ(store_.ReadText(2), "内容 甲");
+  EXPECT_FALSE(store_.WriteField(2, std::string("新内容")));
+  EXPECT_FALSE(store_.LastError().empty());
+  EXPECT_TRUE(store_.WriteField(1, std::string("乙")));
+  EXPECT_EQ(store_.ReadText(1), "乙");
+}
+
 }  // namespace
 }  // namespace brenvo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,31 @@ TEST(TextBetweenTest, MarkersOptionsAndReverse) {
        "2",
        9},
       {"reverse from a position", "<b>1</b><b>2</b>", "<b>", "</b>", 8, {.reverse = true}, "1", 1},
+      // Counts as large as a settings box can hold.
+      {"a trim below any length runs to the end",
+       "[甲乙]",
+       "[",
+       "]",
+       1,
+       {.trim_right = std::numeric_limits<std::int64_t>::min()},
+       "甲乙]",
+       5},
+      {"a skip beyond any length gives nothing",
+       "[甲乙]",
+       "[",
+       "]",
+       1,
+       {.skip_left = std::numeric_limits<std::int64_t>::max(), .trim_right = -1},
+       "",
+       5},
+      {"a trim beyond any length gives nothing",
+       "[甲乙]",
+       "[",
+       "]",
+       1,
+       {.trim_right = std::numeric_limits<std::int64_t>::max()},
+       "",
+       5},
   };
   for (const Case& c : cases) {
     std::int64_t position = c.position;
