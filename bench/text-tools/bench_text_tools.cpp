@@ -10,6 +10,7 @@
 //  - The cross combiner writing every combination of four lists of 100 words (10^8 phrases)
 //    to a file; against a plain nested loop writing the same bytes (sizes must agree).
 // The figures are megabytes of input (or output) per second; the last line is the filter's.
+// "scripts/bench text-tools filter" runs the filter alone.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,7 +141,7 @@ void Report(const char* what, const char* baseline, std::size_t bytes, const Pai
               Seconds(pair.ours), baseline, theirs, Seconds(pair.baseline), ours / theirs);
 }
 
-int Run(const fs::path& work) {
+int Run(const fs::path& work, std::string_view only) {
   std::size_t total = 0;
   std::vector<fs::path> utf8_copies;
   const std::vector<fs::path> inputs =
@@ -184,6 +185,11 @@ int Run(const fs::path& work) {
     return 1;
   }
   std::printf("filter: %zu lines kept\n", our_lines);
+
+  if (only == "filter") {
+    Report("text-tools", "grep -F", total, filter);
+    return 0;
+  }
 
   // --- The counter ---
   Pair counter;
@@ -288,8 +294,8 @@ int Run(const fs::path& work) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_text-tools WORK_DIR\n");
+    std::fprintf(stderr, "usage: bench_text-tools WORK_DIR [filter]\n");
     return 2;
   }
-  return brenvo::Run(argv[1]);
+  return brenvo::Run(argv[1], argc > 2 ? argv[2] : "");
 }

@@ -25,8 +25,16 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
   struct stat info {};
   if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
   std::string bytes;
-  if (S_ISREG(info.st_mode) && info.st_size > 0)
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    // Straight into the string; a file that grew meanwhile is read on below.
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (n < bytes.size()) {
+      bytes.resize(n);
+      if (std::ferror(file.get())) return std::nullopt;
+      return bytes;
+    }
+  }
   char buffer[1 << 16];
   for (;;) {
     const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());

@@ -1,13 +1,12 @@
 #include "text_tools/list_tools.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/find_bytes.h"
 #include "core/split_text.h"
 #include "regex/split_by_any_of.h"
 #include "web/url_text.h"
@@ -50,13 +49,8 @@ class Finder {
                                             part.size());
   }
   // The offset in `hay` of the first match at or after `from`, or npos.
-  // glibc's memmem is far faster than a generic search on the short needles of Chinese
-  // words (a few bytes, whose first bytes recur everywhere in UTF-8 text).
   std::size_t Find(std::string_view hay, std::size_t from) const {
-    if (from > hay.size()) return std::string_view::npos;
-    const void* at = memmem(hay.data() + from, hay.size() - from, needle_.data(), needle_.size());
-    return at == nullptr ? std::string_view::npos
-                         : static_cast<std::size_t>(static_cast<const char*>(at) - hay.data());
+    return FindBytes(hay, needle_, from);
   }
   bool Contains(std::string_view part) const {
     if (needle_.empty()) return true;
@@ -157,8 +151,9 @@ FilterResult FilterBlocks(std::string_view text, const FilterOptions& options, b
     while (from < hay.size()) {
       const std::size_t at = finder.Find(hay, from);
       if (at == std::string_view::npos) break;
-      const std::size_t before = at < separator.size() ? std::string_view::npos
-                                                       : text.rfind(separator, at - separator.size());
+      const std::size_t before = at < separator.size()
+                                     ? std::string_view::npos
+                                     : RFindBytes(text, separator, at - separator.size());
       const std::size_t start = before == std::string_view::npos ? 0 : before + separator.size();
       const std::size_t end = std::min(text.find(separator, at), text.size());
       if (result.kept_blocks++ > 0) result.kept += options.joiner;

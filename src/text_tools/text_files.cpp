@@ -18,7 +18,12 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::optional<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEncoding choice) {
+namespace {
+
+// Decodes `bytes`; when `owner` holds those very bytes, UTF-8 text is moved out of it instead of
+// copied.
+std::optional<TextFileContent> Decode(std::string_view bytes, TextFileEncoding choice,
+                                      std::string* owner) {
   TextFileContent content;
   bool valid_utf8 = false;  // known valid as a whole (no mark)
   if (StartsWith(bytes, kUtf8Mark)) {
@@ -50,7 +55,12 @@ std::optional<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEn
     content.had_mark = StartsWith(bytes, kUtf8Mark);
     if (content.had_mark) bytes.remove_prefix(kUtf8Mark.size());
     if (valid_utf8 || IsValidUtf8(bytes)) {
-      content.text.assign(bytes);
+      if (owner != nullptr) {
+        owner->erase(0, owner->size() - bytes.size());
+        content.text = std::move(*owner);
+      } else {
+        content.text.assign(bytes);
+      }
       return content;
     }
     // A marked file with damaged UTF-8: the encoding service puts U+FFFD in the damaged places.
@@ -73,14 +83,20 @@ std::optional<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEn
   return content;
 }
 
+}  // namespace
+
+std::optional<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEncoding choice) {
+  return Decode(bytes, choice, nullptr);
+}
+
 std::optional<TextFileContent> ReadTextFile(const std::filesystem::path& path,
                                             TextFileEncoding choice) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (error || size > kMaxTextFileBytes) return std::nullopt;
-  const std::optional<std::string> bytes = ReadFileBytes(path);
+  std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return std::nullopt;
-  return DecodeTextFile(*bytes, choice);
+  return Decode(*bytes, choice, &*bytes);
 }
 
 std::string EncodeLike(std::string_view text, const TextFileContent& like) {
