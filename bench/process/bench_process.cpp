@@ -1,7 +1,10 @@
 // scripts/bench process: the article processor over 20,000 article files of about 4 KB
 // (keywords into titles and bodies, sentences shuffled) into new names, against the
 // file-system floor measured in the same run: read each file, write a new file of the same
-// size, delete the old. Figures are files per second; best of two rounds each, taking turns.
+// size, delete the old. Both start from articles on disk. Figures are files per second; best
+// of two rounds each, taking turns.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +40,10 @@ std::vector<std::filesystem::path> MakeFiles(const std::filesystem::path& dir) {
         .write(bytes.data(), static_cast<std::streamsize>(std::min(bytes.size(), kFileBytes)));
     files.push_back(path);
   }
+  // The articles are on disk before the run, as a user's are: deleting a file whose blocks
+  // were never written costs far less than deleting one on disk (on a file system that
+  // discards freed blocks, much less), so an unflushed input would flatter the floor.
+  ::sync();
   return files;
 }
 

@@ -83,6 +83,9 @@ std::string ReplaceText(std::string_view text, std::string_view from, std::strin
   return out;
 }
 
+// The separators a title is shuffled at.
+constexpr std::string_view kTitleSentenceSeparators = " ,。，？！";
+
 std::unique_ptr<RegexObject> Compile(std::string_view pattern, bool ignore_case) {
   auto regex = std::make_unique<RegexObject>();
   regex->Create(pattern, ignore_case, true, true);
@@ -141,10 +144,15 @@ std::string InsertWords(std::string_view text, std::string_view piece, std::int6
 
 std::string ShuffleSentences(std::string_view text, std::string_view separators,
                              Random& random) {
-  const std::vector<std::string> sentences = SplitSentences(text, separators);
+  return ShuffleSentences(text, SentenceSplitter(separators), random);
+}
+
+std::string ShuffleSentences(std::string_view text, const SentenceSplitter& splitter,
+                             Random& random) {
+  const std::vector<std::string> sentences = splitter.Sentences(text);
   if (sentences.empty()) return std::string(text);
-  std::vector<std::string> breaks = SentenceBreaks(text, separators);
-  if (breaks.empty()) breaks = Characters(separators);
+  std::vector<std::string> breaks = splitter.Breaks(text);
+  if (breaks.empty()) breaks = Characters(splitter.separators());
   if (breaks.empty()) breaks.emplace_back();
   const auto n = static_cast<std::int64_t>(sentences.size());
   const auto break_count = static_cast<std::int64_t>(breaks.size());
@@ -216,6 +224,8 @@ Result<std::shared_ptr<ArticleProcessor>> ArticleProcessor::Prepare(
     processor->pattern_ = Compile(settings.pattern, settings.ignore_case);
   }
   processor->blank_lines_ = Compile("^[\\t 　]+$\\r\\n", false);
+  processor->title_sentences_ = std::make_unique<SentenceSplitter>(kTitleSentenceSeparators);
+  processor->body_sentences_ = std::make_unique<SentenceSplitter>(settings.shuffle_separators);
   return processor;
 }
 
@@ -338,13 +348,13 @@ void ArticleProcessor::Process(std::string& title, std::string& body) {
     title = Place(s.title_place, title, keyword, Separator());
   }
   if (s.body_insert) InsertIntoBody(body, keyword);
-  if (s.shuffle_title) title = ShuffleSentences(title, " ,。，？！", random_);
+  if (s.shuffle_title) title = ShuffleSentences(title, *title_sentences_, random_);
   if (s.sentence_into_title) {
     const std::string sentence = PickSentence(body, ",。，？！\r\n", 0, {}, random_);
     title = Place(s.sentence_place, title, sentence, " ");
   }
   if (s.replace) ReplaceInBody(body);
-  if (s.shuffle_body) body = ShuffleSentences(body, s.shuffle_separators, random_);
+  if (s.shuffle_body) body = ShuffleSentences(body, *body_sentences_, random_);
   if (s.title_into_body) {
     body = InsertWords(body, s.original_title ? entry_title : title,
                        random_.IntBetween(s.title_min, s.title_max), random_);

@@ -19,6 +19,7 @@
 namespace brenvo {
 
 class RegexObject;
+class SentenceSplitter;
 
 // `piece` inserted `count` times at random places of `text`, never inside a word of Latin
 // letters (it goes next to the nearest space, followed by a space of its own), never before
@@ -32,6 +33,9 @@ std::string InsertWords(std::string_view text, std::string_view piece, std::int6
 // that occur in the text. Blank sentences become line breaks now and then. A text with no
 // sentence comes back unchanged.
 std::string ShuffleSentences(std::string_view text, std::string_view separators,
+                             Random& random);
+// The same with a splitter built once for many texts.
+std::string ShuffleSentences(std::string_view text, const SentenceSplitter& splitter,
                              Random& random);
 
 // A title as a file name: \ / : * ? | become their full-width forms, the double quote and
@@ -133,6 +137,8 @@ class ArticleProcessor {
   std::vector<std::string> separators_;
   std::unique_ptr<RegexObject> pattern_;
   std::unique_ptr<RegexObject> blank_lines_;
+  std::unique_ptr<SentenceSplitter> title_sentences_;
+  std::unique_ptr<SentenceSplitter> body_sentences_;
 };
 
 }  // namespace brenvo

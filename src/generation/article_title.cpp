@@ -58,68 +58,61 @@ std::vector<std::string> PhraseLines(std::string_view list) { return SplitText(l
 
 }  // namespace
 
-// Cuts texts into sentences; built once per separator set.
-class SentenceSplitter {
- public:
-  explicit SentenceSplitter(std::string_view separators)
-      : tags_(Compile(kTagPattern)), blanks_(Compile(kBlankPattern)) {
-    std::string set(separators.empty() ? DefaultSentenceSeparators() : std::string(separators));
-    const bool line_breaks = set.find(kCrLf) != std::string::npos;
-    set = ReplaceAll(set, kCrLf, "");
-    const bool stop_space = set.find(". ") != std::string::npos;
-    set = ReplaceAll(set, ". ", "");
-    std::string pattern;
-    if (!set.empty()) {
-      pattern += '[';
-      pattern += EscapeWildcard(set);
-      pattern += ']';
-    }
-    auto add = [&pattern](std::string_view alternative) {
-      if (!pattern.empty()) pattern += '|';
-      pattern += alternative;
-    };
-    if (line_breaks) add("\\r\\n|\\r|\\n");
-    if (stop_space) add("\\. ");
-    if (!pattern.empty()) breaks_ = Compile(pattern);
+SentenceSplitter::SentenceSplitter(std::string_view separators)
+    : separators_(separators), tags_(Compile(kTagPattern)), blanks_(Compile(kBlankPattern)) {
+  std::string set(separators.empty() ? DefaultSentenceSeparators() : std::string(separators));
+  const bool line_breaks = set.find(kCrLf) != std::string::npos;
+  set = ReplaceAll(set, kCrLf, "");
+  const bool stop_space = set.find(". ") != std::string::npos;
+  set = ReplaceAll(set, ". ", "");
+  std::string pattern;
+  if (!set.empty()) {
+    pattern += '[';
+    pattern += EscapeWildcard(set);
+    pattern += ']';
   }
+  auto add = [&pattern](std::string_view alternative) {
+    if (!pattern.empty()) pattern += '|';
+    pattern += alternative;
+  };
+  if (line_breaks) add("\\r\\n|\\r|\\n");
+  if (stop_space) add("\\. ");
+  if (!pattern.empty()) breaks_ = Compile(pattern);
+}
 
-  std::vector<std::string> Sentences(std::string_view text) const {
-    std::string prepared = tags_->Replace(text, "");
-    prepared = blanks_->Replace(prepared, "");
-    if (breaks_) prepared = breaks_->Replace(prepared, kSentenceMarker);
-    return SplitText(prepared, kSentenceMarker);
+SentenceSplitter::~SentenceSplitter() = default;
+
+std::vector<std::string> SentenceSplitter::Sentences(std::string_view text) const {
+  std::string prepared = tags_->Replace(text, "");
+  prepared = blanks_->Replace(prepared, "");
+  if (breaks_) prepared = breaks_->Replace(prepared, kSentenceMarker);
+  return SplitText(prepared, kSentenceMarker);
+}
+
+std::vector<std::string> SentenceSplitter::Breaks(std::string_view text) const {
+  std::vector<std::string> breaks;
+  if (!breaks_) return breaks;
+  breaks_->ForEachMatch(text, [&breaks](const MatchView& match) {
+    breaks.emplace_back(match.text);
+  });
+  return breaks;
+}
+
+std::string SentenceSplitter::Pick(std::string_view text, std::int64_t minimum,
+                                   std::string_view required, Random& random) const {
+  const std::vector<std::string> sentences = Sentences(text);
+  if (sentences.empty()) return {};
+  const auto n = static_cast<std::int64_t>(sentences.size());
+  ShuffleBag bag;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::string& s = sentences[static_cast<std::size_t>(bag.Draw(1, n, random) - 1)];
+    if (s.empty()) continue;
+    if (minimum > 0 && static_cast<std::int64_t>(CharCount(s)) < minimum) continue;
+    if (!required.empty() && s.find(required) == std::string::npos) continue;
+    return s;
   }
-
-  std::vector<std::string> Breaks(std::string_view text) const {
-    std::vector<std::string> breaks;
-    if (!breaks_) return breaks;
-    breaks_->ForEachMatch(text, [&breaks](const MatchView& match) {
-      breaks.emplace_back(match.text);
-    });
-    return breaks;
-  }
-
-  std::string Pick(std::string_view text, std::int64_t minimum, std::string_view required,
-                   Random& random) const {
-    const std::vector<std::string> sentences = Sentences(text);
-    if (sentences.empty()) return {};
-    const auto n = static_cast<std::int64_t>(sentences.size());
-    ShuffleBag bag;
-    for (std::int64_t i = 0; i < n; ++i) {
-      const std::string& s = sentences[static_cast<std::size_t>(bag.Draw(1, n, random) - 1)];
-      if (s.empty()) continue;
-      if (minimum > 0 && static_cast<std::int64_t>(CharCount(s)) < minimum) continue;
-      if (!required.empty() && s.find(required) == std::string::npos) continue;
-      return s;
-    }
-    return sentences[static_cast<std::size_t>(random.Below(static_cast<std::uint64_t>(n)))];
-  }
-
- private:
-  std::unique_ptr<RegexObject> tags_;
-  std::unique_ptr<RegexObject> blanks_;
-  std::unique_ptr<RegexObject> breaks_;
-};
+  return sentences[static_cast<std::size_t>(random.Below(static_cast<std::uint64_t>(n)))];
+}
 
 std::string DefaultSentenceSeparators() {
   return ",，。！!？?;；<>/:：()='. {}《》（）、‘’\"“”\r\n";

@@ -18,7 +18,6 @@
 namespace brenvo {
 
 class RegexObject;
-class SentenceSplitter;
 
 enum class TitleSource { kFirstLine, kRandomSentence };
 
@@ -82,6 +81,32 @@ std::string PickSentence(std::string_view text, std::string_view separators, std
 
 // The default separators of PickSentence.
 std::string DefaultSentenceSeparators();
+
+// Cuts texts into sentences as PickSentence does; its patterns are built once, so a run over
+// many texts with one separator set keeps one splitter.
+class SentenceSplitter {
+ public:
+  explicit SentenceSplitter(std::string_view separators);
+  ~SentenceSplitter();
+  SentenceSplitter(const SentenceSplitter&) = delete;
+  SentenceSplitter& operator=(const SentenceSplitter&) = delete;
+
+  // The separators it was built from, as given.
+  const std::string& separators() const { return separators_; }
+  // The sentences of `text`, in text order, empty ones included.
+  std::vector<std::string> Sentences(std::string_view text) const;
+  // The separators as they occur in `text`, in text order.
+  std::vector<std::string> Breaks(std::string_view text) const;
+  // PickSentence with these separators.
+  std::string Pick(std::string_view text, std::int64_t minimum, std::string_view required,
+                   Random& random) const;
+
+ private:
+  std::string separators_;
+  std::unique_ptr<RegexObject> tags_;
+  std::unique_ptr<RegexObject> blanks_;
+  std::unique_ptr<RegexObject> breaks_;
+};
 
 // The sentences PickSentence chooses from, in text order, empty ones included.
 std::vector<std::string> SplitSentences(std::string_view text, std::string_view separators);

@@ -28,6 +28,10 @@ constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 constexpr int kDatabaseFileId = 0x42564442;   // "BVDB"
 constexpr int kCompanionFileId = 0x42564454;  // "BVDT"
 constexpr int kFormatVersion = 1;
+// The long texts of the companion file: articles of a few kilobytes share a page instead of
+// each taking a 4 KB page half-empty, so an import writes about half the bytes. Files of any
+// page size open alike.
+constexpr int kCompanionPageSize = 16384;
 constexpr std::string_view kDatabaseExtension = ".EDB";
 constexpr std::string_view kCompanionExtension = ".EDT";
 constexpr std::string_view kNewFileSuffix = ".~new";
@@ -455,7 +459,8 @@ bool LibraryStore::CreateLibrary(std::string_view name, std::string_view declara
   {
     SqliteDb db;
     if (!db.Open(new_companion, true) ||
-        !db.Exec("PRAGMA application_id = " + std::to_string(kCompanionFileId) +
+        !db.Exec("PRAGMA page_size = " + std::to_string(kCompanionPageSize) +
+                 "; PRAGMA application_id = " + std::to_string(kCompanionFileId) +
                  "; PRAGMA user_version = " + std::to_string(kFormatVersion) +
                  "; BEGIN; CREATE TABLE library_info (key TEXT PRIMARY KEY, value TEXT);"
                  " CREATE TABLE long_fields (" +
