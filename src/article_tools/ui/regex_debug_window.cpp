@@ -1,5 +1,7 @@
 #include "article_tools/ui/regex_debug_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -73,7 +75,8 @@ RegexDebugWindow::RegexDebugWindow(const ui::ProgramContext& context, QWidget* o
     button->setObjectName(QStringLiteral("符号") + QString::number(made));
     button->setToolTip(Q(entry.text));
     button->setProperty("tag", row);
-    button->setFixedWidth(6 * static_cast<int>(entry.name.size()) + 5);
+    // As wide as its construct in the window's font, so that none is cut off.
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 10);
     button->setFocusPolicy(Qt::NoFocus);
     strip_layout->addWidget(button);
     const QString construct = Q(entry.name);
@@ -188,7 +191,8 @@ RegexDebugWindow::RegexDebugWindow(const ui::ProgramContext& context, QWidget* o
       .Value("参数_自动预览", ap_get, ap_set)
       .Number("当前栏目", [this] { return std::int64_t{tabs_->currentIndex()}; },
               [this](std::int64_t i) { tabs_->setCurrentIndex(static_cast<int>(i)); });
-  resize(684, 600);
+  // Wide enough for the whole strip of construct buttons.
+  resize(std::max(684, sizeHint().width() + 12), 600);
 }
 
 bool RegexDebugWindow::eventFilter(QObject* watched, QEvent* event) {
