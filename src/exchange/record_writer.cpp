@@ -6,8 +6,9 @@ namespace brenvo {
 namespace {
 
 // A batch is committed at the latest after this long, so that a stop or a kill loses little
-// and other readers of the library see the records come in.
-constexpr std::chrono::milliseconds kBatchTime(500);
+// and other readers of the library see the records come in. Fewer, larger commits wait less
+// on the disk: each one syncs the library's files.
+constexpr std::chrono::milliseconds kBatchTime(1000);
 
 }  // namespace
 

@@ -44,6 +44,10 @@ std::string NameFromFileName(std::string_view file_name);
 // Drops one leading "【" and one trailing "】".
 std::string StripOneTag(std::string_view text);
 
+// The records of one batch (one transaction of the library store), unless a second passes
+// first: a kill loses at most the batch in flight.
+inline constexpr std::size_t kRecordBatchSize = 5000;
+
 class RecordWriter {
  public:
   // Writes into `library` of `store` (a store of the action's own, not the window's).
@@ -73,7 +77,7 @@ class RecordWriter {
   std::string library_;
   ExchangeOutcome& outcome_;
   std::size_t field_count_ = 0;
-  std::size_t batch_size_ = 2000;
+  std::size_t batch_size_ = kRecordBatchSize;
   bool in_batch_ = false;
   std::vector<AddedRecord> pending_;
   std::chrono::steady_clock::time_point batch_start_;

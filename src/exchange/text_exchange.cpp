@@ -65,7 +65,14 @@ ExchangeOutcome ImportTextFiles(LibraryStore& store, const std::string& library,
     LibraryRecord record;
     bool readable = true;
   };
-  constexpr std::size_t kQueueLimit = 256;
+  // The reader runs ahead by up to this many bytes of text: enough to keep reading through a
+  // batch's commit, which waits on the disk, yet bounded however large the files.
+  constexpr std::size_t kQueueBytes = std::size_t{32} << 20;
+  std::size_t queued_bytes = 0;
+  const auto weight = [](const Item& item) {
+    return item.path.size() + item.record.name.size() + item.record.content.size() +
+           item.record.settings.size() + sizeof(Item);
+  };
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Item> queue;
@@ -88,8 +95,9 @@ ExchangeOutcome ImportTextFiles(LibraryStore& store, const std::string& library,
       }
       if (element) item.record.settings = options.element_settings;
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return queue.size() < kQueueLimit || writer_gone; });
+      changed.wait(lock, [&] { return queued_bytes < kQueueBytes || writer_gone; });
       if (writer_gone) break;
+      queued_bytes += weight(item);
       queue.push_back(std::move(item));
       changed.notify_all();
     }
@@ -106,6 +114,7 @@ ExchangeOutcome ImportTextFiles(LibraryStore& store, const std::string& library,
       if (queue.empty()) break;
       item = std::move(queue.front());
       queue.pop_front();
+      queued_bytes -= weight(item);
       changed.notify_all();
     }
     if (stop.IsSet()) break;

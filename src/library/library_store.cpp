@@ -575,6 +575,9 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
       return Fail("the library's files are cut short");
     }
   }
+  // A batch of a few thousand articles fits in the page cache, so that SQLite does not spill
+  // it into the file (syncing the journal first) before the commit. Pages are taken as used.
+  db.Exec("PRAGMA edt.cache_size = -32768");
   const auto pair = InfoValue(db, "main", "pair");
   if (!pair || pair != InfoValue(db, "edt", "pair")) {
     return Fail("the library's two files do not belong together");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "exchange/exchange_fixture.h"
+#include "exchange/record_writer.h"
 #include "exchange/text_exchange.h"
 #include "support/killed_writer.h"
 
@@ -20,7 +21,9 @@ std::string Article(int i) {
 }
 
 TEST_F(ImportKillTest, OnlyWholeRecordsSurviveAKill) {
-  constexpr int kFiles = 10000;
+  // Killed in the third batch, with two full batches committed before it.
+  constexpr int kKillAfter = static_cast<int>(2 * kRecordBatchSize) + 1000;
+  constexpr int kFiles = kKillAfter + 2000;
   std::vector<std::filesystem::path> files;
   for (int i = 0; i < kFiles; ++i) {
     char name[32];
@@ -28,7 +31,6 @@ TEST_F(ImportKillTest, OnlyWholeRecordsSurviveAKill) {
     files.push_back(File(std::string("源/") + name));
     WriteFile(files.back(), Article(i));
   }
-  constexpr int kKillAfter = 5000;
   elements_.PurgeAndCloseAll();
   const testing_support::KilledWriter writer = testing_support::RunAndKill(
       [&](const std::function<void(int)>& report) {
@@ -49,7 +51,7 @@ TEST_F(ImportKillTest, OnlyWholeRecordsSurviveAKill) {
   const auto records = Records(elements_, "元素库1");
   // The batch that held file kKillAfter was committed before its progress was reported only
   // when it was full; at least the full batches before it are there.
-  EXPECT_GE(records.size(), 2000u);
+  EXPECT_GE(records.size(), 2 * kRecordBatchSize);
   EXPECT_LE(records.size(), static_cast<std::size_t>(writer.last_reported));
   for (std::size_t i = 0; i < records.size(); ++i) {
     char name[32];
