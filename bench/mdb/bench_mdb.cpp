@@ -6,7 +6,8 @@
 // more commit of 1,000 rows appended: the first append to a table opened for writing checks
 // that its indexes and row count agree with its rows, once. Last, the 100,000 titles alone
 // are appended to a table with an index on its title (a text key in the General sort order)
-// and to the same table without it, in the same run.
+// and to the same table without it, in the same run ("scripts/bench mdb text-key" runs
+// this part alone).
 
 #include <sqlite3.h>
 
@@ -263,6 +264,13 @@ int main(int argc, char** argv) {
   const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
   fs::create_directories(work);
   const auto rows = brenvo::MakeRows();
+  if (argc > 2 && std::string(argv[2]) == "text-key") {
+    // The text-key append alone.
+    const auto [indexed, plain] = brenvo::RunTextKey(work / "titles.mdb", rows);
+    std::printf("mdb: %.0f rows/s with a text-key index vs without: %.0f rows/s ratio %.2f\n",
+                indexed, plain, indexed / plain);
+    return 0;
+  }
   const auto ours = brenvo::RunOurs(work / "bench.mdb", rows);
   const auto sqlite = brenvo::RunSqlite(work / "bench.sqlite", rows);
   const double export_rate = brenvo::RunMdbExport(work / "bench.mdb");

@@ -102,14 +102,15 @@ const Engine::TableCheck& Engine::CheckForAppend(const TableDef& def) const {
   const auto known = table_checks_.find(def.page);
   if (known != table_checks_.end()) return known->second;
   TableCheck check;
-  std::vector<CachedIndex> indexes(def.real_indexes.size());
+  const std::size_t index_count = def.real_indexes.size();
+  std::vector<std::vector<IndexEntry>> entries(index_count);
+  std::vector<std::vector<std::uint32_t>> pages(index_count);
+  std::vector<IndexLayout> layouts(index_count);
   check.refusal = [&]() -> std::string {
     std::string error;
-    for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
-      if (!ReadIndexEntries(def, def.real_indexes[i], &indexes[i].entries, &indexes[i].pages,
-                            &error)) {
+    for (std::size_t i = 0; i < index_count; ++i) {
+      if (!ReadIndexEntries(def, def.real_indexes[i], &entries[i], &pages[i], &error, &layouts[i]))
         return error;
-      }
     }
     RowSummary summary;
     if (!SummarizeRows(def, &summary, &error)) return error;
@@ -121,15 +122,22 @@ const Engine::TableCheck& Engine::CheckForAppend(const TableDef& def) const {
     } else if (!count.empty()) {
       return "the table " + count;
     }
-    for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
-      const std::string difference = IndexDifference(indexes[i].entries, summary.index_entries[i]);
+    for (std::size_t i = 0; i < index_count; ++i) {
+      const std::string difference = IndexDifference(entries[i], summary.index_entries[i]);
       if (!difference.empty()) {
         return "index \"" + RealIndexName(def, i) + "\" " + difference + " (damaged file)";
       }
     }
     return "";
   }();
-  if (check.refusal.empty()) index_cache_[def.page] = std::move(indexes);
+  if (check.refusal.empty()) {
+    std::vector<CachedIndex> indexes;
+    for (std::size_t i = 0; i < index_count; ++i) {
+      indexes.push_back(
+          CacheIndex(std::move(entries[i]), std::move(pages[i]), std::move(layouts[i])));
+    }
+    index_cache_[def.page] = std::move(indexes);
+  }
   return table_checks_.emplace(def.page, std::move(check)).first->second;
 }
 
@@ -599,9 +607,12 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
   if (cached == index_cache_.end() || cached->second.size() != def->real_indexes.size()) {
     std::vector<CachedIndex> read(def->real_indexes.size());
     for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
-      if (!ReadIndexEntries(*def, def->real_indexes[i], &read[i].entries, &read[i].pages, error)) {
+      std::vector<IndexEntry> entries;
+      std::vector<std::uint32_t> pages;
+      IndexLayout layout;
+      if (!ReadIndexEntries(*def, def->real_indexes[i], &entries, &pages, error, &layout))
         return false;
-      }
+      read[i] = CacheIndex(std::move(entries), std::move(pages), std::move(layout));
     }
     cached = index_cache_.insert_or_assign(def->page, std::move(read)).first;
   }
@@ -705,7 +716,6 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       }
     }
     CachedIndex& index = indexes[i];
-    auto& all = index.entries;
     const std::uint8_t null_flag_asc = 0x00, null_flag_desc = 0xFF;
     auto has_null = [&](const std::string& key) {
       // Each column's key starts with its flag; a null column is the flag alone.
@@ -719,28 +729,12 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
                     "index \"" + name + "\" of table \"" + def->info.name + "\" needs a value");
       }
       if (!unique || has_null(e.key)) continue;
-      // Keys without nulls have one length per index, so equal keys sit together.
-      const IndexEntry probe{e.key, 0, 0};
-      const auto at = std::lower_bound(all.begin(), all.end(), probe);
-      if ((at != all.end() && at->key == e.key) || (k > 0 && added[k - 1].key == e.key)) {
+      if (index.HasKey(e.key) || (k > 0 && added[k - 1].key == e.key)) {
         return Fail(error, "a value would be repeated in the unique index \"" + name +
                                "\" of table \"" + def->info.name + "\"");
       }
     }
-    std::size_t first_changed = all.size();
-    if (!added.empty()) {
-      first_changed = static_cast<std::size_t>(
-          std::upper_bound(all.begin(), all.end(), added.front()) - all.begin());
-      if (first_changed == all.size()) {
-        all.insert(all.end(), added.begin(), added.end());  // the usual case: keys that grow
-      } else {
-        std::vector<IndexEntry> merged;
-        merged.reserve(all.size() + added.size());
-        std::merge(all.begin(), all.end(), added.begin(), added.end(), std::back_inserter(merged));
-        all = std::move(merged);
-      }
-    }
-    if (!WriteIndex(def, i, first_changed, &index, error)) return false;
+    if (!InsertIndexEntries(def, i, std::move(added), &index, error)) return false;
   }
 
   // Access opens no file past 2 GB.

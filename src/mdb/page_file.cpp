@@ -273,6 +273,7 @@ MdbPage* PageFile::PageForWrite(std::uint32_t n, std::string* error) {
 }
 
 void PageFile::WritePage(std::uint32_t n, const MdbPage& page) { dirty_[n] = page; }
+void PageFile::WritePage(std::uint32_t n, MdbPage&& page) { dirty_[n] = std::move(page); }
 
 std::uint32_t PageFile::AppendPage(const MdbPage& page) {
   dirty_[page_count_] = page;

@@ -49,6 +49,7 @@ class PageFile {
   // Transactions: a page changed with WritePage or added with AppendPage stays in memory
   // until Commit. Rollback forgets them.
   void WritePage(std::uint32_t n, const MdbPage& page);
+  void WritePage(std::uint32_t n, MdbPage&& page);
   std::uint32_t AppendPage(const MdbPage& page);
   bool InTransaction() const { return !dirty_.empty(); }
   bool Commit(std::string* error);
