@@ -6,8 +6,8 @@
 // more commit of 1,000 rows appended: the first append to a table opened for writing checks
 // that its indexes and row count agree with its rows, once. Last, the 100,000 titles alone
 // are appended to a table with an index on its title (a text key in the General sort order)
-// and to the same table without it, in the same run ("scripts/bench mdb text-key" runs
-// this part alone).
+// and to the same table without it, commit by commit in turn ("scripts/bench mdb text-key"
+// runs this part alone).
 
 #include <sqlite3.h>
 
@@ -147,20 +147,22 @@ std::pair<double, double> RunTextKey(const fs::path& path, const std::vector<Row
   MdbTableSpec plain = BuiltInTableSpec();
   plain.name = "plain";
   if (!db->CreateTable(indexed, &error) || !db->CreateTable(plain, &error)) Die(error);
-  double rates[2] = {0, 0};
+  // Commits to the two tables take turns, so that both meet the same load on the machine.
+  double seconds[2] = {0, 0};
   const char* names[2] = {"indexed", "plain"};
-  for (int t = 0; t < 2; ++t) {
-    const auto start = Clock::now();
-    std::vector<MdbRow> batch;
-    for (int i = 0; i < kRows; ++i) {
-      batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title)});
-      if (batch.size() == kCommit || i + 1 == kRows) {
+  std::vector<MdbRow> batch;
+  for (int i = 0; i < kRows; ++i) {
+    batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title)});
+    if (batch.size() == kCommit || i + 1 == kRows) {
+      for (int t = 0; t < 2; ++t) {
+        const auto start = Clock::now();
         if (!db->AppendRows(names[t], batch, &error)) Die(error);
-        batch.clear();
+        seconds[t] += Seconds(start);
       }
+      batch.clear();
     }
-    rates[t] = kRows / Seconds(start);
   }
+  const double rates[2] = {kRows / seconds[0], kRows / seconds[1]};
   int checked = 0;
   if (!db->VerifyIndexes(*db->FindTable("indexed"), &checked, &error) || checked != 2) Die(error);
   return {rates[0], rates[1]};

@@ -6,9 +6,10 @@
 // node entries add the child page (4 bytes, big-endian), under the last key of that child.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
-#include <unordered_set>
+#include <string_view>
 
 #include "mdb/mdb_internal.h"
 #include "mdb/mdb_layout.h"
@@ -29,7 +30,7 @@ void AppendBigEndian(std::string& out, std::uint64_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-std::size_t CommonPrefix(const std::string& a, const std::string& b) {
+std::size_t CommonPrefix(std::string_view a, std::string_view b) {
   std::size_t n = std::min(a.size(), b.size());
   std::size_t i = 0;
   while (i < n && a[i] == b[i]) ++i;
@@ -377,9 +378,51 @@ bool Engine::CachedIndex::HasKey(const std::string& key) const {
 
 namespace {
 
+// Entries of index pages, their bytes one after another.
+class EntryList {
+ public:
+  void Reserve(std::size_t entries, std::size_t bytes) {
+    ends_.reserve(entries);
+    bytes_.reserve(bytes);
+  }
+  // A leaf entry: the key, then the row (page in 3 bytes and row, big-endian).
+  void Add(const IndexEntry& e) {
+    bytes_ += e.key;
+    AppendBigEndian(bytes_, e.page, 3);
+    bytes_.push_back(static_cast<char>(e.row));
+    ends_.push_back(bytes_.size());
+  }
+  // A node entry: the last entry under the child, then the child's page.
+  void Add(const IndexEntry& last, std::uint32_t child) {
+    Add(last);
+    AppendBigEndian(bytes_, child, 4);
+    ends_.back() = bytes_.size();
+  }
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(start, ends_[i] - start);
+  }
+  // Entries [from, to) as a list of their own.
+  EntryList Slice(std::size_t from, std::size_t to) const {
+    EntryList out;
+    const std::size_t start = from == 0 ? 0 : ends_[from - 1];
+    const std::size_t end = to == 0 ? 0 : ends_[to - 1];
+    out.bytes_.assign(bytes_, start, end - start);
+    out.ends_.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) out.ends_.push_back(ends_[i] - start);
+    return out;
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
 // What entries list[from, to) take on a page: the first whole, the others without the bytes
 // all of them share with it.
-std::size_t SharedPrefix(const std::vector<std::string>& list, std::size_t from, std::size_t to) {
+std::size_t SharedPrefix(const EntryList& list, std::size_t from, std::size_t to) {
   if (to - from < 2) return 0;
   std::size_t prefix = list[from].size();
   for (std::size_t e = from + 1; e < to && prefix > 0; ++e) {
@@ -392,22 +435,23 @@ std::size_t SharedPrefix(const std::vector<std::string>& list, std::size_t from,
 // page for an empty list). With `fill` each page takes as many entries as fit, which suits
 // the last page of a level, where appended keys go; otherwise the entries are spread over
 // as many pages as filling would take, so that inserts in the middle find room.
-std::vector<std::size_t> Pack(const std::vector<std::string>& list, bool fill) {
+std::vector<std::size_t> Pack(const EntryList& list, bool fill) {
   auto pack = [&](std::size_t target) {
     std::vector<std::size_t> starts;
     std::size_t i = 0;
     while (i < list.size()) {
       starts.push_back(i);
-      const std::string& first = list[i];
+      const std::string_view first = list[i];
       std::size_t prefix = first.size();
       std::size_t rest_length = 0, raw = first.size(), j = i + 1;
       for (; j < list.size(); ++j) {
-        const std::size_t p = std::min(prefix, CommonPrefix(first, list[j]));
-        const std::size_t used = first.size() + rest_length + list[j].size() - (j - i) * p;
-        if (used > kEntrySpace || raw + list[j].size() > target) break;
+        const std::string_view entry = list[j];
+        const std::size_t p = std::min(prefix, CommonPrefix(first, entry));
+        const std::size_t used = first.size() + rest_length + entry.size() - (j - i) * p;
+        if (used > kEntrySpace || raw + entry.size() > target) break;
         prefix = p;
-        rest_length += list[j].size();
-        raw += list[j].size();
+        rest_length += entry.size();
+        raw += entry.size();
       }
       i = j;
     }
@@ -417,7 +461,7 @@ std::vector<std::size_t> Pack(const std::vector<std::string>& list, bool fill) {
   std::vector<std::size_t> starts = pack(SIZE_MAX);
   if (fill || starts.size() < 2) return starts;
   std::size_t total = 0;
-  for (const std::string& e : list) total += e.size();
+  for (std::size_t i = 0; i < list.size(); ++i) total += list[i].size();
   const std::size_t pages = starts.size();
   for (std::size_t slack = 0; slack < 4; ++slack) {
     // Each page at most its share of the bytes (a little more on each try).
@@ -430,7 +474,7 @@ std::vector<std::size_t> Pack(const std::vector<std::string>& list, bool fill) {
 // A page of an index tree. A node page lists its children but the last, which it names as
 // its tail; a node of one child lists it.
 MdbPage BuildIndexPage(bool leaf, std::uint32_t owner, std::uint32_t prev, std::uint32_t next,
-                       const std::vector<std::string>& list) {
+                       const EntryList& list) {
   MdbPage page(kMdbPageSize, 0);
   page[0] = leaf ? kPageIndexLeaf : kPageIndexNode;
   page[1] = 0x01;
@@ -440,14 +484,15 @@ MdbPage BuildIndexPage(bool leaf, std::uint32_t owner, std::uint32_t prev, std::
   std::size_t to = list.size();
   if (!leaf && to > 1) {
     --to;
+    const std::string_view tail = list[to];
     Put32(&page[kIndexTail],
-          BigEndian32(reinterpret_cast<const std::uint8_t*>(list[to].data() + list[to].size() - 4)));
+          BigEndian32(reinterpret_cast<const std::uint8_t*>(tail.data() + tail.size() - 4)));
   }
   const std::size_t prefix = SharedPrefix(list, 0, to);
   Put16(&page[kIndexPrefixLength], static_cast<std::uint32_t>(prefix));
   std::size_t at = 0;
   for (std::size_t e = 0; e < to; ++e) {
-    const std::string& bytes = list[e];
+    const std::string_view bytes = list[e];
     const std::size_t skip = e == 0 ? 0 : prefix;
     std::memcpy(&page[kIndexEntries + at], bytes.data() + skip, bytes.size() - skip);
     at += bytes.size() - skip;
@@ -457,17 +502,10 @@ MdbPage BuildIndexPage(bool leaf, std::uint32_t owner, std::uint32_t prev, std::
   return page;
 }
 
-// The entry a node holds for a child: the last entry under the child, then its page.
-std::string NodeEntry(const IndexEntry& last, std::uint32_t child) {
-  std::string e = last.Bytes();
-  AppendBigEndian(e, child, 4);
-  return e;
-}
-
 // What to write of one level of a tree: by page, whether it is written whole, and its items.
 struct LevelWrite {
   std::vector<bool> rebuilt;
-  std::vector<std::vector<std::string>> items;
+  std::vector<EntryList> items;
 };
 
 // Writes a tree laid out as `layout`: the pages to rebuild whole (with `compare`, left alone
@@ -563,9 +601,9 @@ bool Engine::RebuildIndex(TableDef* def, std::size_t real_index, CachedIndex* in
   // Level by level, each page as full as it can be.
   IndexLayout layout;
   std::vector<LevelWrite> writes;
-  std::vector<std::string> list;
-  list.reserve(entries.size());
-  for (const IndexEntry& e : entries) list.push_back(e.Bytes());
+  EntryList list;
+  list.Reserve(entries.size(), entries.size() * (entries.empty() ? 0 : entries[0].key.size() + 8));
+  for (const IndexEntry& e : entries) list.Add(e);
   std::vector<const IndexEntry*> below_last;  // the last entry under each page below
   while (true) {
     const bool leaf = layout.empty();
@@ -576,8 +614,7 @@ bool Engine::RebuildIndex(TableDef* def, std::size_t real_index, CachedIndex* in
       const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : list.size();
       level.push_back({take_page(), to - starts[k]});
       w.rebuilt.push_back(true);
-      w.items.emplace_back(std::make_move_iterator(list.begin() + starts[k]),
-                           std::make_move_iterator(list.begin() + to));
+      w.items.push_back(list.Slice(starts[k], to));
       if (leaf) {
         index->leaves.emplace_back(entries.begin() + starts[k], entries.begin() + to);
       }
@@ -593,8 +630,8 @@ bool Engine::RebuildIndex(TableDef* def, std::size_t real_index, CachedIndex* in
     }
     const bool root = level.size() == 1;
     if (!root) {
-      list.clear();
-      for (std::size_t k = 0; k < level.size(); ++k) list.push_back(NodeEntry(*last[k], level[k].number));
+      list = EntryList();
+      for (std::size_t k = 0; k < level.size(); ++k) list.Add(*last[k], level[k].number);
     }
     layout.push_back(std::move(level));
     writes.push_back(std::move(w));
@@ -649,6 +686,9 @@ bool Engine::InsertIndexEntries(TableDef* def, std::size_t real_index,
     const auto last = first + static_cast<std::ptrdiff_t>(n);
     if (leaf.empty() || leaf.back() < *first) {
       leaf.insert(leaf.end(), std::make_move_iterator(first), std::make_move_iterator(last));
+    } else if (n <= 8) {
+      for (auto e = first; e != last; ++e)
+        leaf.insert(std::upper_bound(leaf.begin(), leaf.end(), *e), std::move(*e));
     } else {
       std::vector<IndexEntry> merged;
       merged.reserve(leaf.size() + n);
@@ -698,11 +738,14 @@ bool Engine::InsertIndexEntries(TableDef* def, std::size_t real_index,
         last_child.push_back(item - 1);
         continue;
       }
-      std::vector<std::string> list;
-      list.reserve(page.count);
+      EntryList list;
+      list.Reserve(page.count, page.count * (leaf ? leaves[k][0].key.size() + 4 : 64));
       for (std::size_t i = from; i < item; ++i) {
-        list.push_back(leaf ? leaves[k][i - from].Bytes()
-                            : NodeEntry(*below_last[i], layout[depth - 1][i].number));
+        if (leaf) {
+          list.Add(leaves[k][i - from]);
+        } else {
+          list.Add(*below_last[i], layout[depth - 1][i].number);
+        }
       }
       const std::vector<std::size_t> starts = Pack(list, k + 1 == old_pages);
       pieces[k] = starts.size();
@@ -710,8 +753,7 @@ bool Engine::InsertIndexEntries(TableDef* def, std::size_t real_index,
         const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : list.size();
         now.push_back({p == 0 ? page.number : new_page(), end - starts[p]});
         w.rebuilt.push_back(true);
-        w.items.emplace_back(std::make_move_iterator(list.begin() + starts[p]),
-                             std::make_move_iterator(list.begin() + end));
+        w.items.push_back(list.Slice(starts[p], end));
         if (leaf) {
           now_leaves.emplace_back(std::make_move_iterator(leaves[k].begin() + starts[p]),
                                   std::make_move_iterator(leaves[k].begin() + end));

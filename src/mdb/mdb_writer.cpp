@@ -634,7 +634,7 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
   // The last AutoNumber given, or the highest in use when the definition lags behind it.
   std::uint32_t last_auto =
       std::max(def->next_auto_number, CheckForAppend(*def).highest_auto_number);
-  std::vector<std::pair<std::size_t, IndexEntry>> new_entries;
+  std::vector<std::vector<IndexEntry>> new_entries(def->real_indexes.size());  // by index
   RowView values;
   std::vector<MdbValue> autos(def->info.columns.size());
   std::vector<MdbValue> canonical(def->info.columns.size());
@@ -694,17 +694,14 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       if (!IndexKey(*def, def->real_indexes[i], values, &e.key, error)) return false;
       e.page = pointer >> 8;
       e.row = static_cast<std::uint8_t>(pointer & 0xFF);
-      new_entries.push_back({i, e});
+      new_entries[i].push_back(std::move(e));
     }
   }
 
   for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
     const RealIndex& ri = def->real_indexes[i];
-    std::vector<IndexEntry> added;
-    for (const auto& [which, e] : new_entries) {
-      if (which == i) added.push_back(e);
-    }
-    std::sort(added.begin(), added.end());
+    std::vector<IndexEntry> added = std::move(new_entries[i]);
+    if (!std::is_sorted(added.begin(), added.end())) std::sort(added.begin(), added.end());
     bool unique = (ri.flags & 0x01) != 0;
     bool required = (ri.flags & 0x08) != 0;
     std::string name;

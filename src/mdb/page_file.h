@@ -81,6 +81,7 @@ class PageFile {
   std::map<std::uint32_t, MdbPage> dirty_;
   // Pages recently read or written, as they are on disk; we are the file's only writer.
   mutable std::unordered_map<std::uint32_t, MdbPage> clean_;
+  std::vector<std::uint8_t> journal_;  // the last commit's journal, its memory kept for the next
   void RememberClean(std::uint32_t n, const MdbPage& page) const;
 };
 
