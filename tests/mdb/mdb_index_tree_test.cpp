@@ -132,9 +132,9 @@ TEST(IndexTreeTest, SplitsAtEveryLevelKeepTheTreeSound) {
   }
 }
 
-// A row whose key sorts first in a tree of many leaves changes its leaf (and what a split
-// takes: a new page, the next leaf's link back, the parent), the row's data page, the
-// definition, the other index's last leaf and the maps: never the leaves after it.
+// A row whose key sorts first in a tree of many full leaves changes its leaf (and what a
+// split takes), the row's data page, the definition, the other index's last leaf and the
+// maps: never the leaves after it.
 TEST(IndexTreeTest, AnAppendRewritesOnlyThePagesItMust) {
   TempDir dir;
   const auto path = dir.path() / "few.mdb";
@@ -148,13 +148,13 @@ TEST(IndexTreeTest, AnAppendRewritesOnlyThePagesItMust) {
   auto db = MdbDatabase::Open(path, true, &error);
   ASSERT_NE(db, nullptr) << error;
   ASSERT_TRUE(db->CreateTable(spec, &error)) << error;
-  std::vector<MdbRow> rows;
-  for (int i = 0; i < 600; ++i) {
-    std::string t;
+  auto title = [&](std::string start) {
     for (int c = 0; c < 120; ++c)
-      AppendUtf8(t, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
-    rows.push_back({MdbValue::Null(), MdbValue::Text(t)});
-  }
+      AppendUtf8(start, static_cast<char32_t>(0x4E00 + random.Below(0x51A6)));
+    return start;
+  };
+  std::vector<MdbRow> rows;
+  for (int i = 0; i < 600; ++i) rows.push_back({MdbValue::Null(), MdbValue::Text(title(""))});
   ASSERT_TRUE(db->AppendRows("文章", rows, &error)) << error;
   for (const bool reopened : {false, true}) {
     SCOPED_TRACE(reopened);
@@ -163,11 +163,16 @@ TEST(IndexTreeTest, AnAppendRewritesOnlyThePagesItMust) {
       db = MdbDatabase::Open(path, true, &error);
       ASSERT_NE(db, nullptr) << error;
     }
+    // Keys as long as the others: they do not fit in what is left of a full leaf.
     for (const char* first : {"0", "00", "000", "0000", "00000"}) {
       const std::string before = FileBytes(path);
-      ASSERT_TRUE(db->AppendRows("文章", {{MdbValue::Null(), MdbValue::Text(first)}}, &error))
+      ASSERT_TRUE(
+          db->AppendRows("文章", {{MdbValue::Null(), MdbValue::Text(title(first))}}, &error))
           << error;
-      EXPECT_LE(PagesThatDiffer(before, FileBytes(path)), 9u) << first;
+      // At most: the two leaves and two nodes of a split at both levels, the next leaf and
+      // node linked back, the root, the data page, the definition, the last leaf of the
+      // other index, the table's page map and the file's: of some 55 index pages.
+      EXPECT_LE(PagesThatDiffer(before, FileBytes(path)), 12u) << first;
     }
     int checked = 0;
     EXPECT_TRUE(db->VerifyIndexes(*db->FindTable("文章"), &checked, &error)) << error;
