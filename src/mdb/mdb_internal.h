@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,22 @@ struct IndexEntry {
   std::string Bytes() const;
   bool operator<(const IndexEntry& o) const;
 };
+
+// An enforced relationship in which a table refers to another (or to itself): every new row
+// whose columns of the relationship hold no null must find their values as a key of the
+// referenced table. Keys compare as Access compares them: texts as their keys in the General
+// sort order (letter case aside), numbers by value whatever their type.
+struct Reference {
+  std::string name;                             // the relationship's
+  std::vector<std::size_t> columns;             // positions among the referring table's columns
+  std::string referenced_table;
+  std::vector<std::string> referenced_columns;  // names
+  bool self = false;                            // the table refers to itself
+  std::unordered_set<std::string> keys;         // the referenced table's keys (MatchKey)
+};
+
+// The form in which two values of related columns are compared; false for a null.
+bool AppendMatchKey(const MdbColumn& col, const MdbValue& value, std::string* key);
 
 // Where the entries of an index tree are: its pages level by level, from the leaves up to
 // the root alone, each level in key order. A leaf counts its entries, a node its children
@@ -211,8 +228,16 @@ class Engine {
     std::uint64_t rows = 0;
   };
   const TableCheck& CheckForAppend(const TableDef& def) const;
+  // `references`, when given, are checked for every row (see Reference); a self reference
+  // takes in the keys of the rows as they are added.
   bool AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
-                  std::vector<std::int64_t>* auto_numbers, std::string* error);
+                  std::vector<std::int64_t>* auto_numbers, std::string* error,
+                  std::vector<Reference>* references = nullptr);
+  // Whether a row about to be added (`values` by column) finds what it refers to; the
+  // reason, naming the relationship and the values, when not.
+  static bool CheckReferences(const TableDef& def, const RowView& values, std::size_t row_number,
+                              std::size_t row_total, std::vector<Reference>* references,
+                              std::string* error);
   // A new page at the end of the file, kept out of the free list of the whole file.
   std::uint32_t NewPage(const MdbPage& page);
   bool AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_t>& add,

@@ -83,12 +83,6 @@ std::string Engine::AppendRefusal(const TableDef& def) const {
     }
   }
   if (def.max_columns > 1000) return "the table has too many columns to be written";
-  for (const auto& li : def.logical_indexes) {
-    if (li.type == 0x02) {
-      return "the table takes part in an enforced relationship (index \"" + li.name +
-             "\"), which cannot be checked when appending";
-    }
-  }
   for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
     std::string why = IndexRefusal(def, def.real_indexes[i]);
     if (!why.empty()) {
@@ -591,8 +585,52 @@ bool Engine::EncodeRow(TableDef* def, const RowView& values, std::vector<std::ui
   return true;
 }
 
+bool Engine::CheckReferences(const TableDef& def, const RowView& values, std::size_t row_number,
+                             std::size_t row_total, std::vector<Reference>* references,
+                             std::string* error) {
+  for (Reference& ref : *references) {
+    std::string key;
+    bool complete = true;
+    for (std::size_t k : ref.columns) {
+      complete = complete && values[k] != nullptr &&
+                 AppendMatchKey(def.info.columns[k], *values[k], &key);
+    }
+    // A row refers to itself: its own key counts (a key of the table is never null).
+    if (ref.self) {
+      std::string own;
+      bool whole = true;
+      for (const std::string& name : ref.referenced_columns) {
+        std::size_t k = 0;
+        while (k < def.info.columns.size() && def.info.columns[k].name != name) ++k;
+        whole = whole && k < def.info.columns.size() && values[k] != nullptr &&
+                AppendMatchKey(def.info.columns[k], *values[k], &own);
+      }
+      if (whole) ref.keys.insert(own);
+    }
+    if (!complete || ref.keys.count(key) != 0) continue;  // a null refers to nothing
+    std::string names, shown;
+    for (std::size_t i = 0; i < ref.columns.size(); ++i) {
+      const std::size_t k = ref.columns[i];
+      names += (i > 0 ? ", \"" : "\"") + def.info.columns[k].name + "\"";
+      shown += (i > 0 ? ", " : "") + values[k]->ToText();
+    }
+    std::string referenced;
+    for (std::size_t i = 0; i < ref.referenced_columns.size(); ++i)
+      referenced += (i > 0 ? ", \"" : "\"") + ref.referenced_columns[i] + "\"";
+    const bool many = ref.columns.size() > 1;
+    return Fail(error, "rows cannot be added to table \"" + def.info.name + "\": row " +
+                           std::to_string(row_number) + " of " + std::to_string(row_total) +
+                           " has " + (many ? "(" + names + ") = (" : names + " = ") + shown +
+                           (many ? ")" : "") + ", which table \"" + ref.referenced_table +
+                           "\" does not hold as " + referenced +
+                           " (enforced relationship \"" + ref.name + "\")");
+  }
+  return true;
+}
+
 bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
-                        std::vector<std::int64_t>* auto_numbers, std::string* error) {
+                        std::vector<std::int64_t>* auto_numbers, std::string* error,
+                        std::vector<Reference>* references) {
   std::string refusal = AppendRefusal(*def);
   if (refusal.empty()) refusal = CheckForAppend(*def).refusal;
   if (!refusal.empty())
@@ -649,8 +687,19 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       }
     }
   }
+  // Columns that refer to another table are compared as stored too.
+  if (references != nullptr) {
+    for (const Reference& ref : *references) {
+      for (std::size_t k : ref.columns) {
+        if (std::find(key_columns.begin(), key_columns.end(), k) == key_columns.end())
+          key_columns.push_back(k);
+      }
+    }
+  }
   std::vector<std::uint8_t> bytes;
+  std::size_t row_number = 0;
   for (const MdbRow& given : rows) {
+    ++row_number;
     if (given.size() > def->info.columns.size()) {
       return Fail(error, "a row gives " + std::to_string(given.size()) + " values for the " +
                              std::to_string(def->info.columns.size()) + " columns of table \"" +
@@ -681,6 +730,10 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
         return false;
       }
       values[k] = &canonical[k];
+    }
+    if (references != nullptr &&
+        !CheckReferences(*def, values, row_number, rows.size(), references, error)) {
+      return false;
     }
     std::uint32_t pointer = 0;
     if (!StoreRow(def, -1, {},
