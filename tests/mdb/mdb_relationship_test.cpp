@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "mdb/mdb_database.h"
+#include "mdb/mdb_internal.h"
 #include "mdb_test_util.h"
 
 namespace brenvo {
@@ -96,6 +98,77 @@ TEST_F(RelationshipTest, RowsWhoseKeysExistGoInOthersAreRefusedUntouched) {
       EXPECT_TRUE(testing::MatchesExport(path_, table, rows));
     }
   }
+}
+
+// Where the grbit of a relationship's row lies in the file (0 when not found).
+std::size_t GrbitOffset(const std::filesystem::path& path, const std::string& relationship) {
+  jet::Engine engine;
+  std::string error;
+  if (!engine.file().Open(path, false, &error)) return 0;
+  jet::TableDef catalog, rel;
+  if (!engine.LoadDefinition(2, &catalog, &error)) return 0;
+  std::uint32_t rel_page = 0;
+  MdbRow values;
+  auto column = [](const jet::TableDef& def, const char* name) {
+    std::size_t k = 0;
+    while (k < def.info.columns.size() && def.info.columns[k].name != name) ++k;
+    return k;
+  };
+  engine.ForEachStoredRow(
+      catalog,
+      [&](std::uint32_t, int, const std::uint8_t* row, std::size_t size) {
+        if (engine.DecodeRow(catalog, row, size, &values, &error) &&
+            values[column(catalog, "Name")].text == "MSysRelationships") {
+          rel_page = static_cast<std::uint32_t>(values[column(catalog, "Id")].integer) & 0xFFFFFF;
+        }
+        return true;
+      },
+      &error);
+  if (rel_page == 0 || !engine.LoadDefinition(rel_page, &rel, &error)) return 0;
+  const MdbColumn& grbit = rel.info.columns[column(rel, "grbit")];
+  std::size_t offset = 0;
+  engine.ForEachStoredRow(
+      rel,
+      [&](std::uint32_t page, int row, const std::uint8_t* bytes, std::size_t size) {
+        if (!engine.DecodeRow(rel, bytes, size, &values, &error) ||
+            values[column(rel, "szRelationship")].text != relationship) {
+          return true;
+        }
+        MdbPage data;
+        std::size_t start = 0, end = 0;
+        std::uint16_t flags = 0;
+        if (engine.ReadPage(page, &data, &error) &&
+            engine.RowBounds(data, row, &start, &end, &flags)) {
+          // A row starts with its column count (2 bytes), then the fixed-length values.
+          offset = page * 4096 + start + 2 + static_cast<std::size_t>(grbit.fixed_offset);
+        }
+        return true;
+      },
+      &error);
+  return offset;
+}
+
+// A relationship marked as not enforced (grbit 0x2) checks nothing; the other one still does.
+TEST_F(RelationshipTest, RelationshipsNotEnforcedCheckNothing) {
+  db_.reset();
+  const std::size_t at = GrbitOffset(path_, "Table2Table1");
+  ASSERT_NE(at, 0u);
+  std::string bytes = FileBytes(path_);
+  ASSERT_EQ(static_cast<unsigned char>(bytes[at + 1]), 0x10u);  // 4096: deletes cascade
+  bytes[at] = static_cast<char>(bytes[at] | 0x02);
+  {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string error;
+  db_ = MdbDatabase::Open(path_, true, &error);
+  ASSERT_NE(db_, nullptr) << error;
+  EXPECT_TRUE(db_->AppendRows("Table1", {Child(100, MdbValue::Integer(99), MdbValue::Integer(11))},
+                              &error))
+      << error;
+  EXPECT_FALSE(db_->AppendRows(
+      "Table1", {Child(101, MdbValue::Integer(99), MdbValue::Integer(14))}, &error));
+  EXPECT_NE(error.find("Table3Table1"), std::string::npos) << error;
 }
 
 }  // namespace
