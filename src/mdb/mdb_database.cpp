@@ -228,7 +228,8 @@ std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path
         }
         if (!values[type_col].IsNull() && type == 1 &&
             values[name_col].text == "MSysRelationships") {
-          impl->relationships_page = static_cast<std::uint32_t>(values[id_col].integer) & 0x00FFFFFF;
+          impl->relationships_page =
+              static_cast<std::uint32_t>(values[id_col].integer) & 0x00FFFFFF;
         }
         if (values[type_col].IsNull() || type != 1 || (flags & 0x80000002u) != 0) return true;
         entries.push_back({values[name_col].text,
@@ -379,8 +380,9 @@ bool MdbDatabase::Impl::References(const jet::TableDef& def, std::vector<jet::Re
   std::vector<Row> rows;
   std::string error;
   jet::TableDef rel;
-  const char* const kColumns[] = {"szRelationship", "szObject", "szColumn", "szReferencedObject",
-                                  "szReferencedColumn", "grbit", "icolumn"};
+  const char* const kColumns[] = {
+      "szRelationship",     "szObject", "szColumn", "szReferencedObject",
+      "szReferencedColumn", "grbit",    "icolumn"};
   std::vector<int> at;
   bool readable = relationships_page >= 3 && relationships_page < PageCount() &&
                   LoadDefinition(relationships_page, &rel, &error);
@@ -391,23 +393,25 @@ bool MdbDatabase::Impl::References(const jet::TableDef& def, std::vector<jet::Re
   if (readable) {
     rel.info.name = "MSysRelationships";
     MdbRow values;
-    readable = ForEachTableRow(
-                   rel,
-                   [&](std::uint32_t, int, const std::uint8_t* bytes, std::size_t size) {
-                     if (!DecodeRow(rel, bytes, size, &values, &error)) return false;
-                     auto text = [&](int k) { return values[static_cast<std::size_t>(at[k])].text; };
-                     rows.push_back({text(0), text(1), text(2), text(3), text(4),
-                                     values[static_cast<std::size_t>(at[5])].integer,
-                                     values[static_cast<std::size_t>(at[6])].integer});
-                     return true;
-                   },
-                   &error) &&
-               error.empty();
+    readable =
+        ForEachTableRow(
+            rel,
+            [&](std::uint32_t, int, const std::uint8_t* bytes, std::size_t size) {
+              if (!DecodeRow(rel, bytes, size, &values, &error)) return false;
+              auto text = [&](int k) { return values[static_cast<std::size_t>(at[k])].text; };
+              rows.push_back({text(0), text(1), text(2), text(3), text(4),
+                              values[static_cast<std::size_t>(at[5])].integer,
+                              values[static_cast<std::size_t>(at[6])].integer});
+              return true;
+            },
+            &error) &&
+        error.empty();
   }
   if (!readable) {
-    *refusal = "the table takes part in a relationship, and the file's list of relationships "
-               "(MSysRelationships) cannot be read" +
-               (error.empty() ? std::string() : ": " + error);
+    *refusal =
+        "the table takes part in a relationship, and the file's list of relationships "
+        "(MSysRelationships) cannot be read" +
+        (error.empty() ? std::string() : ": " + error);
     return false;
   }
   constexpr std::int64_t kNotEnforced = 0x02;

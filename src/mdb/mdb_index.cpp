@@ -1,9 +1,13 @@
-// Index trees: reading their entries, encoding keys, and rewriting a tree after an append.
+// Index trees: reading their entries, encoding keys, and putting new entries into a tree
+// after an append.
 //
 // An index page holds entries from offset 0x1E0 on; a bitmask marks where each entry ends,
 // and every entry after the first leaves out the bytes it shares with the first (the page's
 // prefix length). Leaf entries are key + row pointer (page in 3 bytes and row, big-endian);
 // node entries add the child page (4 bytes, big-endian), under the last key of that child.
+// A node lists its children but the last, which it names in its tail field (a node of one
+// child lists it). Leaves are linked to their neighbours from the first to the last, node
+// pages only to those under the same parent.
 
 #include <algorithm>
 #include <cstdint>
@@ -367,10 +371,9 @@ Engine::CachedIndex Engine::CacheIndex(std::vector<IndexEntry> entries,
 bool Engine::CachedIndex::HasKey(const std::string& key) const {
   const IndexEntry probe{key, 0, 0};
   // The first leaf whose last entry is not before the key.
-  const auto leaf =
-      std::partition_point(leaves.begin(), leaves.end(), [&](const std::vector<IndexEntry>& l) {
-        return !l.empty() && l.back() < probe;
-      });
+  const auto leaf = std::partition_point(
+      leaves.begin(), leaves.end(),
+      [&](const std::vector<IndexEntry>& l) { return !l.empty() && l.back() < probe; });
   if (leaf == leaves.end()) return false;
   const auto at = std::lower_bound(leaf->begin(), leaf->end(), probe);
   return at != leaf->end() && at->key == key;
@@ -509,8 +512,8 @@ struct LevelWrite {
 };
 
 // Writes a tree laid out as `layout`: the pages to rebuild whole (with `compare`, left alone
-// when they hold what they held), and of the others only their links to their neighbours, where these
-// changed. Leaves are linked from the first to the last, node pages only to those under the
+// when they hold what they held), and of the others only their links to their neighbours, where
+// these changed. Leaves are linked from the first to the last, node pages only to those under the
 // same parent.
 bool WriteTreePages(PageFile& file, std::uint32_t owner, const IndexLayout& layout,
                     const std::vector<LevelWrite>& writes, bool compare, std::string* error) {
@@ -521,7 +524,8 @@ bool WriteTreePages(PageFile& file, std::uint32_t owner, const IndexLayout& layo
     if (d + 1 < layout.size()) {
       std::size_t j = 0;
       for (std::size_t q = 0; q < layout[d + 1].size(); ++q) {
-        for (std::size_t c = 0; c < layout[d + 1][q].count && j < level.size(); ++c) parent[j++] = q;
+        for (std::size_t c = 0; c < layout[d + 1][q].count && j < level.size(); ++c)
+          parent[j++] = q;
       }
     }
     const bool leaf = d == 0;
@@ -540,7 +544,8 @@ bool WriteTreePages(PageFile& file, std::uint32_t owner, const IndexLayout& layo
         file.WritePage(level[j].number, std::move(page));
         continue;
       }
-      const bool moved = (j > 0 && w.rebuilt[j - 1]) || (j + 1 < level.size() && w.rebuilt[j + 1]) ||
+      const bool moved = (j > 0 && w.rebuilt[j - 1]) ||
+                         (j + 1 < level.size() && w.rebuilt[j + 1]) ||
                          (!leaf && d + 1 < layout.size() && writes[d + 1].rebuilt[parent[j]]);
       if (!moved) continue;
       if ((current = file.PeekPage(level[j].number, error)) == nullptr) return false;

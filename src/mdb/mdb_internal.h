@@ -95,8 +95,8 @@ struct IndexEntry {
 // referenced table. Keys compare as Access compares them: texts as their keys in the General
 // sort order (letter case aside), numbers by value whatever their type.
 struct Reference {
-  std::string name;                             // the relationship's
-  std::vector<std::size_t> columns;             // positions among the referring table's columns
+  std::string name;                  // the relationship's
+  std::vector<std::size_t> columns;  // positions among the referring table's columns
   std::string referenced_table;
   std::vector<std::string> referenced_columns;  // names
   bool self = false;                            // the table refers to itself
@@ -203,8 +203,7 @@ class Engine {
   bool InsertIndexEntries(TableDef* def, std::size_t real_index, std::vector<IndexEntry> added,
                           CachedIndex* index, std::string* error);
   // Rewrites an index tree to hold `index->entries`, reusing the tree's pages.
-  bool RebuildIndex(TableDef* def, std::size_t real_index, CachedIndex* index,
-                    std::string* error);
+  bool RebuildIndex(TableDef* def, std::size_t real_index, CachedIndex* index, std::string* error);
   bool FinishIndexWrite(TableDef* def, std::size_t real_index, const CachedIndex& index,
                         std::string* error);
   // Index entries kept between appends, so that the trees need not be read again; dropped

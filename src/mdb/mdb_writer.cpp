@@ -592,8 +592,8 @@ bool Engine::CheckReferences(const TableDef& def, const RowView& values, std::si
     std::string key;
     bool complete = true;
     for (std::size_t k : ref.columns) {
-      complete = complete && values[k] != nullptr &&
-                 AppendMatchKey(def.info.columns[k], *values[k], &key);
+      complete =
+          complete && values[k] != nullptr && AppendMatchKey(def.info.columns[k], *values[k], &key);
     }
     // A row refers to itself: its own key counts (a key of the table is never null).
     if (ref.self) {
@@ -622,8 +622,8 @@ bool Engine::CheckReferences(const TableDef& def, const RowView& values, std::si
                            std::to_string(row_number) + " of " + std::to_string(row_total) +
                            " has " + (many ? "(" + names + ") = (" : names + " = ") + shown +
                            (many ? ")" : "") + ", which table \"" + ref.referenced_table +
-                           "\" does not hold as " + referenced +
-                           " (enforced relationship \"" + ref.name + "\")");
+                           "\" does not hold as " + referenced + " (enforced relationship \"" +
+                           ref.name + "\")");
   }
   return true;
 }

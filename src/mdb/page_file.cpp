@@ -350,7 +350,8 @@ bool PageFile::Commit(std::string* error) {
   std::size_t at = 0;
   for (auto it = dirty_.begin(); it != first_new; ++it) {
     const std::uint32_t n = it->first;
-    for (int i = 0; i < 8; ++i) journal[at++] = static_cast<std::uint8_t>(std::uint64_t(n) >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+      journal[at++] = static_cast<std::uint8_t>(std::uint64_t(n) >> (8 * i));
     auto cached = clean_.find(n);
     if (cached != clean_.end()) {
       std::memcpy(&journal[at], cached->second.data(), kMdbPageSize);

@@ -186,7 +186,8 @@ TEST_F(AccessExchangeTest, BuiltInTableCreatedInADatabaseThatLacksIt) {
   AccessExportOptions options;
   options.into_existing = true;
   const std::string before = ReadBytes(mdb);
-  EXPECT_TRUE(ExportAccess(templates_, "模板库1", mdb, options, stop).error.starts_with("打开表失败"));
+  EXPECT_TRUE(
+      ExportAccess(templates_, "模板库1", mdb, options, stop).error.starts_with("打开表失败"));
   EXPECT_TRUE(ReadBytes(mdb) == before);
 
   options.into_built_in = true;

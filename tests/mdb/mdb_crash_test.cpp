@@ -176,9 +176,9 @@ TEST(CrashTest, JournalOfTheEarlierFormIsStillRolledBack) {
     put64(journal, 1);
     put64(journal, intact ? fnv : fnv ^ 1);
     journal += body;
-    for (const auto& [file, bytes] : {std::pair{path, torn},
-                                      std::pair{std::filesystem::path(path.string() + "-journal"),
-                                                journal}}) {
+    for (const auto& [file, bytes] :
+         {std::pair{path, torn},
+          std::pair{std::filesystem::path(path.string() + "-journal"), journal}}) {
       std::ofstream out(file, std::ios::binary | std::ios::trunc);
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }

@@ -77,11 +77,10 @@ TEST_F(RelationshipTest, RowsWhoseKeysExistGoInOthersAreRefusedUntouched) {
   }
 
   // A key added to the referenced table can be referred to at once.
-  ASSERT_TRUE(
-      db_->AppendRows("Table2", {{MdbValue::Integer(50), MdbValue::Text("新的")}}, &error))
+  ASSERT_TRUE(db_->AppendRows("Table2", {{MdbValue::Integer(50), MdbValue::Text("新的")}}, &error))
       << error;
-  ASSERT_TRUE(db_->AppendRows("Table1", {Child(103, MdbValue::Integer(50), MdbValue::Null())},
-                              &error))
+  ASSERT_TRUE(
+      db_->AppendRows("Table1", {Child(103, MdbValue::Integer(50), MdbValue::Null())}, &error))
       << error;
   db_.reset();
 
@@ -163,11 +162,11 @@ TEST_F(RelationshipTest, RelationshipsNotEnforcedCheckNothing) {
   std::string error;
   db_ = MdbDatabase::Open(path_, true, &error);
   ASSERT_NE(db_, nullptr) << error;
-  EXPECT_TRUE(db_->AppendRows("Table1", {Child(100, MdbValue::Integer(99), MdbValue::Integer(11))},
-                              &error))
+  EXPECT_TRUE(
+      db_->AppendRows("Table1", {Child(100, MdbValue::Integer(99), MdbValue::Integer(11))}, &error))
       << error;
-  EXPECT_FALSE(db_->AppendRows(
-      "Table1", {Child(101, MdbValue::Integer(99), MdbValue::Integer(14))}, &error));
+  EXPECT_FALSE(db_->AppendRows("Table1", {Child(101, MdbValue::Integer(99), MdbValue::Integer(14))},
+                               &error));
   EXPECT_NE(error.find("Table3Table1"), std::string::npos) << error;
 }
 
