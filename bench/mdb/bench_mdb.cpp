@@ -6,7 +6,8 @@
 // more commit of 1,000 rows appended: the first append to a table opened for writing checks
 // that its indexes and row count agree with its rows, once. Last, the 100,000 titles alone
 // are appended to a table with an index on its title (a text key in the General sort order)
-// and to the same table without it, in the same run.
+// and to the same table without it, commit by commit in turn ("scripts/bench mdb text-key"
+// runs this part alone).
 
 #include <sqlite3.h>
 
@@ -146,20 +147,22 @@ std::pair<double, double> RunTextKey(const fs::path& path, const std::vector<Row
   MdbTableSpec plain = BuiltInTableSpec();
   plain.name = "plain";
   if (!db->CreateTable(indexed, &error) || !db->CreateTable(plain, &error)) Die(error);
-  double rates[2] = {0, 0};
+  // Commits to the two tables take turns, so that both meet the same load on the machine.
+  double seconds[2] = {0, 0};
   const char* names[2] = {"indexed", "plain"};
-  for (int t = 0; t < 2; ++t) {
-    const auto start = Clock::now();
-    std::vector<MdbRow> batch;
-    for (int i = 0; i < kRows; ++i) {
-      batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title)});
-      if (batch.size() == kCommit || i + 1 == kRows) {
+  std::vector<MdbRow> batch;
+  for (int i = 0; i < kRows; ++i) {
+    batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title)});
+    if (batch.size() == kCommit || i + 1 == kRows) {
+      for (int t = 0; t < 2; ++t) {
+        const auto start = Clock::now();
         if (!db->AppendRows(names[t], batch, &error)) Die(error);
-        batch.clear();
+        seconds[t] += Seconds(start);
       }
+      batch.clear();
     }
-    rates[t] = kRows / Seconds(start);
   }
+  const double rates[2] = {kRows / seconds[0], kRows / seconds[1]};
   int checked = 0;
   if (!db->VerifyIndexes(*db->FindTable("indexed"), &checked, &error) || checked != 2) Die(error);
   return {rates[0], rates[1]};
@@ -263,6 +266,13 @@ int main(int argc, char** argv) {
   const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
   fs::create_directories(work);
   const auto rows = brenvo::MakeRows();
+  if (argc > 2 && std::string(argv[2]) == "text-key") {
+    // The text-key append alone.
+    const auto [indexed, plain] = brenvo::RunTextKey(work / "titles.mdb", rows);
+    std::printf("mdb: %.0f rows/s with a text-key index vs without: %.0f rows/s ratio %.2f\n",
+                indexed, plain, indexed / plain);
+    return 0;
+  }
   const auto ours = brenvo::RunOurs(work / "bench.mdb", rows);
   const auto sqlite = brenvo::RunSqlite(work / "bench.sqlite", rows);
   const double export_rate = brenvo::RunMdbExport(work / "bench.mdb");

@@ -67,6 +67,13 @@ ExchangeOutcome ImportAccess(const std::filesystem::path& database, LibraryStore
   return outcome;
 }
 
+AccessTableCheck CheckAccessTable(const std::filesystem::path& database, const std::string& table,
+                                  std::string* error) {
+  std::unique_ptr<MdbDatabase> db = MdbDatabase::Open(database, /*writable=*/false, error);
+  if (db == nullptr) return AccessTableCheck::kUnreadable;
+  return db->FindTable(table) != nullptr ? AccessTableCheck::kPresent : AccessTableCheck::kMissing;
+}
+
 ExchangeOutcome ExportAccess(LibraryStore& store, const std::string& library,
                              const std::filesystem::path& database,
                              const AccessExportOptions& options, const StopFlag& stop,
@@ -80,7 +87,18 @@ ExchangeOutcome ExportAccess(LibraryStore& store, const std::string& library,
   int title_column = 2;
   int content_column = 3;
   std::string error;
-  if (options.into_existing) {
+  if (options.into_existing && options.into_built_in) {
+    table_name = std::string(kBuiltInTableName);
+    std::unique_ptr<MdbDatabase> db = MdbDatabase::Open(database, /*writable=*/true, &error);
+    if (db != nullptr && db->FindTable(table_name) == nullptr &&
+        !db->CreateTable(BuiltInTableSpec(), &error)) {
+      db.reset();
+    }
+    if (db == nullptr) {
+      outcome.error = "建立表失败：" + table_name + "\r\n" + error;
+      return outcome;
+    }
+  } else if (options.into_existing) {
     title_column = ExportColumnNumber(options.title_reference);
     content_column = ExportColumnNumber(options.content_reference);
   } else {

@@ -45,10 +45,24 @@ struct AccessExportOptions {
   // Into an existing database and table; off: the file is replaced by a new database of the
   // built-in layout (table "Brenvo", names into "标题", contents into "内容").
   bool into_existing = false;
+  // With into_existing: into the database's built-in table instead (names into "标题",
+  // contents into "内容"), which is created there first, the way Access adds a table, when
+  // the database has none; `table` and the references are then not used.
+  bool into_built_in = false;
   std::string table = "contents";
   std::string title_reference = "#4";
   std::string content_reference = "#12";
 };
+
+// What an export into an existing database finds there for the table named.
+enum class AccessTableCheck {
+  kPresent,     // rows go into it
+  kMissing,     // the database has no table of that name (letter case counts): the built-in
+                // table can be offered instead (into_built_in)
+  kUnreadable,  // the file is no database we can open for writing; the reason in `error`
+};
+AccessTableCheck CheckAccessTable(const std::filesystem::path& database, const std::string& table,
+                                  std::string* error);
 
 // Every record of `library` (marked ones included) becomes a row. A table our engine cannot
 // append to, or a column number the table lacks, is refused before anything is written,

@@ -130,6 +130,11 @@ class MdbDatabase::Impl : public jet::Engine {
   std::vector<jet::TableDef> defs;
   jet::TableDef catalog;   // MSysObjects
   jet::TableDef aces_def;  // MSysACEs; page 0 when the file has none
+  std::uint32_t relationships_page = 0;  // MSysRelationships; 0 when the file has none
+  // The relationships a table takes part in as the one that refers, with the keys of the
+  // tables they refer to; why rows cannot be checked against them in `refusal`.
+  bool References(const jet::TableDef& def, std::vector<jet::Reference>* out,
+                  std::string* refusal) const;
   // Adds a table to the open transaction: see CreateTable.
   bool AddTable(const MdbTableSpec& spec, double now, std::string* error);
   const jet::TableDef* Find(std::string_view name) const {
@@ -220,6 +225,11 @@ std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path
         const std::uint32_t flags = static_cast<std::uint32_t>(values[flags_col].integer);
         if (!values[type_col].IsNull() && type == 1 && values[name_col].text == "MSysACEs") {
           aces_page = static_cast<std::uint32_t>(values[id_col].integer) & 0x00FFFFFF;
+        }
+        if (!values[type_col].IsNull() && type == 1 &&
+            values[name_col].text == "MSysRelationships") {
+          impl->relationships_page =
+              static_cast<std::uint32_t>(values[id_col].integer) & 0x00FFFFFF;
         }
         if (values[type_col].IsNull() || type != 1 || (flags & 0x80000002u) != 0) return true;
         entries.push_back({values[name_col].text,
@@ -355,6 +365,121 @@ bool MdbDatabase::VerifyIndexes(const MdbTable& table, int* checked, std::string
   return true;
 }
 
+bool MdbDatabase::Impl::References(const jet::TableDef& def, std::vector<jet::Reference>* out,
+                                   std::string* refusal) const {
+  out->clear();
+  refusal->clear();
+  bool related = false;
+  for (const auto& li : def.logical_indexes) related = related || li.type == 0x02;
+  if (!related) return true;
+  // The relationship's rows in MSysRelationships, one per column.
+  struct Row {
+    std::string name, table, column, referenced_table, referenced_column;
+    std::int64_t grbit = 0, position = 0;
+  };
+  std::vector<Row> rows;
+  std::string error;
+  jet::TableDef rel;
+  const char* const kColumns[] = {
+      "szRelationship",     "szObject", "szColumn", "szReferencedObject",
+      "szReferencedColumn", "grbit",    "icolumn"};
+  std::vector<int> at;
+  bool readable = relationships_page >= 3 && relationships_page < PageCount() &&
+                  LoadDefinition(relationships_page, &rel, &error);
+  for (const char* name : kColumns) {
+    at.push_back(readable ? ColumnPosition(rel.info, name) : -1);
+    readable = readable && at.back() >= 0;
+  }
+  if (readable) {
+    rel.info.name = "MSysRelationships";
+    MdbRow values;
+    readable =
+        ForEachTableRow(
+            rel,
+            [&](std::uint32_t, int, const std::uint8_t* bytes, std::size_t size) {
+              if (!DecodeRow(rel, bytes, size, &values, &error)) return false;
+              auto text = [&](int k) { return values[static_cast<std::size_t>(at[k])].text; };
+              rows.push_back({text(0), text(1), text(2), text(3), text(4),
+                              values[static_cast<std::size_t>(at[5])].integer,
+                              values[static_cast<std::size_t>(at[6])].integer});
+              return true;
+            },
+            &error) &&
+        error.empty();
+  }
+  if (!readable) {
+    *refusal =
+        "the table takes part in a relationship, and the file's list of relationships "
+        "(MSysRelationships) cannot be read" +
+        (error.empty() ? std::string() : ": " + error);
+    return false;
+  }
+  constexpr std::int64_t kNotEnforced = 0x02;
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return a.name != b.name ? a.name < b.name : a.position < b.position;
+  });
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    if (row.table != def.info.name || (row.grbit & kNotEnforced) != 0) continue;
+    if (out->empty() || out->back().name != row.name) {
+      jet::Reference ref;
+      ref.name = row.name;
+      ref.referenced_table = row.referenced_table;
+      ref.self = row.referenced_table == def.info.name;
+      out->push_back(std::move(ref));
+    }
+    jet::Reference& ref = out->back();
+    const int k = ColumnPosition(def.info, row.column);
+    if (k < 0) {
+      *refusal = "relationship \"" + row.name + "\" names column \"" + row.column +
+                 "\", which the table does not have";
+      return false;
+    }
+    ref.columns.push_back(static_cast<std::size_t>(k));
+    ref.referenced_columns.push_back(row.referenced_column);
+  }
+  // The keys each relationship may refer to, from the rows of the table it refers to.
+  for (jet::Reference& ref : *out) {
+    const jet::TableDef* parent = Find(ref.referenced_table);
+    if (parent == nullptr) {
+      *refusal = "relationship \"" + ref.name + "\" refers to table \"" + ref.referenced_table +
+                 "\", which cannot be read";
+      return false;
+    }
+    std::vector<std::size_t> columns;
+    std::vector<bool> wanted(parent->info.columns.size(), false);
+    for (const std::string& name : ref.referenced_columns) {
+      const int k = ColumnPosition(parent->info, name);
+      if (k < 0) {
+        *refusal = "relationship \"" + ref.name + "\" refers to column \"" + name +
+                   "\", which table \"" + ref.referenced_table + "\" does not have";
+        return false;
+      }
+      columns.push_back(static_cast<std::size_t>(k));
+      wanted[static_cast<std::size_t>(k)] = true;
+    }
+    MdbRow values;
+    const bool ok = ForEachTableRow(
+        *parent,
+        [&](std::uint32_t, int, const std::uint8_t* bytes, std::size_t size) {
+          if (!DecodeRow(*parent, bytes, size, &values, &error, &wanted)) return false;
+          std::string key;
+          bool whole = true;
+          for (std::size_t k : columns)
+            whole = whole && jet::AppendMatchKey(parent->info.columns[k], values[k], &key);
+          if (whole) ref.keys.insert(std::move(key));
+          return true;
+        },
+        &error);
+    if (!ok || !error.empty()) {
+      *refusal = "the keys of table \"" + ref.referenced_table + "\" that relationship \"" +
+                 ref.name + "\" refers to cannot be read: " + error;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool MdbDatabase::CanAppend(const MdbTable& table, std::string* why) const {
   const jet::TableDef* def = impl_->Find(table.name);
   if (def == nullptr) {
@@ -363,6 +488,8 @@ bool MdbDatabase::CanAppend(const MdbTable& table, std::string* why) const {
   }
   *why = impl_->AppendRefusal(*def);
   if (why->empty()) *why = impl_->CheckForAppend(*def).refusal;
+  std::vector<jet::Reference> references;
+  if (why->empty()) impl_->References(*def, &references, why);
   return why->empty();
 }
 
@@ -376,7 +503,15 @@ bool MdbDatabase::AppendRows(const std::string& table_name, const std::vector<Md
   const jet::TableDef saved = *def;
   const std::size_t autos_before = auto_numbers != nullptr ? auto_numbers->size() : 0;
   error->clear();
-  if (!impl_->AppendRows(def, rows, auto_numbers, error) || !impl_->file().Commit(error)) {
+  // What the rows refer to, read first (a table that refers to nothing reads nothing).
+  std::vector<jet::Reference> references;
+  std::string refusal = impl_->AppendRefusal(*def);
+  if (refusal.empty()) refusal = impl_->CheckForAppend(*def).refusal;
+  if (refusal.empty() && !rows.empty()) impl_->References(*def, &references, &refusal);
+  if (!refusal.empty())
+    return jet::Fail(error, "rows cannot be added to table \"" + table_name + "\": " + refusal);
+  if (!impl_->AppendRows(def, rows, auto_numbers, error, &references) ||
+      !impl_->file().Commit(error)) {
     impl_->file().Rollback();
     impl_->ForgetIndexes(def->page);
     *def = saved;

@@ -21,10 +21,15 @@
 // Date/Time, Text, Memo, OLE, Binary, Replication ID and Numeric values; indexes whose keys
 // are Integer, Long, Currency, Single, Double or Date/Time columns, or Text and Memo columns in
 // the General sort order (mdb_sort_order.h), ascending or descending.
+// Relationships: a row appended to a table that refers to another in an enforced
+// relationship (MSysRelationships) must find the values of its related columns as a key of
+// that table (a null refers to nothing); otherwise the append is refused, naming the
+// relationship and the values. Rows are only ever added, so the referenced side never loses
+// a key that rows refer to and needs no check.
 // Refused for appending: tables with an index over a yes/no, byte, binary, numeric or GUID
 // column or over a text in another sort order (named in the message), texts in a key with
-// characters outside the Basic Multilingual Plane, tables in an enforced relationship,
-// Replication ID AutoNumbers, and Jet 3 / Access 2007+ files.
+// characters outside the Basic Multilingual Plane, tables whose relationships cannot be
+// read, Replication ID AutoNumbers, and Jet 3 / Access 2007+ files.
 
 #include <cstdint>
 #include <filesystem>
@@ -210,7 +215,9 @@ class MdbDatabase {
   bool VerifyIndexes(const MdbTable& table, int* checked, std::string* error) const;
 
   // Whether rows can be appended to the table; the reason in `why` when not. Checks the
-  // table's rows against its indexes and row count the first time it is asked for a table.
+  // table's rows against its indexes and row count the first time it is asked for a table,
+  // and reads the relationships it refers through. Whether given rows find the keys they
+  // refer to is known only when they are appended.
   bool CanAppend(const MdbTable& table, std::string* why) const;
 
   // Appends rows as one transaction: every row is written or none. A row holds a value per

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,32 @@ struct IndexEntry {
   bool operator<(const IndexEntry& o) const;
 };
 
+// An enforced relationship in which a table refers to another (or to itself): every new row
+// whose columns of the relationship hold no null must find their values as a key of the
+// referenced table. Keys compare as Access compares them: texts as their keys in the General
+// sort order (letter case aside), numbers by value whatever their type.
+struct Reference {
+  std::string name;                  // the relationship's
+  std::vector<std::size_t> columns;  // positions among the referring table's columns
+  std::string referenced_table;
+  std::vector<std::string> referenced_columns;  // names
+  bool self = false;                            // the table refers to itself
+  std::unordered_set<std::string> keys;         // the referenced table's keys (MatchKey)
+};
+
+// The form in which two values of related columns are compared; false for a null.
+bool AppendMatchKey(const MdbColumn& col, const MdbValue& value, std::string* key);
+
+// Where the entries of an index tree are: its pages level by level, from the leaves up to
+// the root alone, each level in key order. A leaf counts its entries, a node its children
+// (the pages of the level below, in order); every node entry is the last entry of its child's
+// subtree followed by the child's page, and the leaves are all at one depth.
+struct IndexTreePage {
+  std::uint32_t number = 0;
+  std::size_t count = 0;
+};
+using IndexLayout = std::vector<std::vector<IndexTreePage>>;
+
 class Engine {
  public:
   PageFile& file() { return file_; }
@@ -128,10 +155,11 @@ class Engine {
   // Why `rows` rows found disagree with the count the definition records, or empty.
   static std::string RowCountDisagreement(const TableDef& def, std::uint64_t rows);
 
-  // Index trees (mdb_index.cpp).
+  // Index trees (mdb_index.cpp). `layout`, when given, receives the tree's layout, or
+  // nothing when the tree is not one that entries can be inserted into (see IndexLayout).
   bool ReadIndexEntries(const TableDef& def, const RealIndex& index,
                         std::vector<IndexEntry>* entries, std::vector<std::uint32_t>* pages,
-                        std::string* error) const;
+                        std::string* error, IndexLayout* layout = nullptr) const;
   // Why an index cannot be kept up to date by us, or empty when it can.
   std::string IndexRefusal(const TableDef& def, const RealIndex& index) const;
   // Whether an index holds an entry for the row: one that ignores nulls leaves out the rows
@@ -156,17 +184,28 @@ class Engine {
                                      const std::vector<IndexEntry>& expected);
   // An index as we last read or wrote it.
   struct CachedIndex {
-    std::vector<IndexEntry> entries;   // in order
+    // The entries in order, by leaf: leaves[k] are those of page layout[0][k]. All in one
+    // list while the layout is not known.
+    std::vector<std::vector<IndexEntry>> leaves;
     std::vector<std::uint32_t> pages;  // every page of its tree
-    // Where each leaf starts in `entries`, and its page; known once we wrote the tree,
-    // so that the next append rewrites only the leaves from the first new entry on.
-    std::vector<std::size_t> leaf_first;
-    std::vector<std::uint32_t> leaf_pages;
+    IndexLayout layout;                // empty until known: the next write rebuilds the tree
+    std::size_t distinct = 0;          // distinct keys among the entries
+    // Whether an entry has this key.
+    bool HasKey(const std::string& key) const;
   };
-  // Rewrites an index tree to hold `index->entries`, of which those before `first_changed`
-  // were there before; reuses the tree's pages.
-  bool WriteIndex(TableDef* def, std::size_t real_index, std::size_t first_changed,
-                  CachedIndex* index, std::string* error);
+  // An index as read (ReadIndexEntries), in the form appends keep.
+  static CachedIndex CacheIndex(std::vector<IndexEntry> entries, std::vector<std::uint32_t> pages,
+                                IndexLayout layout);
+  // Puts `added` (in order, none of them in the index yet) into the index: each entry goes
+  // into the leaf it belongs in, a leaf that overflows is split, and the nodes above take
+  // the new leaves (splitting in turn, up to a new root). Only the pages that change are
+  // written. A tree whose layout is not known is rebuilt whole, reusing its pages.
+  bool InsertIndexEntries(TableDef* def, std::size_t real_index, std::vector<IndexEntry> added,
+                          CachedIndex* index, std::string* error);
+  // Rewrites an index tree to hold `index->entries`, reusing the tree's pages.
+  bool RebuildIndex(TableDef* def, std::size_t real_index, CachedIndex* index, std::string* error);
+  bool FinishIndexWrite(TableDef* def, std::size_t real_index, const CachedIndex& index,
+                        std::string* error);
   // Index entries kept between appends, so that the trees need not be read again; dropped
   // whenever an append fails.
   void ForgetIndexes(std::uint32_t table_page) { index_cache_.erase(table_page); }
@@ -188,8 +227,16 @@ class Engine {
     std::uint64_t rows = 0;
   };
   const TableCheck& CheckForAppend(const TableDef& def) const;
+  // `references`, when given, are checked for every row (see Reference); a self reference
+  // takes in the keys of the rows as they are added.
   bool AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
-                  std::vector<std::int64_t>* auto_numbers, std::string* error);
+                  std::vector<std::int64_t>* auto_numbers, std::string* error,
+                  std::vector<Reference>* references = nullptr);
+  // Whether a row about to be added (`values` by column) finds what it refers to; the
+  // reason, naming the relationship and the values, when not.
+  static bool CheckReferences(const TableDef& def, const RowView& values, std::size_t row_number,
+                              std::size_t row_total, std::vector<Reference>* references,
+                              std::string* error);
   // A new page at the end of the file, kept out of the free list of the whole file.
   std::uint32_t NewPage(const MdbPage& page);
   bool AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_t>& add,

@@ -9,6 +9,8 @@
 
 #include "mdb/mdb_internal.h"
 #include "mdb/mdb_layout.h"
+#include "mdb/mdb_sort_order.h"
+#include "mdb/mdb_text.h"
 
 namespace brenvo::jet {
 namespace {
@@ -330,6 +332,59 @@ bool CheckValue(const MdbColumn& col, const MdbValue& value, std::string* why) {
   if (value.IsNull() || !IsFixedSizeType(col.type)) return true;
   std::uint8_t scratch[32] = {};
   return EncodeFixedValue(col, value, scratch, why);
+}
+
+}  // namespace brenvo::jet
+
+namespace brenvo::jet {
+
+bool AppendMatchKey(const MdbColumn& col, const MdbValue& value, std::string* key) {
+  if (value.IsNull()) return false;
+  std::string part;
+  switch (value.kind) {
+    case MdbValue::Kind::kBoolean:
+    case MdbValue::Kind::kInteger:
+      part = "n" + std::to_string(value.integer);
+      break;
+    case MdbValue::Kind::kMoney:
+    case MdbValue::Kind::kDouble:
+    case MdbValue::Kind::kDateTime: {
+      const double d = value.kind == MdbValue::Kind::kMoney
+                           ? static_cast<double>(value.integer) / 10000.0
+                           : value.number;
+      if (d == std::floor(d) && std::fabs(d) < 9.2e18) {
+        part = "n" + std::to_string(static_cast<std::int64_t>(d));
+      } else {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "n%.17g", d);
+        part = buf;
+      }
+      break;
+    }
+    case MdbValue::Kind::kText: {
+      std::string why;
+      const std::string text = ValueText(value);
+      if ((col.type == MdbType::kText || col.type == MdbType::kMemo) &&
+          AppendGeneralTextKey(
+              EncodeUtf16Le(text, col.type == MdbType::kText
+                                      ? static_cast<std::size_t>(col.TextCapacity())
+                                      : 0),
+              true, &part, &why)) {
+        part.insert(0, "t");
+      } else {
+        part = "s" + text;  // compared as it is
+      }
+      break;
+    }
+    default:
+      part = "b" + value.text;
+      break;
+  }
+  // Each part after its length, so that parts cannot run into each other.
+  const std::uint32_t size = static_cast<std::uint32_t>(part.size());
+  key->append(reinterpret_cast<const char*>(&size), sizeof size);
+  *key += part;
+  return true;
 }
 
 }  // namespace brenvo::jet

@@ -83,12 +83,6 @@ std::string Engine::AppendRefusal(const TableDef& def) const {
     }
   }
   if (def.max_columns > 1000) return "the table has too many columns to be written";
-  for (const auto& li : def.logical_indexes) {
-    if (li.type == 0x02) {
-      return "the table takes part in an enforced relationship (index \"" + li.name +
-             "\"), which cannot be checked when appending";
-    }
-  }
   for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
     std::string why = IndexRefusal(def, def.real_indexes[i]);
     if (!why.empty()) {
@@ -102,14 +96,15 @@ const Engine::TableCheck& Engine::CheckForAppend(const TableDef& def) const {
   const auto known = table_checks_.find(def.page);
   if (known != table_checks_.end()) return known->second;
   TableCheck check;
-  std::vector<CachedIndex> indexes(def.real_indexes.size());
+  const std::size_t index_count = def.real_indexes.size();
+  std::vector<std::vector<IndexEntry>> entries(index_count);
+  std::vector<std::vector<std::uint32_t>> pages(index_count);
+  std::vector<IndexLayout> layouts(index_count);
   check.refusal = [&]() -> std::string {
     std::string error;
-    for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
-      if (!ReadIndexEntries(def, def.real_indexes[i], &indexes[i].entries, &indexes[i].pages,
-                            &error)) {
+    for (std::size_t i = 0; i < index_count; ++i) {
+      if (!ReadIndexEntries(def, def.real_indexes[i], &entries[i], &pages[i], &error, &layouts[i]))
         return error;
-      }
     }
     RowSummary summary;
     if (!SummarizeRows(def, &summary, &error)) return error;
@@ -121,15 +116,22 @@ const Engine::TableCheck& Engine::CheckForAppend(const TableDef& def) const {
     } else if (!count.empty()) {
       return "the table " + count;
     }
-    for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
-      const std::string difference = IndexDifference(indexes[i].entries, summary.index_entries[i]);
+    for (std::size_t i = 0; i < index_count; ++i) {
+      const std::string difference = IndexDifference(entries[i], summary.index_entries[i]);
       if (!difference.empty()) {
         return "index \"" + RealIndexName(def, i) + "\" " + difference + " (damaged file)";
       }
     }
     return "";
   }();
-  if (check.refusal.empty()) index_cache_[def.page] = std::move(indexes);
+  if (check.refusal.empty()) {
+    std::vector<CachedIndex> indexes;
+    for (std::size_t i = 0; i < index_count; ++i) {
+      indexes.push_back(
+          CacheIndex(std::move(entries[i]), std::move(pages[i]), std::move(layouts[i])));
+    }
+    index_cache_[def.page] = std::move(indexes);
+  }
   return table_checks_.emplace(def.page, std::move(check)).first->second;
 }
 
@@ -583,8 +585,52 @@ bool Engine::EncodeRow(TableDef* def, const RowView& values, std::vector<std::ui
   return true;
 }
 
+bool Engine::CheckReferences(const TableDef& def, const RowView& values, std::size_t row_number,
+                             std::size_t row_total, std::vector<Reference>* references,
+                             std::string* error) {
+  for (Reference& ref : *references) {
+    std::string key;
+    bool complete = true;
+    for (std::size_t k : ref.columns) {
+      complete =
+          complete && values[k] != nullptr && AppendMatchKey(def.info.columns[k], *values[k], &key);
+    }
+    // A row refers to itself: its own key counts (a key of the table is never null).
+    if (ref.self) {
+      std::string own;
+      bool whole = true;
+      for (const std::string& name : ref.referenced_columns) {
+        std::size_t k = 0;
+        while (k < def.info.columns.size() && def.info.columns[k].name != name) ++k;
+        whole = whole && k < def.info.columns.size() && values[k] != nullptr &&
+                AppendMatchKey(def.info.columns[k], *values[k], &own);
+      }
+      if (whole) ref.keys.insert(own);
+    }
+    if (!complete || ref.keys.count(key) != 0) continue;  // a null refers to nothing
+    std::string names, shown;
+    for (std::size_t i = 0; i < ref.columns.size(); ++i) {
+      const std::size_t k = ref.columns[i];
+      names += (i > 0 ? ", \"" : "\"") + def.info.columns[k].name + "\"";
+      shown += (i > 0 ? ", " : "") + values[k]->ToText();
+    }
+    std::string referenced;
+    for (std::size_t i = 0; i < ref.referenced_columns.size(); ++i)
+      referenced += (i > 0 ? ", \"" : "\"") + ref.referenced_columns[i] + "\"";
+    const bool many = ref.columns.size() > 1;
+    return Fail(error, "rows cannot be added to table \"" + def.info.name + "\": row " +
+                           std::to_string(row_number) + " of " + std::to_string(row_total) +
+                           " has " + (many ? "(" + names + ") = (" : names + " = ") + shown +
+                           (many ? ")" : "") + ", which table \"" + ref.referenced_table +
+                           "\" does not hold as " + referenced + " (enforced relationship \"" +
+                           ref.name + "\")");
+  }
+  return true;
+}
+
 bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
-                        std::vector<std::int64_t>* auto_numbers, std::string* error) {
+                        std::vector<std::int64_t>* auto_numbers, std::string* error,
+                        std::vector<Reference>* references) {
   std::string refusal = AppendRefusal(*def);
   if (refusal.empty()) refusal = CheckForAppend(*def).refusal;
   if (!refusal.empty())
@@ -599,9 +645,12 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
   if (cached == index_cache_.end() || cached->second.size() != def->real_indexes.size()) {
     std::vector<CachedIndex> read(def->real_indexes.size());
     for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
-      if (!ReadIndexEntries(*def, def->real_indexes[i], &read[i].entries, &read[i].pages, error)) {
+      std::vector<IndexEntry> entries;
+      std::vector<std::uint32_t> pages;
+      IndexLayout layout;
+      if (!ReadIndexEntries(*def, def->real_indexes[i], &entries, &pages, error, &layout))
         return false;
-      }
+      read[i] = CacheIndex(std::move(entries), std::move(pages), std::move(layout));
     }
     cached = index_cache_.insert_or_assign(def->page, std::move(read)).first;
   }
@@ -623,7 +672,7 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
   // The last AutoNumber given, or the highest in use when the definition lags behind it.
   std::uint32_t last_auto =
       std::max(def->next_auto_number, CheckForAppend(*def).highest_auto_number);
-  std::vector<std::pair<std::size_t, IndexEntry>> new_entries;
+  std::vector<std::vector<IndexEntry>> new_entries(def->real_indexes.size());  // by index
   RowView values;
   std::vector<MdbValue> autos(def->info.columns.size());
   std::vector<MdbValue> canonical(def->info.columns.size());
@@ -638,8 +687,19 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       }
     }
   }
+  // Columns that refer to another table are compared as stored too.
+  if (references != nullptr) {
+    for (const Reference& ref : *references) {
+      for (std::size_t k : ref.columns) {
+        if (std::find(key_columns.begin(), key_columns.end(), k) == key_columns.end())
+          key_columns.push_back(k);
+      }
+    }
+  }
   std::vector<std::uint8_t> bytes;
+  std::size_t row_number = 0;
   for (const MdbRow& given : rows) {
+    ++row_number;
     if (given.size() > def->info.columns.size()) {
       return Fail(error, "a row gives " + std::to_string(given.size()) + " values for the " +
                              std::to_string(def->info.columns.size()) + " columns of table \"" +
@@ -671,6 +731,10 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       }
       values[k] = &canonical[k];
     }
+    if (references != nullptr &&
+        !CheckReferences(*def, values, row_number, rows.size(), references, error)) {
+      return false;
+    }
     std::uint32_t pointer = 0;
     if (!StoreRow(def, -1, {},
                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
@@ -683,17 +747,14 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       if (!IndexKey(*def, def->real_indexes[i], values, &e.key, error)) return false;
       e.page = pointer >> 8;
       e.row = static_cast<std::uint8_t>(pointer & 0xFF);
-      new_entries.push_back({i, e});
+      new_entries[i].push_back(std::move(e));
     }
   }
 
   for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
     const RealIndex& ri = def->real_indexes[i];
-    std::vector<IndexEntry> added;
-    for (const auto& [which, e] : new_entries) {
-      if (which == i) added.push_back(e);
-    }
-    std::sort(added.begin(), added.end());
+    std::vector<IndexEntry> added = std::move(new_entries[i]);
+    if (!std::is_sorted(added.begin(), added.end())) std::sort(added.begin(), added.end());
     bool unique = (ri.flags & 0x01) != 0;
     bool required = (ri.flags & 0x08) != 0;
     std::string name;
@@ -705,7 +766,6 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       }
     }
     CachedIndex& index = indexes[i];
-    auto& all = index.entries;
     const std::uint8_t null_flag_asc = 0x00, null_flag_desc = 0xFF;
     auto has_null = [&](const std::string& key) {
       // Each column's key starts with its flag; a null column is the flag alone.
@@ -719,28 +779,12 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
                     "index \"" + name + "\" of table \"" + def->info.name + "\" needs a value");
       }
       if (!unique || has_null(e.key)) continue;
-      // Keys without nulls have one length per index, so equal keys sit together.
-      const IndexEntry probe{e.key, 0, 0};
-      const auto at = std::lower_bound(all.begin(), all.end(), probe);
-      if ((at != all.end() && at->key == e.key) || (k > 0 && added[k - 1].key == e.key)) {
+      if (index.HasKey(e.key) || (k > 0 && added[k - 1].key == e.key)) {
         return Fail(error, "a value would be repeated in the unique index \"" + name +
                                "\" of table \"" + def->info.name + "\"");
       }
     }
-    std::size_t first_changed = all.size();
-    if (!added.empty()) {
-      first_changed = static_cast<std::size_t>(
-          std::upper_bound(all.begin(), all.end(), added.front()) - all.begin());
-      if (first_changed == all.size()) {
-        all.insert(all.end(), added.begin(), added.end());  // the usual case: keys that grow
-      } else {
-        std::vector<IndexEntry> merged;
-        merged.reserve(all.size() + added.size());
-        std::merge(all.begin(), all.end(), added.begin(), added.end(), std::back_inserter(merged));
-        all = std::move(merged);
-      }
-    }
-    if (!WriteIndex(def, i, first_changed, &index, error)) return false;
+    if (!InsertIndexEntries(def, i, std::move(added), &index, error)) return false;
   }
 
   // Access opens no file past 2 GB.

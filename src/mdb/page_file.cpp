@@ -6,13 +6,18 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace brenvo {
 namespace {
 
-constexpr char kJournalMagic[8] = {'B', 'R', 'J', 'N', 'L', '0', '0', '1'};
+// Journals are written with the second form (its checksum taken a word at a time); the first
+// (a checksum taken byte by byte) is still read, as a crash may have left one behind.
+constexpr char kJournalMagic[8] = {'B', 'R', 'J', 'N', 'L', '0', '0', '2'};
+constexpr char kByteJournalMagic[8] = {'B', 'R', 'J', 'N', 'L', '0', '0', '1'};
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -55,14 +60,37 @@ bool ReadAll(int fd, void* data, std::size_t size, off_t offset) {
   return true;
 }
 
-// FNV-1a over the journal body: a journal cut short by a crash fails the check.
-std::uint64_t Checksum(const std::uint8_t* data, std::size_t size) {
+// FNV-1a over the journal body, byte by byte: the check of the first form of journal.
+std::uint64_t ByteChecksum(const std::uint8_t* data, std::size_t size) {
   std::uint64_t h = 1469598103934665603ull;
   for (std::size_t i = 0; i < size; ++i) {
     h ^= data[i];
     h *= 1099511628211ull;
   }
   return h;
+}
+
+// The same kind of check a 64-bit little-endian word at a time, in four interleaved lanes:
+// every change to a single word changes the result, and a journal cut short by a crash
+// fails it.
+std::uint64_t Checksum(const std::uint8_t* data, std::size_t size) {
+  constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t lanes[4] = {1469598103934665603ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                            0x165667B19E3779F9ull};
+  auto word = [](const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+  };
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    for (int l = 0; l < 4; ++l) lanes[l] = (lanes[l] ^ word(data + i + 8 * l)) * kPrime;
+  }
+  std::uint64_t h = size;
+  for (std::uint64_t lane : lanes) h = (h ^ lane) * kPrime;
+  for (; i < size; ++i) h = (h ^ data[i]) * kPrime;
+  return h ^ (h >> 29);
 }
 
 void PutU64(std::vector<std::uint8_t>& out, std::uint64_t v) {
@@ -197,13 +225,17 @@ bool PageFile::RecoverJournal(std::string* error) {
   // Layout: magic, original page count, number of pages, checksum of what follows,
   // then (page number, page bytes) for each saved page.
   const std::size_t header = 8 + 8 + 8 + 8;
-  bool complete = data.size() >= header && std::memcmp(data.data(), kJournalMagic, 8) == 0;
+  const bool byte_form =
+      data.size() >= header && std::memcmp(data.data(), kByteJournalMagic, 8) == 0;
+  bool complete =
+      data.size() >= header && (byte_form || std::memcmp(data.data(), kJournalMagic, 8) == 0);
   std::uint64_t original_pages = 0, count = 0;
   if (complete) {
     original_pages = GetU64(&data[8]);
     count = GetU64(&data[16]);
     complete = data.size() == header + count * (8 + kMdbPageSize) &&
-               GetU64(&data[24]) == Checksum(data.data() + header, data.size() - header);
+               GetU64(&data[24]) == (byte_form ? ByteChecksum : Checksum)(data.data() + header,
+                                                                          data.size() - header);
   }
   if (complete) {
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -273,6 +305,7 @@ MdbPage* PageFile::PageForWrite(std::uint32_t n, std::string* error) {
 }
 
 void PageFile::WritePage(std::uint32_t n, const MdbPage& page) { dirty_[n] = page; }
+void PageFile::WritePage(std::uint32_t n, MdbPage&& page) { dirty_[n] = std::move(page); }
 
 std::uint32_t PageFile::AppendPage(const MdbPage& page) {
   dirty_[page_count_] = page;
@@ -308,13 +341,17 @@ bool PageFile::Commit(std::string* error) {
     return false;
   }
   const std::filesystem::path jpath = JournalPath(path_);
-  std::vector<std::uint8_t> journal;
-  std::size_t saved = 0;
-  for (const auto& [n, page] : dirty_) {
-    if (n >= stable_page_count_) continue;
-    PutU64(journal, n);
-    std::size_t at = journal.size();
-    journal.resize(at + kMdbPageSize);
+  // The pages as they are on disk, each after its number. The buffer is kept for the next
+  // commit (unless it grew very large), so that its memory need not be found again.
+  const auto first_new = dirty_.lower_bound(stable_page_count_);
+  const std::size_t saved = static_cast<std::size_t>(std::distance(dirty_.begin(), first_new));
+  std::vector<std::uint8_t>& journal = journal_;
+  journal.resize(saved * (8 + kMdbPageSize));
+  std::size_t at = 0;
+  for (auto it = dirty_.begin(); it != first_new; ++it) {
+    const std::uint32_t n = it->first;
+    for (int i = 0; i < 8; ++i)
+      journal[at++] = static_cast<std::uint8_t>(std::uint64_t(n) >> (8 * i));
     auto cached = clean_.find(n);
     if (cached != clean_.end()) {
       std::memcpy(&journal[at], cached->second.data(), kMdbPageSize);
@@ -323,7 +360,7 @@ bool PageFile::Commit(std::string* error) {
       Rollback();
       return false;
     }
-    ++saved;
+    at += kMdbPageSize;
   }
   const bool need_journal = saved > 0 || stable_page_count_ > 0;
   if (need_journal) {
@@ -398,6 +435,7 @@ bool PageFile::Commit(std::string* error) {
   }
   dirty_.clear();
   stable_page_count_ = page_count_;
+  if (journal_.capacity() > (std::size_t{64} << 20)) std::vector<std::uint8_t>().swap(journal_);
   return true;
 }
 

@@ -49,6 +49,7 @@ class PageFile {
   // Transactions: a page changed with WritePage or added with AppendPage stays in memory
   // until Commit. Rollback forgets them.
   void WritePage(std::uint32_t n, const MdbPage& page);
+  void WritePage(std::uint32_t n, MdbPage&& page);
   std::uint32_t AppendPage(const MdbPage& page);
   bool InTransaction() const { return !dirty_.empty(); }
   bool Commit(std::string* error);
@@ -80,6 +81,7 @@ class PageFile {
   std::map<std::uint32_t, MdbPage> dirty_;
   // Pages recently read or written, as they are on disk; we are the file's only writer.
   mutable std::unordered_map<std::uint32_t, MdbPage> clean_;
+  std::vector<std::uint8_t> journal_;  // the last commit's journal, its memory kept for the next
   void RememberClean(std::uint32_t n, const MdbPage& page) const;
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "exchange/exchange_fixture.h"
 #include "mdb/access_table.h"
 #include "mdb/mdb_database.h"
@@ -152,6 +154,73 @@ TEST_F(AccessExchangeTest, RefusalsLeaveTheFileByteIdentical) {
     }
   }
   EXPECT_GT(refused, 0) << "no refused table among the fixtures";
+}
+
+// A database Access made, without the built-in table: the export finds the named table
+// missing, and can create the built-in table there and write into it, leaving the tables
+// that were there as they were; a second export goes into the table it created.
+TEST_F(AccessExchangeTest, BuiltInTableCreatedInADatabaseThatLacksIt) {
+  const std::filesystem::path fixtures = testing::FixtureDir();
+  if (fixtures.empty()) GTEST_SKIP() << "no Access-made databases here";
+  const std::filesystem::path mdb = File("用户的.mdb");
+  std::filesystem::copy_file(fixtures / "testV2000.mdb", mdb);
+  Add(templates_, "模板库1", {"标题一", "内容一"});
+  Add(templates_, "模板库1", {"标题二", std::string(3000, 'x')});
+  std::string error;
+  std::vector<MdbRow> table1;
+  {
+    auto db = MdbDatabase::Open(mdb, false, &error);
+    ASSERT_NE(db, nullptr) << error;
+    ASSERT_TRUE(db->ReadRows(*db->FindTable("Table1"), &table1, &error)) << error;
+  }
+  EXPECT_EQ(CheckAccessTable(mdb, "contents", &error), AccessTableCheck::kMissing);
+  EXPECT_EQ(CheckAccessTable(mdb, "Table1", &error), AccessTableCheck::kPresent);
+  EXPECT_EQ(CheckAccessTable(mdb, "table1", &error), AccessTableCheck::kMissing);
+  const std::filesystem::path text = File("不是.mdb");
+  WriteFile(text, "not a database");
+  error.clear();
+  EXPECT_EQ(CheckAccessTable(text, "contents", &error), AccessTableCheck::kUnreadable);
+  EXPECT_NE(error, "");
+
+  StopFlag stop;
+  AccessExportOptions options;
+  options.into_existing = true;
+  const std::string before = ReadBytes(mdb);
+  EXPECT_TRUE(
+      ExportAccess(templates_, "模板库1", mdb, options, stop).error.starts_with("打开表失败"));
+  EXPECT_TRUE(ReadBytes(mdb) == before);
+
+  options.into_built_in = true;
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    const ExchangeOutcome outcome = ExportAccess(templates_, "模板库1", mdb, options, stop);
+    ASSERT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.count, 2u);
+    auto db = MdbDatabase::Open(mdb, false, &error);
+    ASSERT_NE(db, nullptr) << error;
+    const MdbTable* table = db->FindTable(std::string(kBuiltInTableName));
+    ASSERT_NE(table, nullptr);
+    std::vector<MdbRow> rows;
+    ASSERT_TRUE(db->ReadRows(*table, &rows, &error)) << error;
+    ASSERT_EQ(rows.size(), 2u * round);
+    EXPECT_EQ(rows.back()[1].text, "标题二");
+    EXPECT_EQ(rows.back()[2].text, std::string(3000, 'x'));
+    int checked = 0;
+    EXPECT_TRUE(db->VerifyIndexes(*table, &checked, &error)) << error;
+    std::vector<MdbRow> now;
+    ASSERT_TRUE(db->ReadRows(*db->FindTable("Table1"), &now, &error)) << error;
+    ASSERT_EQ(now.size(), table1.size());
+    for (std::size_t r = 0; r < now.size(); ++r) {
+      for (std::size_t c = 0; c < now[r].size(); ++c)
+        EXPECT_EQ(now[r][c].ToText(), table1[r][c].ToText());
+    }
+    if (testing::HaveMdbTools()) {
+      std::vector<std::string> names;
+      ASSERT_TRUE(testing::ListTables(mdb, &names));
+      EXPECT_EQ(std::count(names.begin(), names.end(), std::string(kBuiltInTableName)), 1);
+      EXPECT_TRUE(testing::MatchesExport(mdb, *table, rows));
+    }
+  }
 }
 
 TEST_F(AccessExchangeTest, DamagedDatabaseIsRefusedUnchanged) {

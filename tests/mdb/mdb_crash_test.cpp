@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mdb/mdb_database.h"
@@ -143,6 +145,51 @@ TEST(CrashTest, InterruptedCommitIsRolledBackOnOpen) {
     std::uint64_t count = 0;
     ASSERT_TRUE(db->CountRows(*db->FindTable("Brenvo"), &count, &error)) << error;
     EXPECT_EQ(count, 30u);
+  }
+}
+
+// Journals left by a crash of an earlier version (their checksum taken byte by byte, FNV-1a)
+// are still rolled back; one whose checksum fails is dropped as incomplete.
+TEST(CrashTest, JournalOfTheEarlierFormIsStillRolledBack) {
+  TempDir dir;
+  const auto path = dir.path() / "old.mdb";
+  std::string error;
+  ASSERT_TRUE(MdbDatabase::CreateBuiltIn(path, &error)) << error;
+  const std::string before = testing::FileBytes(path);
+  constexpr std::size_t kPage = 4096, kChanged = 3;
+  // The file as a commit left it halfway: a page overwritten, two pages added.
+  std::string torn = before;
+  for (std::size_t i = 0; i < kPage; ++i) torn[kChanged * kPage + i] ^= 0x5A;
+  torn += std::string(2 * kPage, 'x');
+  auto put64 = [](std::string& out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  std::string body;
+  put64(body, kChanged);
+  body += before.substr(kChanged * kPage, kPage);
+  std::uint64_t fnv = 1469598103934665603ull;
+  for (unsigned char c : body) fnv = (fnv ^ c) * 1099511628211ull;
+  for (const bool intact : {true, false}) {
+    SCOPED_TRACE(intact);
+    std::string journal = "BRJNL001";
+    put64(journal, before.size() / kPage);
+    put64(journal, 1);
+    put64(journal, intact ? fnv : fnv ^ 1);
+    journal += body;
+    for (const auto& [file, bytes] :
+         {std::pair{path, torn},
+          std::pair{std::filesystem::path(path.string() + "-journal"), journal}}) {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto db = MdbDatabase::Open(path, true, &error);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
+    if (intact) {
+      ASSERT_NE(db, nullptr) << error;
+      EXPECT_TRUE(testing::FileBytes(path) == before) << "the file was not put back";
+    } else {
+      EXPECT_TRUE(testing::FileBytes(path) == torn) << "a journal that fails its check was used";
+    }
   }
 }
 

@@ -116,6 +116,14 @@ TEST_P(FixtureAppendTest, AppendsKeepOldRowsAndIndexesOrRefuseUntouched) {
     const auto rows = NewRows(table, old, 3);
     const std::string before = FileBytes(path);
     const bool appended = db->AppendRows(table.name, rows, &error);
+    if (can && !appended && error.find("(enforced relationship") != std::string::npos) {
+      // The numbers made up here are keys the related table lacks (the relationship tests
+      // add rows that find theirs): refused with the file untouched.
+      EXPECT_TRUE(FileBytes(path) == before) << "a refused append changed the file";
+      std::cout << "  [refused, no related key] " << GetParam() << " " << table.name << "\n";
+      expected[table.name] = old;
+      continue;
+    }
     if (!can) {
       EXPECT_FALSE(appended);
       EXPECT_NE(error.find(why), std::string::npos) << error;

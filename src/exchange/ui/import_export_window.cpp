@@ -19,6 +19,7 @@
 #include "exchange/access_exchange.h"
 #include "exchange/library_exchange.h"
 #include "library/library_store.h"
+#include "mdb/mdb_database.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 
@@ -829,6 +830,17 @@ void ImportExportWindow::ExportAccessTable() {
   options.content_reference = S(content_field_->text());
   const Target t = *target;
   const std::filesystem::path path = PathFromUtf8(S(file));
+  // A database without the table named: offer the built-in table there instead.
+  std::string why;
+  if (existing && CheckAccessTable(path, options.table, &why) == AccessTableCheck::kMissing) {
+    if (ui::Dialogs::Ask(this, QStringLiteral("数据库中没有表“%1”。\n要导出到其中的内置表“%2”吗？"
+                                              "（没有则按内置格式建立：标题、内容等字段）")
+                                   .arg(table_->text(), Q(std::string(kBuiltInTableName)))) !=
+        QMessageBox::Yes) {
+      return;
+    }
+    options.into_built_in = true;
+  }
   Run(
       export_,
       [t, path, options](const StopFlag& stop, ui::Progress& progress) {

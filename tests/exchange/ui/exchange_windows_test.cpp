@@ -186,7 +186,8 @@ class ExchangeWindowsTest : public QObject {
     QVERIFY(std::find(listed.begin(), listed.end(), "回来") != listed.end());
   }
 
-  // Access: a new database of the built-in layout, then a refused table.
+  // Access: a new database of the built-in layout; a table the database lacks, for which
+  // the built-in table is offered; a column the table lacks, refused.
   void accessExportAndRefusal() {
     AnsweredDialogs dialogs;
     selected_ = ui::TreePick{"模板库1", 0};
@@ -204,9 +205,24 @@ class ExchangeWindowsTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(status_, QString("完成导出 1 条！"), 10000);
     Find<QCheckBox>(window, "选择框导出到已有")->setChecked(true);
     SetText(window, "编辑框数据表名", "没有的表");
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+      status_.clear();
+      ui::Dialogs::ClearShownMessages();
+      ui::Dialogs::SetNextPaths({U(mdb)});
+      ui::Dialogs::SetNextAnswer(answer);
+      Click(window, "按钮导出");
+      QVERIFY(WasShown("数据库中没有表“没有的表”"));
+      if (answer == QMessageBox::Yes) {
+        QTRY_COMPARE_WITH_TIMEOUT(status_, QString("完成导出 1 条！"), 10000);
+      } else {
+        QCOMPARE(status_, QString());
+      }
+    }
+    SetText(window, "编辑框数据表名", "Brenvo");
+    SetText(window, "编辑框标题字段", "#9");
     ui::Dialogs::SetNextPaths({U(mdb)});
     Click(window, "按钮导出");
-    QTRY_VERIFY_WITH_TIMEOUT(WasShown("打开表失败：没有的表"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(WasShown("打开表失败：Brenvo"), 10000);
   }
 
   void wordListImporter() {
