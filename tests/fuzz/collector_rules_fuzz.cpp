@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string pattern = brenvo::BodyFilterPattern(rule);
   brenvo::RegexObject filter;
   if (!pattern.empty()) {
-    Check(filter.Create(pattern, false, true, true), "the body filter of any rule compiles");
+    filter.Create(pattern, false, true, true);
+    Check(filter.PatternValid(), "the body filter of any rule compiles");
   }
   const brenvo::ArticleOutputPlace place = brenvo::OutputPlaceOf(rule.save_path, "/home/u");
   Check(place.extension.starts_with("."), "an output extension starts with a dot");
@@ -122,14 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           brenvo::LeadingNumber(rule.pause_to));
 
   std::size_t visited = 0;
-  for (const std::string& address : brenvo::ListPageAddresses(rule)) {
-    if (++visited > kListPages) break;
+  brenvo::ForEachListPage(rule, [&](const std::string& address) {
     Check(!address.empty(), "a list page has an address");
     std::int64_t position = 1;
     const std::string list = brenvo::TextBetween(page, rule.list_start, rule.list_end, position);
-    if (list.empty()) continue;
     std::int64_t walk = 1;
-    for (int link_count = 0; link_count < kLinks; ++link_count) {
+    for (int link_count = 0; !list.empty() && link_count < kLinks; ++link_count) {
       const std::int64_t before = walk;
       const std::string link =
           brenvo::TextBetween(list, rule.article_start, rule.article_end, walk);
@@ -138,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)brenvo::ArticleAddress(rule, address, link);
       UseOnArticle(rule, page, pattern.empty() ? nullptr : &filter, place);
     }
-  }
+    return ++visited < kListPages;
+  });
   return 0;
 }
