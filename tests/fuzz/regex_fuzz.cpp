@@ -63,22 +63,19 @@ bool CheckParse(std::string_view pattern, const brenvo::ParsedPattern& parsed) {
 }
 
 // Where PCRE2 runs a pattern, the suite's own matcher gives the same first match: both follow
-// ECMAScript there. Left out where either gave up at its bound.
+// ECMAScript there. Left out where the own matcher gives up at its bound.
 void CheckSameFirstMatch(const brenvo::PatternTree& tree, bool ignore_case, bool multiline,
-                         const std::string& pattern, std::string_view subject) {
-  brenvo::RegexObject regex;
-  regex.Create(pattern, ignore_case, multiline, /*global=*/false);
-  const int count = regex.Execute(subject);
-  if (regex.LimitReached()) return;
+                         brenvo::RegexObject& regex, int count, std::string_view subject) {
   brenvo::EcmaScriptMatcher own(tree, ignore_case, multiline, 100000, std::size_t{1} << 20);
   Check(own.GroupCount() == static_cast<std::size_t>(regex.GroupCount()),
         "both matchers count the same groups");
   std::vector<std::size_t> ovector(2 * (own.GroupCount() + 1));
-  const auto result = own.Find(subject, 0, subject.size(), ovector.data());
+  std::uint64_t budget = 1000000;
+  const auto result = own.Find(subject, 0, subject.size(), ovector.data(), &budget);
   if (result == brenvo::EcmaScriptMatcher::Result::kLimit) return;
-  Check((result == brenvo::EcmaScriptMatcher::Result::kMatch) == (count == 1),
+  Check((result == brenvo::EcmaScriptMatcher::Result::kMatch) == (count > 0),
         "both matchers find a match, or neither");
-  if (count != 1) return;
+  if (count == 0) return;
   const brenvo::RegexMatch& match = regex.Matches()[0];
   Check(ovector[0] == match.byte_offset && ovector[1] == match.byte_offset + match.byte_length,
         "both matchers find the same match");
@@ -107,14 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   brenvo::RegexObject regex;
   Check(regex.Create(pattern, ignore_case, multiline, global), "Create always succeeds");
+  brenvo::ParsedPattern parsed;
+  bool on_pcre2 = false;  // a valid pattern PCRE2 runs
   if (brenvo::IsValidUtf8(pattern)) {
-    const brenvo::ParsedPattern parsed = brenvo::ParseEcmaScriptPattern(pattern);
+    parsed = brenvo::ParseEcmaScriptPattern(pattern);
     const bool parses = CheckParse(pattern, parsed);
     Check(regex.PatternValid() == parses, "a pattern is valid exactly when it parses");
     if (parses && !brenvo::NeedsOwnMatcher(parsed.tree, ignore_case)) {
       (void)brenvo::Pcre2Source(parsed.tree, ignore_case, multiline);
-      if (brenvo::IsValidUtf8(subject))
-        CheckSameFirstMatch(parsed.tree, ignore_case, multiline, pattern, subject);
+      on_pcre2 = true;
     }
   }
   if (!regex.PatternValid()) {
@@ -139,6 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(group.byte_offset + group.byte_length <= subject.size(),
               "a group lies in the subject");
   }
+  // A search that reached the bound would reach it again in every other way of matching: under
+  // the sanitizers each such search takes seconds.
+  if (regex.LimitReached()) return 0;
+  if (on_pcre2 && brenvo::IsValidUtf8(subject))
+    CheckSameFirstMatch(parsed.tree, ignore_case, multiline, regex, count, subject);
   for (int i = 1; i <= count && i <= 4; ++i) {
     (void)regex.MatchText(i);
     for (int j = 1; j <= regex.SubmatchCount() && j <= 4; ++j) (void)regex.SubmatchText(i, j);
