@@ -262,9 +262,7 @@ class ArticleRun {
     }
     if (!sink_->Open(&summary_.open_error)) return summary_;
     events_.Log("开始任务 ");
-    for (const std::string& address : ListPageAddresses(rule_)) {
-      if (!ListPage(address)) break;
-    }
+    ForEachListPage(rule_, [this](const std::string& address) { return ListPage(address); });
     std::string error;
     if (!sink_->Close(&error)) NoteWriteFailure(error);
     events_.Log("结束任务");
@@ -386,30 +384,29 @@ class ArticleRun {
 
 }  // namespace
 
-std::vector<std::string> ListPageAddresses(const CollectRule& rule) {
-  std::vector<std::string> addresses;
+void ForEachListPage(const CollectRule& rule,
+                     const std::function<bool(const std::string& address)>& visit) {
   if (rule.counter) {
     const std::string first_text = Trim(rule.first);
     const std::size_t width = CharCount(first_text);
     const std::int64_t first = LeadingNumber(rule.first);
     const std::int64_t last = LeadingNumber(rule.last);
-    for (std::int64_t n = first; n <= last; ++n) {
+    if (first > last) return;
+    for (std::int64_t n = first;; ++n) {
       std::string number = std::to_string(n);
       if (number.size() < width) number.insert(0, width - number.size(), '0');
-      addresses.push_back(rule.prefix + number + rule.suffix);
+      if (!visit(rule.prefix + number + rule.suffix) || n == last) return;
     }
-    return addresses;
   }
   std::size_t start = 0;
   const std::string_view fixed = rule.fixed;
   while (start <= fixed.size()) {
     std::size_t end = fixed.find('\n', start);
     if (end == std::string_view::npos) end = fixed.size();
-    std::string line = Trim(fixed.substr(start, end - start));
-    if (!line.empty()) addresses.push_back(std::move(line));
+    const std::string line = Trim(fixed.substr(start, end - start));
+    if (!line.empty() && !visit(line)) return;
     start = end + 1;
   }
-  return addresses;
 }
 
 std::string BodyFilterPattern(const CollectRule& rule) {

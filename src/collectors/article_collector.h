@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,10 +22,13 @@ namespace brenvo {
 
 class WebSession;
 
-// The list pages of a rule: counter mode pads each number with "0" to the width of the first
-// number as typed ("02" to "11" gives 02, 03 … 11); fixed mode takes each line, trimmed.
-// Empty addresses are left out.
-std::vector<std::string> ListPageAddresses(const CollectRule& rule);
+// The list pages of a rule, in order, each handed to `visit` as it is made, until `visit`
+// returns false: counter mode pads each number with "0" to the width of the first number as
+// typed ("02" to "11" gives 02, 03 … 11); fixed mode takes each line, trimmed. Empty
+// addresses are left out. A counter may run to the largest number there is: no page is made
+// before it is visited.
+void ForEachListPage(const CollectRule& rule,
+                     const std::function<bool(const std::string& address)>& visit);
 
 // The body filter's pattern: "<.*?>" for tags, then "|" and the texts to remove with every
 // special character escaped ("||" stands for a "|" itself). Empty when neither is chosen.

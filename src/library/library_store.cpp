@@ -241,7 +241,14 @@ bool LibraryStore::Library::Load(std::string* error) {
   index_built = false;
   int step;
   while ((step = statement.Step()) == SQLITE_ROW) {
-    ids.push_back(statement.ColumnInt(0));
+    // Record numbers and bookmarks rest on ascending ids; a damaged table can list them out of
+    // order (or twice) without SQLite noticing.
+    const Bookmark id = statement.ColumnInt(0);
+    if (!ids.empty() && id <= ids.back()) {
+      *error = "database disk image is malformed (record ids out of order)";
+      return false;
+    }
+    ids.push_back(id);
     deleted.push_back(statement.ColumnInt(1) != 0 ? 1 : 0);
     const int type = statement.ColumnType(2);
     if (type == SQLITE_INTEGER) {

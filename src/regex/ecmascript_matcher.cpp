@@ -783,7 +783,8 @@ EcmaScriptMatcher::~EcmaScriptMatcher() = default;
 std::size_t EcmaScriptMatcher::GroupCount() const { return program_->group_count; }
 
 EcmaScriptMatcher::Result EcmaScriptMatcher::Find(std::string_view subject, std::size_t from,
-                                                  std::size_t last_start, std::size_t* ovector) {
+                                                  std::size_t last_start, std::size_t* ovector,
+                                                  std::uint64_t* budget) {
   Program& p = *program_;
   p.s = reinterpret_cast<const unsigned char*>(subject.data() != nullptr ? subject.data() : "");
   p.size = subject.size();
@@ -804,6 +805,11 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Find(std::string_view subject, std:
     }
     std::size_t end = 0;
     const Result r = p.Run(start, &end);
+    if (budget != nullptr) {
+      const bool spent = p.backtracks >= *budget;
+      *budget = spent ? 0 : *budget - p.backtracks;
+      if (spent && r == Result::kNoMatch) return Result::kLimit;
+    }
     if (r == Result::kMatch) {
       ovector[0] = start;
       ovector[1] = end;

@@ -36,8 +36,12 @@ class EcmaScriptMatcher {
   // Finds the leftmost match starting in [from, last_start] (byte offsets; last_start may be
   // past the end). On a match, ovector holds 2 * (GroupCount() + 1) offsets: start and end of
   // the match, then of each group (kUnsetOffset for one that took no part).
+  // `budget`, when given, bounds the backtracking points of all the attempts together, across
+  // start positions and calls: what an attempt passes is taken from it, and an attempt that
+  // fails once it is spent ends the search with kLimit. Without it a search of n positions
+  // could pass n times the bound of one attempt.
   Result Find(std::string_view subject, std::size_t from, std::size_t last_start,
-              std::size_t* ovector);
+              std::size_t* ovector, std::uint64_t* budget = nullptr);
   std::size_t GroupCount() const;
 
  private:

@@ -29,6 +29,11 @@ static_assert(kUnsetOffset == PCRE2_UNSET);
 // runaway pattern such as (a+)+b reaches it in about 30 ms; honest patterns stay far below it
 // even on lines of several megabytes.
 constexpr std::uint32_t kMatchLimit = 10'000'000;
+// The suite's own matcher bounds a whole search as well, over all its start positions: the
+// bound of one attempt and this many for every byte of the subject. Each start position of a
+// runaway pattern can stay below the bound of one attempt; together they could run for
+// hours. Honest patterns pass a few backtracking points a byte.
+constexpr std::uint64_t kOwnSearchStepsPerByte = 64;
 // Memory bounds of a single match: the interpreter's backtracking frames (KiB) and the JIT
 // stack. (?:.|\n)* over a 1 MB line needs between 24 and 32 MB of JIT stack.
 constexpr std::uint32_t kHeapLimitKib = 256 * 1024;
@@ -455,6 +460,7 @@ std::size_t RegexObject::Impl::ScanOwnMatches(std::string_view s, OnMatch&& on_m
   std::size_t count = 0;
   const bool global = (bits & kGlobalBit) != 0;
   std::size_t* const ovector = own_ovector.data();
+  std::uint64_t budget = kMatchLimit + kOwnSearchStepsPerByte * s.size();
   std::size_t offset = 0;
   while (offset <= s.size()) {
     std::size_t window_end = s.size();
@@ -462,7 +468,7 @@ std::size_t RegexObject::Impl::ScanOwnMatches(std::string_view s, OnMatch&& on_m
       if (stop_flag->IsSet()) break;
       if (s.size() - offset > kScanWindow) window_end = offset + kScanWindow;
     }
-    const EcmaScriptMatcher::Result r = own->Find(s, offset, window_end, ovector);
+    const EcmaScriptMatcher::Result r = own->Find(s, offset, window_end, ovector, &budget);
     if (r == EcmaScriptMatcher::Result::kNoMatch) {
       if (window_end >= s.size()) break;
       offset = NextCharacter(s, window_end);

@@ -70,7 +70,12 @@ LibraryTreePanel::LibraryTreePanel(LibraryKind kind, LibraryStore& store, Host h
   SetToolTips();
 }
 
-LibraryTreePanel::~LibraryTreePanel() = default;
+// The tree and its model go after this part of the panel is gone; their last signals (the
+// model's reset among them) must reach nothing of it.
+LibraryTreePanel::~LibraryTreePanel() {
+  tree_->model()->disconnect(this);
+  tree_->disconnect(this);
+}
 
 QString LibraryTreePanel::Noun(const char* template_text) const {
   return Q(ForTree(template_text, element_));

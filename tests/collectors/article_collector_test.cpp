@@ -23,6 +23,16 @@ namespace {
 
 using testing_support::TempDirTest;
 
+// The first `most` list pages of a rule.
+std::vector<std::string> ListPages(const CollectRule& rule, std::size_t most = 5) {
+  std::vector<std::string> pages;
+  ForEachListPage(rule, [&](const std::string& address) {
+    pages.push_back(address);
+    return pages.size() < most;
+  });
+  return pages;
+}
+
 TEST(ArticleRuleTest, ListPagesByCounterAndFixedList) {
   struct Case {
     bool counter;
@@ -34,6 +44,11 @@ TEST(ArticleRuleTest, ListPagesByCounterAndFixedList) {
       {true, "9", "11", "", {"p_9.htm", "p_10.htm", "p_11.htm"}},
       {true, "09", "11", "", {"p_09.htm", "p_10.htm", "p_11.htm"}},
       {true, "5", "4", "", {}},
+      // Counters to the largest number there is: pages are made as they are visited, and the
+      // count ends at the largest number instead of wrapping around.
+      {true, "1", "99999999999999999999", "", {"p_1.htm", "p_2.htm", "p_3.htm", "p_4.htm", "p_5.htm"}},
+      {true, "9223372036854775806", "99999999999999999999", "",
+       {"p_9223372036854775806.htm", "p_9223372036854775807.htm"}},
       {false, "", "", " http://a/1 \r\n\r\nhttp://a/2\r\n", {"http://a/1", "http://a/2"}},
   };
   for (const Case& c : cases) {
@@ -44,8 +59,12 @@ TEST(ArticleRuleTest, ListPagesByCounterAndFixedList) {
     rule.first = c.first;
     rule.last = c.last;
     rule.fixed = c.fixed;
-    EXPECT_EQ(ListPageAddresses(rule), c.pages) << c.first << ".." << c.last;
+    EXPECT_EQ(ListPages(rule), c.pages) << c.first << ".." << c.last;
   }
+  CollectRule fixed;
+  fixed.counter = false;
+  fixed.fixed = "http://a/1\r\nhttp://a/2\r\nhttp://a/3";
+  EXPECT_EQ(ListPages(fixed, 2), (std::vector<std::string>{"http://a/1", "http://a/2"}));
 }
 
 TEST(ArticleRuleTest, BodyFilterRemovesListedTextsLiterally) {
@@ -248,6 +267,16 @@ TEST_F(ArticleRunTest, LimitStopsInTheMiddleOfAListPage) {
   EXPECT_EQ(summary.stored, 2);
   EXPECT_TRUE(summary.limit_reached);
   EXPECT_EQ(RequestsOf("/news/a.php"), 0u);
+}
+
+TEST_F(ArticleRunTest, ACounterToTheLargestNumberRunsUntilTheLimit) {
+  CollectRule rule = SiteRule(services_.Base(), Dir("out/"));
+  rule.last = "99999999999999999999";
+  rule.limit = "3";
+  const ArticleRunSummary summary = Run(rule);
+  EXPECT_EQ(summary.stored, 3);
+  EXPECT_TRUE(summary.limit_reached);
+  EXPECT_EQ(summary.list_pages, 1);
 }
 
 TEST_F(ArticleRunTest, AFileThatCannotBeWrittenIsReported) {

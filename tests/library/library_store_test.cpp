@@ -5,8 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/declaration.h"
@@ -421,8 +423,38 @@ TEST_F(LibraryStoreTest, ABrokenLibraryFailsAloneAndIsNotOverwritten) {
     fs::remove(path);
     return bytes;
   }();
+  // A pair of three records whose table lists them out of order: the first two cells of its
+  // page swapped, which SQLite reads without complaint.
+  const auto [out_of_order_db, out_of_order_companion] = [&] {
+    const fs::path folder = File("乱");
+    LibraryStore store;
+    EXPECT_TRUE(store.SetDirectory(folder));
+    EXPECT_TRUE(store.CreateLibrary("乱", kTemplateDeclaration));
+    EXPECT_TRUE(store.OpenLibrary("乱"));
+    EXPECT_TRUE(store.AddBlankRecord() && store.AddBlankRecord() && store.AddBlankRecord());
+    store.PurgeAndCloseAll();
+    const fs::path path = folder / "乱.EDB";
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'records'", -1,
+                       &statement, nullptr);
+    const int root = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    std::string bytes = ReadFileBytes(path).value();
+    const std::size_t page_size =
+        (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    const std::size_t page = (root - 1) * page_size;
+    EXPECT_EQ(bytes[page], '\x0D');  // a leaf page of a table
+    std::swap_ranges(bytes.begin() + page + 8, bytes.begin() + page + 10,
+                     bytes.begin() + page + 10);
+    return std::pair(bytes, ReadFileBytes(folder / "乱.EDT").value());
+  }();
+  fs::remove_all(File("乱"));
   const std::vector<Case> cases = {
       {"empty file", "", companion_bytes},
+      {"records out of order", out_of_order_db, out_of_order_companion},
       {"garbage", std::string(5000, '\x5A'), companion_bytes},
       {"truncated", library_bytes.substr(0, library_bytes.size() / 2), companion_bytes},
       {"another program's database", other_program_db, companion_bytes},

@@ -451,6 +451,20 @@ TEST(BacktrackingBound, RunawayPatternStopsPromptlyKeepingEarlierMatches) {
   EXPECT_FALSE(regex.LimitReached());
 }
 
+TEST(BacktrackingBound, HoldsInSumOverTheStartPositionsOfASearch) {
+  // On the suite's own matcher (a repeated group that can match the empty text), every start
+  // in a run of twenty letters stays below the bound of one attempt, but one run costs more
+  // than that bound in all, and every further run as much again.
+  std::string subject;
+  for (int run = 0; run < 4; ++run) subject += std::string(20, 'a') + "!";
+  RegexObject regex;
+  regex.Create(R"((a*)+")", false);
+  EXPECT_EQ(regex.Execute(subject), 0);
+  EXPECT_TRUE(regex.LimitReached());
+  EXPECT_EQ(regex.Execute(std::string(20, 'a') + "\""), 1);
+  EXPECT_FALSE(regex.LimitReached());
+}
+
 TEST(BacktrackingBound, LongHonestMatchesAreNotCutOff) {
   // One match over a whole megabyte, through an alternation that needs a deep JIT stack.
   const std::string subject(1 << 20, 'a');

@@ -35,6 +35,7 @@
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 #include "workbench/desktop.h"
+#include "workbench/library_tree_panel.h"
 #include "workbench/tool_catalogue.h"
 
 namespace brenvo {
@@ -819,6 +820,19 @@ class WorkbenchWindowTest : public QObject {
     QCOMPARE(W().CheckedElementLibraries(), (std::vector<std::string>{"shop", "元素库2"}));
     QCOMPARE(TemplateTree()->currentItem(), TemplateTree()->topLevelItem(0));
     QCOMPARE(TemplateTree()->currentItem()->text(0), QStringLiteral("a"));
+  }
+
+  // The trees' models are torn down with the window; a panel whose own part is already gone
+  // must not pass that on as a change of its nodes to whoever listens.
+  void ADyingTreePanelTellsNoChange() {
+    W().close();
+    int changes = 0;
+    const QList<LibraryTreePanel*> panels = W().findChildren<LibraryTreePanel*>();
+    QCOMPARE(panels.size(), 2);
+    for (LibraryTreePanel* panel : panels)
+      connect(panel, &LibraryTreePanel::NodesChanged, [&changes] { ++changes; });
+    run_.reset();
+    QCOMPARE(changes, 0);
   }
 
   void SettingsSurviveARestart() {
