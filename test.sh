@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the libraries without Qt once
 # more under AddressSanitizer and UndefinedBehaviorSanitizer, then a short pass of every
-# fuzz target (scripts/fuzz).
+# fuzz target (scripts/fuzz). The window tests under the sanitizers are a build of their own,
+# too long for this run: scripts/sanitize-windows.
 set -uo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup || { echo "tests: setup failed"; exit 1; }
