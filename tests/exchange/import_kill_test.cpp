@@ -21,7 +21,7 @@ std::string Article(int i) {
 }
 
 TEST_F(ImportKillTest, OnlyWholeRecordsSurviveAKill) {
-  // Killed in the third batch, with two full batches committed before it.
+  // Killed once more than two batches' worth of files are done.
   constexpr int kKillAfter = static_cast<int>(2 * kRecordBatchSize) + 1000;
   constexpr int kFiles = kKillAfter + 2000;
   std::vector<std::filesystem::path> files;
@@ -49,9 +49,9 @@ TEST_F(ImportKillTest, OnlyWholeRecordsSurviveAKill) {
       kKillAfter);
   ASSERT_TRUE(writer.killed);
   const auto records = Records(elements_, "元素库1");
-  // The batch that held file kKillAfter was committed before its progress was reported only
-  // when it was full; at least the full batches before it are there.
-  EXPECT_GE(records.size(), 2 * kRecordBatchSize);
+  // A batch commits when full or after a second, before the progress of its last file is
+  // reported: at most the batch in flight is lost.
+  EXPECT_GE(records.size() + kRecordBatchSize, static_cast<std::size_t>(writer.last_reported));
   EXPECT_LE(records.size(), static_cast<std::size_t>(writer.last_reported));
   for (std::size_t i = 0; i < records.size(); ++i) {
     char name[32];
