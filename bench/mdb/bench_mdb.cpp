@@ -4,10 +4,11 @@
 // same durability (rollback journal, synchronous writes); reading is also timed with
 // mdb-export on our file when mdbtools is installed. Then each file is opened again and one
 // more commit of 1,000 rows appended: the first append to a table opened for writing checks
-// that its indexes and row count agree with its rows, once. Last, the 100,000 titles alone
-// are appended to a table with an index on its title (a text key in the General sort order)
-// and to the same table without it, commit by commit in turn ("scripts/bench mdb text-key"
-// runs this part alone).
+// that its indexes and row count agree with its rows, once. Last, the titles alone and the
+// whole rows are appended to a table with an index on its title (a text key in the General
+// sort order) and to the same table without it: in commits of 1,000 rows (with SQLite's cost
+// of the same index for comparison), and committed as the program's writers commit
+// ("scripts/bench mdb text-key" runs this part alone).
 
 #include <sqlite3.h>
 
@@ -15,11 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/random.h"
 #include "core/utf8.h"
+#include "mdb/access_table.h"
 #include "mdb/mdb_database.h"
 
 namespace brenvo {
@@ -131,9 +134,20 @@ Figures RunOurs(const fs::path& path, const std::vector<Row>& rows) {
   return f;
 }
 
-// Rows of titles appended, in commits of kCommit, to a table of the built-in layout with an
-// index on its title, and to the same table without it; rows per second of each.
-std::pair<double, double> RunTextKey(const fs::path& path, const std::vector<Row>& rows) {
+// The text-key append: rows appended to a table of the built-in layout with an index on its
+// title (a text key in the General sort order), and to the same table without it. The rows
+// are either the titles alone or whole articles (title, content, description), as the
+// program's Access writers store them.
+enum class Shape { kTitles, kArticles };
+
+MdbRow TextKeyRow(const Row& r, Shape shape) {
+  if (shape == Shape::kTitles) return {MdbValue::Null(), MdbValue::Text(r.title)};
+  return {MdbValue::Null(), MdbValue::Text(r.title), MdbValue::Text(r.content),
+          MdbValue::Text(r.description)};
+}
+
+// A fresh database holding the table "indexed" and the table "plain".
+std::unique_ptr<MdbDatabase> TextKeyDatabase(const fs::path& path) {
   std::string error;
   if (!MdbDatabase::CreateBuiltIn(path, &error)) Die(error);
   auto db = MdbDatabase::Open(path, true, &error);
@@ -147,12 +161,26 @@ std::pair<double, double> RunTextKey(const fs::path& path, const std::vector<Row
   MdbTableSpec plain = BuiltInTableSpec();
   plain.name = "plain";
   if (!db->CreateTable(indexed, &error) || !db->CreateTable(plain, &error)) Die(error);
-  // Commits to the two tables take turns, so that both meet the same load on the machine.
+  return db;
+}
+
+void VerifyTitleIndex(const MdbDatabase& db) {
+  std::string error;
+  int checked = 0;
+  if (!db.VerifyIndexes(*db.FindTable("indexed"), &checked, &error) || checked != 2) Die(error);
+}
+
+// In commits of kCommit rows, the two tables taking turns so that both meet the same load on
+// the machine; rows per second of each (only the appends are timed).
+std::pair<double, double> RunTextKeyFixed(const fs::path& path, const std::vector<Row>& rows,
+                                          Shape shape) {
+  auto db = TextKeyDatabase(path);
+  std::string error;
   double seconds[2] = {0, 0};
   const char* names[2] = {"indexed", "plain"};
   std::vector<MdbRow> batch;
   for (int i = 0; i < kRows; ++i) {
-    batch.push_back({MdbValue::Null(), MdbValue::Text(rows[i].title)});
+    batch.push_back(TextKeyRow(rows[i], shape));
     if (batch.size() == kCommit || i + 1 == kRows) {
       for (int t = 0; t < 2; ++t) {
         const auto start = Clock::now();
@@ -162,10 +190,77 @@ std::pair<double, double> RunTextKey(const fs::path& path, const std::vector<Row
       batch.clear();
     }
   }
-  const double rates[2] = {kRows / seconds[0], kRows / seconds[1]};
-  int checked = 0;
-  if (!db->VerifyIndexes(*db->FindTable("indexed"), &checked, &error) || checked != 2) Die(error);
-  return {rates[0], rates[1]};
+  VerifyTitleIndex(*db);
+  return {kRows / seconds[0], kRows / seconds[1]};
+}
+
+// Committed as the program's writers commit (CommitPacer), each table in a database of its own
+// and alone on the machine, in the order indexed, plain, plain, indexed; rows per second of
+// each over its two runs (only the appends are timed).
+std::pair<double, double> RunTextKeyPaced(const fs::path& path, const std::vector<Row>& rows,
+                                          Shape shape) {
+  double seconds[2] = {0, 0};
+  std::size_t commits[2] = {0, 0};
+  for (int t : {0, 1, 1, 0}) {
+    auto db = TextKeyDatabase(path);
+    const char* name = t == 0 ? "indexed" : "plain";
+    std::string error;
+    CommitPacer pacer;
+    std::vector<MdbRow> batch;
+    for (int i = 0; i < kRows; ++i) {
+      batch.push_back(TextKeyRow(rows[i], shape));
+      pacer.Added(CommitPacer::RowBytes(batch.back()));
+      if (pacer.Due() || i + 1 == kRows) {
+        const auto start = Clock::now();
+        if (!db->AppendRows(name, batch, &error)) Die(error);
+        seconds[t] += Seconds(start);
+        ++commits[t];
+        pacer.Committed();
+        batch.clear();
+      }
+    }
+    if (t == 0) VerifyTitleIndex(*db);
+  }
+  std::printf("  (paced: %zu commits with the index, %zu without, per run)\n", commits[0] / 2,
+              commits[1] / 2);
+  return {2 * kRows / seconds[0], 2 * kRows / seconds[1]};
+}
+
+// The same rows with SQLite at the same durability, an index on the title or none, in commits
+// of kCommit rows: what an index costs there, for comparison.
+double RunSqliteTextKey(const fs::path& path, const std::vector<Row>& rows, Shape shape,
+                        bool indexed);
+
+struct TextKeyFigures {
+  std::pair<double, double> fixed[2], paced[2];  // by shape: rows/s with the index, without
+  double sqlite_ratio[2] = {0, 0};
+};
+
+TextKeyFigures RunTextKey(const fs::path& work, const std::vector<Row>& rows) {
+  TextKeyFigures f;
+  for (Shape shape : {Shape::kTitles, Shape::kArticles}) {
+    const int s = shape == Shape::kTitles ? 0 : 1;
+    f.fixed[s] = RunTextKeyFixed(work / "titles.mdb", rows, shape);
+    f.paced[s] = RunTextKeyPaced(work / "titles.mdb", rows, shape);
+    f.sqlite_ratio[s] = RunSqliteTextKey(work / "titles.sqlite", rows, shape, true) /
+                        RunSqliteTextKey(work / "titles.sqlite", rows, shape, false);
+  }
+  return f;
+}
+
+void PrintTextKey(const TextKeyFigures& f) {
+  const char* shapes[2] = {"titles alone", "article rows"};
+  for (int s = 0; s < 2; ++s) {
+    std::printf(
+        "text-key append, %s, commits of %d rows: with the index %.0f rows/s, without %.0f "
+        "rows/s, ratio %.2f (sqlite's ratio %.2f)\n",
+        shapes[s], kCommit, f.fixed[s].first, f.fixed[s].second,
+        f.fixed[s].first / f.fixed[s].second, f.sqlite_ratio[s]);
+    std::printf(
+        "text-key append, %s, commits paced as the writers pace them: with the index %.0f "
+        "rows/s, without %.0f rows/s, ratio %.2f\n",
+        shapes[s], f.paced[s].first, f.paced[s].second, f.paced[s].first / f.paced[s].second);
+  }
 }
 
 void Check(int rc, sqlite3* db, const char* what) {
@@ -250,6 +345,46 @@ Figures RunSqlite(const fs::path& path, const std::vector<Row>& rows) {
   return f;
 }
 
+double RunSqliteTextKey(const fs::path& path, const std::vector<Row>& rows, Shape shape,
+                        bool indexed) {
+  fs::remove(path);
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(path.c_str(), &db), db, "open");
+  Check(sqlite3_exec(db,
+                     "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
+                     "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, content "
+                     "TEXT, description TEXT);",
+                     nullptr, nullptr, nullptr),
+        db, "create");
+  if (indexed) Check(sqlite3_exec(db, "CREATE INDEX title ON t(title)", nullptr, nullptr, nullptr),
+                     db, "index");
+  sqlite3_stmt* insert = nullptr;
+  Check(sqlite3_prepare_v2(db, "INSERT INTO t(title, content, description) VALUES (?, ?, ?)", -1,
+                           &insert, nullptr),
+        db, "prepare");
+  const auto start = Clock::now();
+  for (int i = 0; i < kRows; ++i) {
+    if (i % kCommit == 0) Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_bind_text(insert, 1, rows[i].title.data(), static_cast<int>(rows[i].title.size()),
+                      SQLITE_STATIC);
+    if (shape == Shape::kArticles) {
+      sqlite3_bind_text(insert, 2, rows[i].content.data(),
+                        static_cast<int>(rows[i].content.size()), SQLITE_STATIC);
+      sqlite3_bind_text(insert, 3, rows[i].description.data(),
+                        static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
+    }
+    Check(sqlite3_step(insert), db, "insert");
+    sqlite3_reset(insert);
+    if ((i + 1) % kCommit == 0 || i + 1 == kRows)
+      Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+  }
+  const double rate = kRows / Seconds(start);
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  fs::remove(path);
+  return rate;
+}
+
 double RunMdbExport(const fs::path& path) {
   if (std::system("command -v mdb-export >/dev/null 2>&1") != 0) return 0;
   const auto start = Clock::now();
@@ -267,16 +402,18 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
   const auto rows = brenvo::MakeRows();
   if (argc > 2 && std::string(argv[2]) == "text-key") {
-    // The text-key append alone.
-    const auto [indexed, plain] = brenvo::RunTextKey(work / "titles.mdb", rows);
+    // The text-key append alone; its headline is the article rows paced as the writers pace
+    // them, the way the program stores articles.
+    const auto f = brenvo::RunTextKey(work, rows);
+    brenvo::PrintTextKey(f);
     std::printf("mdb: %.0f rows/s with a text-key index vs without: %.0f rows/s ratio %.2f\n",
-                indexed, plain, indexed / plain);
+                f.paced[1].first, f.paced[1].second, f.paced[1].first / f.paced[1].second);
     return 0;
   }
   const auto ours = brenvo::RunOurs(work / "bench.mdb", rows);
   const auto sqlite = brenvo::RunSqlite(work / "bench.sqlite", rows);
   const double export_rate = brenvo::RunMdbExport(work / "bench.mdb");
-  const auto [indexed, plain] = brenvo::RunTextKey(work / "titles.mdb", rows);
+  const auto text_key = brenvo::RunTextKey(work, rows);
   std::printf("file: %.1f MB (mdb), %.1f MB (sqlite)\n",
               static_cast<double>(fs::file_size(work / "bench.mdb")) / 1e6,
               static_cast<double>(fs::file_size(work / "bench.sqlite")) / 1e6);
@@ -289,10 +426,7 @@ int main(int argc, char** argv) {
       "sqlite %.0f ms\n",
       brenvo::kRows, brenvo::kCommit, ours.reopen_append_s * 1e3, ours.check_s * 1e3,
       sqlite.reopen_append_s * 1e3);
-  std::printf(
-      "append of %d Chinese titles: with a text-key index on them %.0f rows/s, without %.0f "
-      "rows/s, ratio %.2f\n",
-      brenvo::kRows, indexed, plain, indexed / plain);
+  brenvo::PrintTextKey(text_key);
   std::printf("mdb: %.0f rows/s vs sqlite: %.0f rows/s ratio %.2f\n", ours.append_rows_per_s,
               sqlite.append_rows_per_s, ours.append_rows_per_s / sqlite.append_rows_per_s);
   return 0;

@@ -22,6 +22,7 @@
 #include "core/shuffle_bag.h"
 #include "core/split_text.h"
 #include "encoding/text_encoding.h"
+#include "mdb/access_table.h"
 #include "mdb/mdb_database.h"
 #include "regex/regex_object.h"
 
@@ -336,8 +337,6 @@ class SingleFileTarget : public OutputTarget {
 
 class AccessTarget : public OutputTarget {
  public:
-  static constexpr std::size_t kRowsPerCommit = 256;
-
   AccessTarget(const GenerationSettings& settings, std::string_view user_home, Random& random)
       : settings_(settings), access_(settings.access), user_home_(user_home), random_(random) {
     markup_.Create("<.*?>");
@@ -402,9 +401,10 @@ class AccessTarget : public OutputTarget {
       set(3, article);
       set(4, ArticleDescriptionWith(article));
     }
+    pacer_.Added(CommitPacer::RowBytes(row));
     pending_.push_back(std::move(row));
     WriteOutcome outcome{.written = true};
-    if (pending_.size() >= kRowsPerCommit) outcome.lost = Commit();
+    if (pacer_.Due()) outcome.lost = Commit();
     return outcome;
   }
 
@@ -490,6 +490,7 @@ class AccessTarget : public OutputTarget {
   // Writes the pending rows in one transaction; when that is refused, row by row, so that
   // only the rows the table refuses are lost.
   std::int64_t Commit() {
+    pacer_.Committed();
     if (pending_.empty() || database_ == nullptr) {
       pending_.clear();
       return 0;
@@ -528,6 +529,7 @@ class AccessTarget : public OutputTarget {
   std::string table_;
   std::size_t column_count_ = 0;
   std::vector<MdbRow> pending_;
+  CommitPacer pacer_;
 };
 
 // --- Incrementing site group ---

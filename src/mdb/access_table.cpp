@@ -5,10 +5,6 @@
 namespace brenvo {
 namespace {
 
-constexpr std::size_t kCommitRows = 500;
-constexpr std::size_t kCommitBytes = 16 << 20;
-constexpr auto kCommitInterval = std::chrono::seconds(1);
-
 std::unique_ptr<AccessTable> Fail(std::string* error, std::string message) {
   *error = std::move(message);
   return nullptr;
@@ -33,7 +29,7 @@ std::unique_ptr<AccessTable> AccessTable::Open(const std::filesystem::path& path
   if (!db->CountRows(*t, &result->stored_rows_, error)) return nullptr;
   result->db_ = std::move(db);
   result->table_ = result->db_->FindTable(table);
-  result->last_commit_ = std::chrono::steady_clock::now();
+  result->pacer_.Committed();
   return result;
 }
 
@@ -72,16 +68,12 @@ bool AccessTable::AddRecord(std::string* error) {
     return false;
   }
   if (has_current_) {
-    for (const MdbValue& v : current_) waiting_bytes_ += v.text.size();
+    pacer_.Added(CommitPacer::RowBytes(current_));
     waiting_.push_back(std::move(current_));
   }
   current_.assign(table_->columns.size(), MdbValue::Null());
   has_current_ = true;
-  if (waiting_.size() >= kCommitRows || waiting_bytes_ >= kCommitBytes ||
-      (!waiting_.empty() && std::chrono::steady_clock::now() - last_commit_ >= kCommitInterval)) {
-    return CommitWaiting(error);
-  }
-  return true;
+  return pacer_.Due() ? CommitWaiting(error) : true;
 }
 
 bool AccessTable::SetField(int position, std::string_view text) {
@@ -96,13 +88,12 @@ bool AccessTable::SetField(int position, std::string_view text) {
 }
 
 bool AccessTable::CommitWaiting(std::string* error) {
-  last_commit_ = std::chrono::steady_clock::now();
+  pacer_.Committed();
   if (waiting_.empty()) return true;
   const bool ok = db_->AppendRows(name_, waiting_, error);
   if (ok) stored_rows_ += waiting_.size();
   // Rows that could not be stored are dropped, not retried with every later record.
   waiting_.clear();
-  waiting_bytes_ = 0;
   table_ = db_->FindTable(name_);
   block_loaded_ = false;
   return ok;

@@ -17,6 +17,50 @@
 
 namespace brenvo {
 
+// When rows waiting to be appended to an Access table are to be committed: once a second has
+// passed since the last commit, or when 16 MB of text or 50,000 rows wait. A commit makes the
+// rows safe from a crash, and costs a journal, two syncs, and a rewrite of every index page
+// the rows reach: on a table with an index on a text column, commits of a few hundred rows
+// rewrite most of its leaves for each of them. So commits come by time, as the import's
+// batches do, and a crash loses at most about a second of rows.
+class CommitPacer {
+ public:
+  static constexpr std::size_t kRows = 50000;
+  static constexpr std::size_t kBytes = std::size_t{16} << 20;
+  static constexpr std::chrono::milliseconds kInterval{1000};
+
+  explicit CommitPacer(std::chrono::milliseconds interval = kInterval)
+      : interval_(interval), last_commit_(std::chrono::steady_clock::now()) {}
+
+  // A row of this many bytes of text now waits.
+  void Added(std::size_t bytes) {
+    ++rows_;
+    bytes_ += bytes;
+  }
+  std::size_t waiting_rows() const { return rows_; }
+  // Whether the waiting rows are to be committed now.
+  bool Due() const {
+    return rows_ > 0 && (rows_ >= kRows || bytes_ >= kBytes ||
+                         std::chrono::steady_clock::now() - last_commit_ >= interval_);
+  }
+  // The waiting rows were committed (or given up).
+  void Committed() {
+    rows_ = bytes_ = 0;
+    last_commit_ = std::chrono::steady_clock::now();
+  }
+  // The texts of a row, in bytes.
+  static std::size_t RowBytes(const MdbRow& row) {
+    std::size_t bytes = 0;
+    for (const MdbValue& v : row) bytes += v.text.size();
+    return bytes;
+  }
+
+ private:
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point last_commit_;
+  std::size_t rows_ = 0, bytes_ = 0;
+};
+
 class AccessTable {
  public:
   // Opens the table with exactly this name, for adding records; fails with the reason when
@@ -40,8 +84,7 @@ class AccessTable {
   int ColumnCount() const { return static_cast<int>(table_->columns.size()); }
 
   // Starts a new record. The record started before joins the ones waiting to be committed,
-  // which are committed once enough of them wait or a second has passed since the last
-  // commit. False (with the reason) when a commit fails or the table cannot take rows.
+  // which are committed when the CommitPacer says so. False (with the reason) when a commit fails or the table cannot take rows.
   bool AddRecord(std::string* error);
   // Sets the field at a zero-based position of the record being added; an empty text is
   // stored as one space. False when there is no record or no such column, or the text does
@@ -70,8 +113,7 @@ class AccessTable {
   bool has_current_ = false;
   MdbRow current_;
   std::vector<MdbRow> waiting_;
-  std::size_t waiting_bytes_ = 0;
-  std::chrono::steady_clock::time_point last_commit_;
+  CommitPacer pacer_;
   std::uint64_t stored_rows_ = 0;
   // A block of rows read for ReadField, which reads records in order.
   std::uint64_t block_first_ = 0;

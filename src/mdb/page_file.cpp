@@ -122,15 +122,24 @@ std::filesystem::path PageFile::JournalPath(const std::filesystem::path& path) {
   return j;
 }
 
-void PageFile::RememberClean(std::uint32_t n, const MdbPage& page) const {
-  constexpr std::size_t kCleanPages = 4096;  // 16 MB
-  if (clean_.size() >= kCleanPages) clean_.clear();
-  clean_[n] = page;
+MdbPage& PageFile::RememberClean(std::uint32_t n, MdbPage page) const {
+  auto [at, added] = clean_.try_emplace(n);
+  at->second = std::move(page);
+  if (added) {
+    clean_order_.push_back(n);
+    // The pages kept longest go first; the one just kept is the newest.
+    while (clean_.size() > kCleanPages) {
+      clean_.erase(clean_order_.front());
+      clean_order_.pop_front();
+    }
+  }
+  return at->second;
 }
 
 void PageFile::Close() {
   dirty_.clear();
   clean_.clear();
+  clean_order_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
@@ -262,38 +271,27 @@ bool PageFile::RecoverJournal(std::string* error) {
 }
 
 bool PageFile::ReadPage(std::uint32_t n, MdbPage* out, std::string* error) const {
-  auto it = dirty_.find(n);
-  if (it != dirty_.end()) {
-    *out = it->second;
-    return true;
-  }
-  if (n >= stable_page_count_) {
-    *error = "page " + std::to_string(n) + " lies past the end of the file";
-    return false;
-  }
-  auto cached = clean_.find(n);
-  if (cached != clean_.end()) {
-    *out = cached->second;
-    return true;
-  }
-  out->resize(kMdbPageSize);
-  if (!ReadAll(fd_, out->data(), kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
-    *error = "cannot read page " + std::to_string(n) + ": " + ErrnoText();
-    return false;
-  }
-  RememberClean(n, *out);
+  const MdbPage* page = PeekPage(n, error);
+  if (page == nullptr) return false;
+  *out = *page;
   return true;
 }
 
 const MdbPage* PageFile::PeekPage(std::uint32_t n, std::string* error) const {
   auto it = dirty_.find(n);
   if (it != dirty_.end()) return &it->second;
+  if (n >= stable_page_count_) {
+    *error = "page " + std::to_string(n) + " lies past the end of the file";
+    return nullptr;
+  }
   auto cached = clean_.find(n);
   if (cached != clean_.end()) return &cached->second;
-  MdbPage page;
-  if (!ReadPage(n, &page, error)) return nullptr;
-  cached = clean_.find(n);
-  return cached != clean_.end() ? &cached->second : nullptr;
+  MdbPage page(kMdbPageSize);
+  if (!ReadAll(fd_, page.data(), kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
+    *error = "cannot read page " + std::to_string(n) + ": " + ErrnoText();
+    return nullptr;
+  }
+  return &RememberClean(n, std::move(page));
 }
 
 MdbPage* PageFile::PageForWrite(std::uint32_t n, std::string* error) {
@@ -315,6 +313,7 @@ std::uint32_t PageFile::AppendPage(const MdbPage& page) {
 void PageFile::AbandonCommit(bool journaled, std::string* error) {
   dirty_.clear();
   clean_.clear();
+  clean_order_.clear();
   page_count_ = stable_page_count_;
   std::string ignored;
   // The journal puts back what was partly written; if even that fails it stays on disk
@@ -342,11 +341,13 @@ bool PageFile::Commit(std::string* error) {
   }
   const std::filesystem::path jpath = JournalPath(path_);
   // The pages as they are on disk, each after its number. The buffer is kept for the next
-  // commit (unless it grew very large), so that its memory need not be found again.
+  // commit (unless it grew very large), so that its memory need not be found and cleared
+  // again: it only grows, and this commit uses its first `journal_size` bytes.
   const auto first_new = dirty_.lower_bound(stable_page_count_);
   const std::size_t saved = static_cast<std::size_t>(std::distance(dirty_.begin(), first_new));
   std::vector<std::uint8_t>& journal = journal_;
-  journal.resize(saved * (8 + kMdbPageSize));
+  const std::size_t journal_size = saved * (8 + kMdbPageSize);
+  if (journal.size() < journal_size) journal.resize(journal_size);
   std::size_t at = 0;
   for (auto it = dirty_.begin(); it != first_new; ++it) {
     const std::uint32_t n = it->first;
@@ -367,15 +368,15 @@ bool PageFile::Commit(std::string* error) {
     std::vector<std::uint8_t> head(kJournalMagic, kJournalMagic + 8);
     PutU64(head, stable_page_count_);
     PutU64(head, saved);
-    PutU64(head, Checksum(journal.data(), journal.size()));
+    PutU64(head, Checksum(journal.data(), journal_size));
     int jfd = ::open(jpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (crash_for_testing.in_journal && jfd >= 0) {
       WriteAll(jfd, head.data(), head.size(), 0);
-      WriteAll(jfd, journal.data(), journal.size() / 2, static_cast<off_t>(head.size()));
+      WriteAll(jfd, journal.data(), journal_size / 2, static_cast<off_t>(head.size()));
       ::_exit(9);
     }
     bool ok = jfd >= 0 && WriteAll(jfd, head.data(), head.size(), 0) &&
-              WriteAll(jfd, journal.data(), journal.size(), static_cast<off_t>(head.size())) &&
+              WriteAll(jfd, journal.data(), journal_size, static_cast<off_t>(head.size())) &&
               ::fsync(jfd) == 0;
     if (jfd >= 0) ::close(jfd);
     if (!ok) {
@@ -429,10 +430,7 @@ bool PageFile::Commit(std::string* error) {
     ::unlink(jpath.c_str());
     SyncDirectory(path_);
   }
-  for (auto& [n, page] : dirty_) {
-    if (clean_.size() >= 4096) clean_.clear();
-    clean_[n] = std::move(page);
-  }
+  for (auto& [n, page] : dirty_) RememberClean(n, std::move(page));
   dirty_.clear();
   stable_page_count_ = page_count_;
   if (journal_.capacity() > (std::size_t{64} << 20)) std::vector<std::uint8_t>().swap(journal_);

@@ -8,6 +8,7 @@
 // file had before the interrupted transaction.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <unordered_map>
@@ -79,10 +80,13 @@ class PageFile {
   std::uint32_t page_count_ = 0;         // including pages appended in the transaction
   std::uint32_t stable_page_count_ = 0;  // pages on disk when the transaction began
   std::map<std::uint32_t, MdbPage> dirty_;
-  // Pages recently read or written, as they are on disk; we are the file's only writer.
+  // Pages recently read or written, as they are on disk; we are the file's only writer. At
+  // most kCleanPages (16 MB) are kept; the one kept longest goes first.
+  static constexpr std::size_t kCleanPages = 4096;
   mutable std::unordered_map<std::uint32_t, MdbPage> clean_;
+  mutable std::deque<std::uint32_t> clean_order_;  // the numbers in clean_, oldest first
   std::vector<std::uint8_t> journal_;  // the last commit's journal, its memory kept for the next
-  void RememberClean(std::uint32_t n, const MdbPage& page) const;
+  MdbPage& RememberClean(std::uint32_t n, MdbPage page) const;
 };
 
 }  // namespace brenvo

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,36 @@ TEST_F(AccessTableTest, ManyRecordsAreCommittedInBatchesAndAtClose) {
     EXPECT_EQ(exported.back()[0], "1235");
     EXPECT_EQ(exported.back()[1], "最后");
   }
+}
+
+// Commits come by time, or when the rows waiting grow large in bytes or in number; never
+// with nothing waiting.
+TEST(CommitPacerTest, CommitsWhenASecondHasPassedOrMuchWaits) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds interval;
+    std::size_t rows, bytes_per_row;
+    bool due;
+  };
+  const std::chrono::hours never(1);
+  const Case cases[] = {
+      {"nothing waits, time is up", std::chrono::milliseconds(0), 0, 0, false},
+      {"one row, time is up", std::chrono::milliseconds(0), 1, 10, true},
+      {"many small rows, time not up", never, CommitPacer::kRows - 1, 100, false},
+      {"the row limit", never, CommitPacer::kRows, 100, true},
+      {"the byte limit", never, 16, CommitPacer::kBytes / 16, true},
+      {"just under the byte limit", never, 16, CommitPacer::kBytes / 16 - 1, false},
+  };
+  for (const Case& c : cases) {
+    CommitPacer pacer(c.interval);
+    for (std::size_t i = 0; i < c.rows; ++i) pacer.Added(c.bytes_per_row);
+    EXPECT_EQ(pacer.Due(), c.due) << c.name;
+    pacer.Committed();
+    EXPECT_FALSE(pacer.Due()) << c.name << ": nothing waits after a commit";
+    EXPECT_EQ(pacer.waiting_rows(), 0u) << c.name;
+  }
+  EXPECT_EQ(CommitPacer::RowBytes({MdbValue::Null(), MdbValue::Text("标题"), MdbValue::Text("x")}),
+            7u);
 }
 
 TEST_F(AccessTableTest, ColumnCountNamesTheTableExactly) {
