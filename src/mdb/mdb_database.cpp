@@ -59,6 +59,10 @@ std::string FormatDouble(double d) {
 }
 
 std::string FormatDateTime(double days) {
+  // Access holds dates from the year 100 to 9999; a damaged file may hold any number (or no
+  // number at all) where a date belongs, and it is shown as that number.
+  constexpr double kFirstDay = -657434.0, kAfterLastDay = 2958466.0;
+  if (!(days >= kFirstDay && days < kAfterLastDay)) return FormatDouble(days);
   // Days since 1899-12-30; the fraction is the time of day, for negative values too.
   double whole = std::floor(days);
   double fraction = std::fabs(days - std::trunc(days));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,29 @@ TEST(ValueConversionTest, TextsAreConvertedToTheColumnType) {
       ASSERT_TRUE(engine.DecodeFixed(col, bytes, sizeof bytes, &back, &why)) << why;
     }
     EXPECT_EQ(back.ToText(), c.stored);
+  }
+}
+
+// Dates as a file holds them, read back as text: the first and last day Access holds, and
+// numbers no date can be (a damaged file) shown as numbers.
+TEST(ValueConversionTest, DatesOutsideWhatAccessHoldsAreShownAsNumbers) {
+  const struct {
+    double days;
+    const char* text;
+  } cases[] = {
+      {-657434.0, "0100-01-01 00:00:00"},
+      {2958465.75, "9999-12-31 18:00:00"},
+      {2958466.0, "2958466"},
+      {-657435.0, "-657435"},
+      {5.83249e+252, "5.83249e+252"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+  };
+  for (const auto& c : cases) {
+    MdbValue value;
+    value.kind = MdbValue::Kind::kDateTime;
+    value.number = c.days;
+    EXPECT_EQ(value.ToText(), c.text) << c.days;
   }
 }
 
