@@ -268,7 +268,10 @@ void Check(int rc, sqlite3* db, const char* what) {
     Die(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
-Figures RunSqlite(const fs::path& path, const std::vector<Row>& rows) {
+// A fresh SQLite file with the durability of our journal (rollback journal, synchronous
+// writes) and a table of the built-in shape, with an index on its title when asked; the
+// statement that inserts a row into it.
+sqlite3* OpenSqliteTable(const fs::path& path, bool title_index, sqlite3_stmt** insert) {
   fs::remove(path);
   sqlite3* db = nullptr;
   Check(sqlite3_open(path.c_str(), &db), db, "open");
@@ -278,30 +281,47 @@ Figures RunSqlite(const fs::path& path, const std::vector<Row>& rows) {
                      "TEXT, 描述 TEXT);",
                      nullptr, nullptr, nullptr),
         db, "create");
-  sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO Brenvo(标题, 内容, 描述) VALUES (?, ?, ?)", -1, &insert,
+  if (title_index) {
+    Check(sqlite3_exec(db, "CREATE INDEX 标题索引 ON Brenvo(标题)", nullptr, nullptr, nullptr), db,
+          "index");
+  }
+  Check(sqlite3_prepare_v2(db, "INSERT INTO Brenvo(标题, 内容, 描述) VALUES (?, ?, ?)", -1, insert,
                            nullptr),
         db, "prepare");
-  Figures f;
-  auto start = Clock::now();
+  return db;
+}
+
+// Inserts the rows (their titles alone, or whole) in commits of kCommit; rows per second.
+double AppendWithSqlite(sqlite3* db, sqlite3_stmt* insert, const std::vector<Row>& rows,
+                        Shape shape) {
+  const auto start = Clock::now();
   for (int i = 0; i < kRows; ++i) {
     if (i % kCommit == 0) Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_bind_text(insert, 1, rows[i].title.data(), static_cast<int>(rows[i].title.size()),
                       SQLITE_STATIC);
-    sqlite3_bind_text(insert, 2, rows[i].content.data(), static_cast<int>(rows[i].content.size()),
-                      SQLITE_STATIC);
-    sqlite3_bind_text(insert, 3, rows[i].description.data(),
-                      static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
+    if (shape == Shape::kArticles) {
+      sqlite3_bind_text(insert, 2, rows[i].content.data(),
+                        static_cast<int>(rows[i].content.size()), SQLITE_STATIC);
+      sqlite3_bind_text(insert, 3, rows[i].description.data(),
+                        static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
+    }
     Check(sqlite3_step(insert), db, "insert");
     sqlite3_reset(insert);
     if ((i + 1) % kCommit == 0 || i + 1 == kRows)
       Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
   }
-  f.append_rows_per_s = kRows / Seconds(start);
+  return kRows / Seconds(start);
+}
+
+Figures RunSqlite(const fs::path& path, const std::vector<Row>& rows) {
+  sqlite3_stmt* insert = nullptr;
+  sqlite3* db = OpenSqliteTable(path, false, &insert);
+  Figures f;
+  f.append_rows_per_s = AppendWithSqlite(db, insert, rows, Shape::kArticles);
   sqlite3_finalize(insert);
   sqlite3_close(db);
 
-  start = Clock::now();
+  auto start = Clock::now();
   Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
   sqlite3_stmt* select = nullptr;
   Check(sqlite3_prepare_v2(db, "SELECT 编号, 标题, 内容, 描述 FROM Brenvo", -1, &select, nullptr),
@@ -347,38 +367,9 @@ Figures RunSqlite(const fs::path& path, const std::vector<Row>& rows) {
 
 double RunSqliteTextKey(const fs::path& path, const std::vector<Row>& rows, Shape shape,
                         bool indexed) {
-  fs::remove(path);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(path.c_str(), &db), db, "open");
-  Check(sqlite3_exec(db,
-                     "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
-                     "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, content "
-                     "TEXT, description TEXT);",
-                     nullptr, nullptr, nullptr),
-        db, "create");
-  if (indexed) Check(sqlite3_exec(db, "CREATE INDEX title ON t(title)", nullptr, nullptr, nullptr),
-                     db, "index");
   sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO t(title, content, description) VALUES (?, ?, ?)", -1,
-                           &insert, nullptr),
-        db, "prepare");
-  const auto start = Clock::now();
-  for (int i = 0; i < kRows; ++i) {
-    if (i % kCommit == 0) Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_bind_text(insert, 1, rows[i].title.data(), static_cast<int>(rows[i].title.size()),
-                      SQLITE_STATIC);
-    if (shape == Shape::kArticles) {
-      sqlite3_bind_text(insert, 2, rows[i].content.data(),
-                        static_cast<int>(rows[i].content.size()), SQLITE_STATIC);
-      sqlite3_bind_text(insert, 3, rows[i].description.data(),
-                        static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
-    }
-    Check(sqlite3_step(insert), db, "insert");
-    sqlite3_reset(insert);
-    if ((i + 1) % kCommit == 0 || i + 1 == kRows)
-      Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-  }
-  const double rate = kRows / Seconds(start);
+  sqlite3* db = OpenSqliteTable(path, indexed, &insert);
+  const double rate = AppendWithSqlite(db, insert, rows, shape);
   sqlite3_finalize(insert);
   sqlite3_close(db);
   fs::remove(path);
