@@ -143,7 +143,7 @@ ExchangeOutcome ExportAccess(LibraryStore& store, const std::string& library,
     if (progress) progress(number, total, name);
   }
   if (!table->Close(&error) && outcome.error.empty()) {
-    outcome.error = "写入Access数据库失败，最后一批记录未写入：" + error;
+    outcome.error = "写入Access数据库失败：" + error;
   }
   return outcome;
 }

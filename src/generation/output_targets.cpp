@@ -487,24 +487,18 @@ class AccessTarget : public OutputTarget {
     return true;
   }
 
-  // Writes the pending rows in one transaction; when that is refused, row by row, so that
-  // only the rows the table refuses are lost.
+  // Writes the pending rows in one transaction, or in as few as leave out only the rows the
+  // table refuses.
   std::int64_t Commit() {
     pacer_.Committed();
     if (pending_.empty() || database_ == nullptr) {
       pending_.clear();
       return 0;
     }
-    std::string error;
-    std::int64_t lost = 0;
     std::string first_error;
-    if (!database_->AppendRows(table_, pending_, &error)) {
-      for (const MdbRow& row : pending_) {
-        if (!database_->AppendRows(table_, {row}, &error)) {
-          if (lost++ == 0) first_error = error;
-        }
-      }
-    }
+    const auto lost =
+        static_cast<std::int64_t>(database_->AppendRowsLeavingOutRefused(table_, pending_,
+                                                                         &first_error));
     NoteFailedWrites(lost, database_path_ + "：" + first_error);
     pending_.clear();
     return lost;

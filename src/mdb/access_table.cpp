@@ -90,9 +90,16 @@ bool AccessTable::SetField(int position, std::string_view text) {
 bool AccessTable::CommitWaiting(std::string* error) {
   pacer_.Committed();
   if (waiting_.empty()) return true;
-  const bool ok = db_->AppendRows(name_, waiting_, error);
-  if (ok) stored_rows_ += waiting_.size();
-  // Rows that could not be stored are dropped, not retried with every later record.
+  // Rows the table refuses are left out (and not retried with every later record); the
+  // others are stored.
+  std::string first_error;
+  const std::size_t left_out = db_->AppendRowsLeavingOutRefused(name_, waiting_, &first_error);
+  stored_rows_ += waiting_.size() - left_out;
+  const bool ok = left_out == 0;
+  if (!ok) {
+    *error = std::to_string(left_out) + " of " + std::to_string(waiting_.size()) +
+             " records could not be stored: " + first_error;
+  }
   waiting_.clear();
   table_ = db_->FindTable(name_);
   block_loaded_ = false;

@@ -529,6 +529,34 @@ bool MdbDatabase::AppendRows(const std::string& table_name, const std::vector<Md
   return true;
 }
 
+std::size_t MdbDatabase::AppendRowsLeavingOutRefused(const std::string& table_name,
+                                                     const std::vector<MdbRow>& rows,
+                                                     std::string* first_error) {
+  first_error->clear();
+  std::size_t left_out = 0;
+  // Ranges still to append, the first at the back.
+  std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, rows.size()}};
+  std::vector<MdbRow> part;
+  std::string error;
+  while (!ranges.empty()) {
+    const auto [from, to] = ranges.back();
+    ranges.pop_back();
+    if (from == to) continue;
+    const bool whole = from == 0 && to == rows.size();
+    if (!whole) part.assign(rows.begin() + static_cast<std::ptrdiff_t>(from),
+                            rows.begin() + static_cast<std::ptrdiff_t>(to));
+    if (AppendRows(table_name, whole ? rows : part, &error)) continue;
+    if (to - from == 1) {
+      if (left_out++ == 0) *first_error = error;
+      continue;
+    }
+    const std::size_t middle = from + (to - from) / 2;
+    ranges.push_back({middle, to});
+    ranges.push_back({from, middle});
+  }
+  return left_out;
+}
+
 namespace {
 
 using jet::NewColumn;

@@ -119,6 +119,46 @@ TEST(TextKeyTest, AppendsKeepTextIndexesRight) {
   }
 }
 
+// A batch in which some titles repeat a unique key: the rows the index refuses are left out
+// and every other row is stored, in order; a table that takes no rows leaves all out.
+TEST(TextKeyTest, RefusedRowsAreLeftOutOfABatchAndTheRestStored) {
+  TempDir dir;
+  const auto path = dir.path() / "unique.mdb";
+  std::string error;
+  ASSERT_TRUE(MdbDatabase::CreateBuiltIn(path, &error)) << error;
+  auto db = MdbDatabase::Open(path, true, &error);
+  ASSERT_NE(db, nullptr) << error;
+  MdbTableSpec spec = BuiltInTableSpec();
+  spec.name = "文章";
+  spec.indexes.push_back({"标题", {1}, false, true});
+  ASSERT_TRUE(db->CreateTable(spec, &error)) << error;
+  std::vector<MdbRow> rows;
+  std::vector<std::string> stored;
+  for (int i = 0; i < 200; ++i) {
+    // Rows 37, 38 and 150 repeat earlier titles (38 in other letter case); 199 repeats 150's.
+    std::string title = "标题" + std::to_string(i) + "a";
+    if (i == 37 || i == 150 || i == 199) title = "标题5a";
+    if (i == 38) title = "标题6A";
+    if (i != 37 && i != 38 && i != 150 && i != 199) stored.push_back(title);
+    rows.push_back({MdbValue::Null(), MdbValue::Text(title)});
+  }
+  std::string first_error;
+  EXPECT_EQ(db->AppendRowsLeavingOutRefused("文章", rows, &first_error), 4u);
+  EXPECT_NE(first_error.find("repeated in the unique index"), std::string::npos) << first_error;
+  std::vector<MdbRow> read;
+  ASSERT_TRUE(db->ReadRows(*db->FindTable("文章"), &read, &error)) << error;
+  ASSERT_EQ(read.size(), stored.size());
+  for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i][1].text, stored[i]) << i;
+  int checked = 0;
+  EXPECT_TRUE(db->VerifyIndexes(*db->FindTable("文章"), &checked, &error)) << error;
+
+  EXPECT_EQ(db->AppendRowsLeavingOutRefused("文章", {}, &first_error), 0u);
+  EXPECT_EQ(db->AppendRowsLeavingOutRefused("没有这个表", {rows.begin(), rows.begin() + 5},
+                                            &first_error),
+            5u);
+  EXPECT_NE(first_error.find("no table"), std::string::npos) << first_error;
+}
+
 // Another sort order (here a text column marked Chinese PRC) stays refused, by name.
 TEST(TextKeyTest, OtherSortOrdersAreRefusedByName) {
   if (FixtureDir().empty()) GTEST_SKIP() << "fixtures ../shared/fixtures/mdb are missing";
