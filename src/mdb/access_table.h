@@ -84,7 +84,8 @@ class AccessTable {
   int ColumnCount() const { return static_cast<int>(table_->columns.size()); }
 
   // Starts a new record. The record started before joins the ones waiting to be committed,
-  // which are committed when the CommitPacer says so. False (with the reason) when a commit fails or the table cannot take rows.
+  // which are committed when the CommitPacer says so. False (with the reason) when a commit
+  // leaves records out or the table cannot take rows.
   bool AddRecord(std::string* error);
   // Sets the field at a zero-based position of the record being added; an empty text is
   // stored as one space. False when there is no record or no such column, or the text does

@@ -499,11 +499,21 @@ bool MdbDatabase::CanAppend(const MdbTable& table, std::string* why) const {
 
 bool MdbDatabase::AppendRows(const std::string& table_name, const std::vector<MdbRow>& rows,
                              std::string* error, std::vector<std::int64_t>* auto_numbers) {
+  return TryAppend(table_name, rows, error, auto_numbers) == AppendResult::kAppended;
+}
+
+MdbDatabase::AppendResult MdbDatabase::TryAppend(const std::string& table_name,
+                                                 const std::vector<MdbRow>& rows,
+                                                 std::string* error,
+                                                 std::vector<std::int64_t>* auto_numbers) {
   jet::TableDef* def = nullptr;
   for (auto& d : impl_->defs) {
     if (d.info.name == table_name) def = &d;
   }
-  if (def == nullptr) return jet::Fail(error, "no table \"" + table_name + "\"");
+  if (def == nullptr) {
+    *error = "no table \"" + table_name + "\"";
+    return AppendResult::kFailed;
+  }
   const jet::TableDef saved = *def;
   const std::size_t autos_before = auto_numbers != nullptr ? auto_numbers->size() : 0;
   error->clear();
@@ -512,21 +522,23 @@ bool MdbDatabase::AppendRows(const std::string& table_name, const std::vector<Md
   std::string refusal = impl_->AppendRefusal(*def);
   if (refusal.empty()) refusal = impl_->CheckForAppend(*def).refusal;
   if (refusal.empty() && !rows.empty()) impl_->References(*def, &references, &refusal);
-  if (!refusal.empty())
-    return jet::Fail(error, "rows cannot be added to table \"" + table_name + "\": " + refusal);
-  if (!impl_->AppendRows(def, rows, auto_numbers, error, &references) ||
-      !impl_->file().Commit(error)) {
+  if (!refusal.empty()) {
+    *error = "rows cannot be added to table \"" + table_name + "\": " + refusal;
+    return AppendResult::kFailed;
+  }
+  const bool taken = impl_->AppendRows(def, rows, auto_numbers, error, &references);
+  if (!taken || !impl_->file().Commit(error)) {
     impl_->file().Rollback();
     impl_->ForgetIndexes(def->page);
     *def = saved;
     if (auto_numbers != nullptr) auto_numbers->resize(autos_before);
-    return false;
+    return taken ? AppendResult::kFailed : AppendResult::kRowsRefused;
   }
   for (auto& t : tables_) {
     if (t.name == table_name) t.row_count = def->row_count;
   }
   def->info.row_count = def->row_count;
-  return true;
+  return AppendResult::kAppended;
 }
 
 std::size_t MdbDatabase::AppendRowsLeavingOutRefused(const std::string& table_name,
@@ -545,7 +557,15 @@ std::size_t MdbDatabase::AppendRowsLeavingOutRefused(const std::string& table_na
     const bool whole = from == 0 && to == rows.size();
     if (!whole) part.assign(rows.begin() + static_cast<std::ptrdiff_t>(from),
                             rows.begin() + static_cast<std::ptrdiff_t>(to));
-    if (AppendRows(table_name, whole ? rows : part, &error)) continue;
+    const AppendResult result = TryAppend(table_name, whole ? rows : part, &error, nullptr);
+    if (result == AppendResult::kAppended) continue;
+    if (result == AppendResult::kFailed) {
+      // Not a matter of these rows: none of the rest would be taken either.
+      if (left_out == 0) *first_error = error;
+      left_out += to - from;
+      for (const auto& [f, t] : ranges) left_out += t - f;
+      break;
+    }
     if (to - from == 1) {
       if (left_out++ == 0) *first_error = error;
       continue;

@@ -228,14 +228,19 @@ class MdbDatabase {
   bool AppendRows(const std::string& table_name, const std::vector<MdbRow>& rows,
                   std::string* error, std::vector<std::int64_t>* auto_numbers = nullptr);
   // Appends rows in as few transactions as it can: all in one, or, when the table refuses
-  // that (a key that must be unique given twice, say), each half in the same way, so that
-  // only the rows the table refuses are left out, in order. Returns how many were left out;
-  // `first_error` says why the first of them was.
+  // some of the rows (a key that must be unique given twice, say), each half in the same
+  // way, so that only the rows it refuses are left out, in order. When the table takes no
+  // rows at all, or the file cannot be written, the rest are left out at once. Returns how
+  // many were left out; `first_error` says why the first of them was.
   std::size_t AppendRowsLeavingOutRefused(const std::string& table_name,
                                           const std::vector<MdbRow>& rows,
                                           std::string* first_error);
 
  private:
+  enum class AppendResult { kAppended, kRowsRefused, kFailed };
+  AppendResult TryAppend(const std::string& table_name, const std::vector<MdbRow>& rows,
+                         std::string* error, std::vector<std::int64_t>* auto_numbers);
+
   class Impl;
   explicit MdbDatabase(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

@@ -157,6 +157,13 @@ TEST(TextKeyTest, RefusedRowsAreLeftOutOfABatchAndTheRestStored) {
                                             &first_error),
             5u);
   EXPECT_NE(first_error.find("no table"), std::string::npos) << first_error;
+  db.reset();
+  db = MdbDatabase::Open(path, false, &error);
+  ASSERT_NE(db, nullptr) << error;
+  const std::string before = FileBytes(path);
+  EXPECT_EQ(db->AppendRowsLeavingOutRefused("文章", rows, &first_error), rows.size());
+  EXPECT_NE(first_error.find("reading only"), std::string::npos) << first_error;
+  EXPECT_TRUE(FileBytes(path) == before);
 }
 
 // Another sort order (here a text column marked Chinese PRC) stays refused, by name.
