@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the libraries without Qt once
-# more under AddressSanitizer and UndefinedBehaviorSanitizer, then a short pass of every
-# fuzz target (scripts/fuzz). The window tests under the sanitizers are a build of their own,
-# too long for this run: scripts/sanitize-windows.
+# more under AddressSanitizer and UndefinedBehaviorSanitizer, then the window tests under the
+# same sanitizers in a build of their own (scripts/sanitize-windows), then a short pass of
+# every fuzz target (scripts/fuzz). From cold (no ccache) on two cores the whole run takes
+# about 41 minutes.
 set -uo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup || { echo "tests: setup failed"; exit 1; }
@@ -44,6 +45,24 @@ run_suite() {  # NAME BUILD_DIR CMAKE_OPTIONS...
 
 run_suite "main" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite "sanitizers" build-asan -DCMAKE_BUILD_TYPE=Debug -DBRENVO_WITH_QT=OFF -DBRENVO_SANITIZE=ON
+
+# The window tests under the sanitizers (their own build tree, build-asan-qt).
+echo "== windows under the sanitizers: build and tests"
+mkdir -p build-asan-qt
+./scripts/sanitize-windows 2>&1 | tee build-asan-qt/windows.log \
+  | grep -vE '^ *([0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|Start +[0-9]+:)|^\[[0-9]+/[0-9]+\] '
+windows_status=${PIPESTATUS[0]}
+line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' build-asan-qt/windows.log | tail -1)
+if [[ -n "$line" ]]; then
+  fails=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+fi
+if ((windows_status != 0)) || [[ -z "$line" ]]; then
+  echo "== windows under the sanitizers: failed"
+  status=1
+fi
 
 # Every fuzz target for a short while over its corpus, so a fault found once stays fixed.
 echo "== fuzz: build and run each target for 20 s"
