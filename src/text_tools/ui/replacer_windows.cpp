@@ -315,9 +315,9 @@ void TextReplacerWindow::ReplaceLibrary(bool element) {
           return;
         }
         result_->setPlainText(QStringLiteral("全部替换完成！"));
-        const ui::WorkbenchAccess& main = context().workbench;
-        if (main.reload_tree) {
-          main.reload_tree(element ? LibraryKind::kElement : LibraryKind::kTemplate);
+        const ui::WorkbenchAccess& workbench = context().workbench;
+        if (workbench.reload_tree) {
+          workbench.reload_tree(element ? LibraryKind::kElement : LibraryKind::kTemplate);
         }
       });
 }
