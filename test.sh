@@ -17,6 +17,20 @@ export UBSAN_OPTIONS=print_stacktrace=1
 passed=0
 failed=0
 status=0
+# Adds the counts of a ctest log to the totals; false when it holds no summary or a failure.
+count_tests() {  # LOG
+  local line total fails
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
+  [[ -n "$line" ]] || return 1
+  fails=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+  ((fails == 0))
+}
+# Shows a run's output without the lines of tests that passed and of build steps.
+quiet() { grep -vE '^ *([0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|Start +[0-9]+:)|^\[[0-9]+/[0-9]+\] ' || true; }
+
 run_suite() {  # NAME BUILD_DIR CMAKE_OPTIONS...
   local name=$1 dir=$2; shift 2
   echo "== $name: build"
@@ -27,20 +41,11 @@ run_suite() {  # NAME BUILD_DIR CMAKE_OPTIONS...
   fi
   echo "== $name: tests"
   local log="$dir/ctest.log"
-  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 600 2>&1 | tee "$log" \
-    | grep -vE '^ *([0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|Start +[0-9]+:)' || true
-  local line total fails
-  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
-  if [[ -z "$line" ]]; then
+  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 600 2>&1 | tee "$log" | quiet
+  if ! grep -qE 'tests passed, [0-9]+ tests? failed out of' "$log"; then
     echo "== $name: ctest printed no summary"
-    status=1
-    return
   fi
-  fails=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-  total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
-  passed=$((passed + total - fails))
-  failed=$((failed + fails))
-  ((fails == 0)) || status=1
+  count_tests "$log" || status=1
 }
 
 run_suite "main" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -49,17 +54,9 @@ run_suite "sanitizers" build-asan -DCMAKE_BUILD_TYPE=Debug -DBRENVO_WITH_QT=OFF 
 # The window tests under the sanitizers (their own build tree, build-asan-qt).
 echo "== windows under the sanitizers: build and tests"
 mkdir -p build-asan-qt
-./scripts/sanitize-windows 2>&1 | tee build-asan-qt/windows.log \
-  | grep -vE '^ *([0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|Start +[0-9]+:)|^\[[0-9]+/[0-9]+\] '
+./scripts/sanitize-windows 2>&1 | tee build-asan-qt/windows.log | quiet
 windows_status=${PIPESTATUS[0]}
-line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' build-asan-qt/windows.log | tail -1)
-if [[ -n "$line" ]]; then
-  fails=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-  total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
-  passed=$((passed + total - fails))
-  failed=$((failed + fails))
-fi
-if ((windows_status != 0)) || [[ -z "$line" ]]; then
+if ! count_tests build-asan-qt/windows.log || ((windows_status != 0)); then
   echo "== windows under the sanitizers: failed"
   status=1
 fi
