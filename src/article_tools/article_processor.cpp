@@ -83,8 +83,9 @@ std::string ReplaceText(std::string_view text, std::string_view from, std::strin
   return out;
 }
 
-// The separators a title is shuffled at.
+// The separators a title is shuffled at, and those of the body sentence put into a title.
 constexpr std::string_view kTitleSentenceSeparators = " ,。，？！";
+constexpr std::string_view kPickedSentenceSeparators = ",。，？！\r\n";
 
 std::unique_ptr<RegexObject> Compile(std::string_view pattern, bool ignore_case) {
   auto regex = std::make_unique<RegexObject>();
@@ -226,6 +227,7 @@ Result<std::shared_ptr<ArticleProcessor>> ArticleProcessor::Prepare(
   processor->blank_lines_ = Compile("^[\\t 　]+$\\r\\n", false);
   processor->title_sentences_ = std::make_unique<SentenceSplitter>(kTitleSentenceSeparators);
   processor->body_sentences_ = std::make_unique<SentenceSplitter>(settings.shuffle_separators);
+  processor->picked_sentences_ = std::make_unique<SentenceSplitter>(kPickedSentenceSeparators);
   return processor;
 }
 
@@ -350,7 +352,7 @@ void ArticleProcessor::Process(std::string& title, std::string& body) {
   if (s.body_insert) InsertIntoBody(body, keyword);
   if (s.shuffle_title) title = ShuffleSentences(title, *title_sentences_, random_);
   if (s.sentence_into_title) {
-    const std::string sentence = PickSentence(body, ",。，？！\r\n", 0, {}, random_);
+    const std::string sentence = picked_sentences_->Pick(body, 0, {}, random_);
     title = Place(s.sentence_place, title, sentence, " ");
   }
   if (s.replace) ReplaceInBody(body);

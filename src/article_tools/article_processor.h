@@ -139,6 +139,7 @@ class ArticleProcessor {
   std::unique_ptr<RegexObject> blank_lines_;
   std::unique_ptr<SentenceSplitter> title_sentences_;
   std::unique_ptr<SentenceSplitter> body_sentences_;
+  std::unique_ptr<SentenceSplitter> picked_sentences_;
 };
 
 }  // namespace brenvo
