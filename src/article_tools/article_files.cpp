@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -10,7 +11,7 @@
 #include "core/atomic_file.h"
 #include "core/file_filter.h"
 #include "core/file_io.h"
-#include "encoding/text_encoding.h"
+#include "encoding/text_file.h"
 
 namespace brenvo {
 namespace {
@@ -20,14 +21,14 @@ namespace {
 constexpr std::size_t kGroupFiles = 128;
 constexpr std::size_t kLongestName = 255;
 
-CharsetCode CodeOf(ArticleEncoding encoding) {
+TextFileEncoding ChoiceOf(ArticleEncoding encoding) {
   switch (encoding) {
     case ArticleEncoding::kUtf8:
-      return CharsetCode::kUtf8;
+      return TextFileEncoding::kUtf8;
     case ArticleEncoding::kUnicode:
-      return CharsetCode::kUtf16Le;
+      return TextFileEncoding::kUtf16Le;
     default:
-      return CharsetCode::kAnsi;
+      return TextFileEncoding::kAnsi;
   }
 }
 
@@ -59,34 +60,41 @@ class Batch {
       : output_dir_(output_dir), processor_(processor), report_(report) {}
 
   void Process(const std::filesystem::path& input) {
-    const std::optional<std::string> bytes = ReadFileBytes(input);
-    if (!bytes) {
-      report_.unreadable.push_back(input);
+    Result<TextFileContent> content = ReadTextFile(input, ChoiceOf(processor_.settings().encoding));
+    if (!content) {
+      report_.unreadable.push_back({input, content.error().message});
       return;
     }
     std::string title = PathToUtf8(input.stem());
-    std::string body = DecodeBytes(*bytes, CodeOf(processor_.settings().encoding)).text;
+    std::string body = std::move(content->text);
     processor_.Process(title, body);
     const std::string extension = PathToUtf8(input.extension());
-    const std::string out = ToAnsiBytes(body);
+    // The article stays in the encoding (and with the mark) its file had.
+    const std::string out = EncodeLike(body, *content);
     if (BatchFileName(title).empty()) title = PathToUtf8(input.stem());
     const std::string name = ArticleFileName(title, extension);
     std::filesystem::path target = output_dir_ / PathFromUtf8(name);
     if (SameFile(target, input)) {
       // The article keeps its name: replaced whole, never emptied.
-      if (ReplaceFileAtomically(target, out, FlushToDisk::kYes)) {
-        ++report_.processed;
+      if (const auto failure = WriteFileBack(target, out, FlushToDisk::kYes)) {
+        Unwritten(input, failure->reason, failure->ends_run);
       } else {
-        report_.unwritten.push_back(input);
+        ++report_.processed;
       }
       return;
     }
     for (int number = 2;; ++number) {
+      errno = 0;
       const NewFileOutcome outcome = WriteNewFile(target, out, FlushToDisk::kNo);
+      const int why = errno;
       if (outcome == NewFileOutcome::kWritten) break;
       if (outcome == NewFileOutcome::kNameTaken && ReadFileBytes(target) == out) break;
       if (outcome == NewFileOutcome::kFailed || number > 9999) {
-        report_.unwritten.push_back(input);
+        if (outcome == NewFileOutcome::kFailed && why != 0) {
+          Unwritten(input, WriteErrorText(why), ErrorEndsRun(why));
+        } else {
+          Unwritten(input, "无法写入", false);
+        }
         return;
       }
       const std::string numbered = " (" + std::to_string(number) + ")";
@@ -105,9 +113,14 @@ class Batch {
   // Makes the written articles safe on disk, then removes their inputs.
   void Flush() {
     if (pending_.empty()) return;
+    errno = 0;
     if (!FlushFileSystem(output_dir_)) {
+      const int why = errno;
       // Both copies stay; the article is not lost.
-      for (const auto& input : pending_) report_.unwritten.push_back(input);
+      for (const auto& input : pending_) {
+        Unwritten(input, why != 0 ? WriteErrorText(why) : std::string("无法写入"),
+                  ErrorEndsRun(why));
+      }
       pending_.clear();
       return;
     }
@@ -120,6 +133,11 @@ class Batch {
   }
 
  private:
+  void Unwritten(const std::filesystem::path& input, std::string reason, bool ends_run) {
+    if (ends_run && report_.ended_by.empty()) report_.ended_by = reason;
+    report_.unwritten.push_back({input, std::move(reason)});
+  }
+
   const std::filesystem::path& output_dir_;
   ArticleProcessor& processor_;
   ArticleFileReport& report_;
@@ -149,6 +167,7 @@ ArticleFileReport ProcessArticleFiles(const std::vector<std::filesystem::path>& 
     }
     if (on_file) on_file(i + 1);
     batch.Process(files[i]);
+    if (!report.ended_by.empty()) break;  // a full disk fails every file after
   }
   batch.Flush();
   return report;

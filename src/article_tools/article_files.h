@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/stop_flag.h"
+#include "encoding/text_file.h"
 
 namespace brenvo {
 
@@ -22,12 +23,14 @@ class ArticleProcessor;
 
 struct ArticleFileReport {
   std::size_t processed = 0;
-  // Inputs left as they were: unreadable ones, and those whose article could not be written.
-  std::vector<std::filesystem::path> unreadable;
-  std::vector<std::filesystem::path> unwritten;
+  // Inputs left as they were, with the reason: unreadable ones (or not text in the chosen
+  // encoding), and those whose article could not be written.
+  std::vector<LeftFile> unreadable;
+  std::vector<LeftFile> unwritten;
   // Articles written under a numbered name because their own was taken by another file.
   std::vector<std::filesystem::path> renamed;
   bool stopped = false;
+  std::string ended_by;  // the cause that ended the run early ("磁盘空间不足"), or empty
 };
 
 // The file name of a processed title with the input's extension (".txt", or empty): the

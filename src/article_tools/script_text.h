@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "article_tools/string_inserter.h"
 #include "core/stop_flag.h"
 #include "encoding/script_conversion.h"
+#include "encoding/text_file.h"
 
 namespace brenvo {
 
@@ -21,9 +21,10 @@ namespace brenvo {
 // never code-page bytes.
 std::string ConvertScriptText(ScriptMode mode, std::string_view text);
 
-// Each file read as the tools read text files, converted and written back over itself; the
-// Big5 modes write Big5 bytes.
-FileWriteReport ConvertScriptFiles(const std::vector<std::filesystem::path>& files, ScriptMode mode,
+// Each file read as a text file (encoding/text_file.h), converted and written back over itself
+// in the encoding it was read in; the Big5 modes write Big5 bytes. A file that is not text is
+// left as it is and listed with the reason.
+FileRunReport ConvertScriptFiles(const std::vector<std::filesystem::path>& files, ScriptMode mode,
                                  StopFlag& stop,
                                  const std::function<void(std::size_t)>& on_file = {});
 

@@ -7,7 +7,6 @@
 #include "core/file_io.h"
 #include "core/split_text.h"
 #include "core/utf8.h"
-#include "encoding/text_encoding.h"
 
 namespace brenvo {
 
@@ -20,13 +19,17 @@ std::string StringPool::Draw(Random& random) {
   const auto n = static_cast<std::int64_t>(strings_.size());
   std::string& entry = strings_[static_cast<std::size_t>(bag_.Draw(1, n, random) - 1)];
   if (!entry.empty() && IsExistingFile(PathFromUtf8(entry))) {
-    if (auto read = ReadToolFile(PathFromUtf8(entry))) entry = std::move(read->text);
+    // A file that is not text stays the path it was given as.
+    if (auto read = ReadTextFile(PathFromUtf8(entry), TextFileEncoding::kAnsi)) {
+      entry = std::move(read->text);
+    }
   }
   return entry;
 }
 
 std::string InsertString(std::string_view text, std::string_view s,
-                         const InserterSettings& settings, Random& random) {
+                         const InserterSettings& settings, Random& random,
+                         LineEnds line_ends) {
   if (text.empty()) return std::string(kEmptyTextResult);
   if (settings.mode == InsertMode::kRandom) {
     return InsertWords(text, s, random.IntBetween(settings.count1, settings.count2), random);
@@ -35,10 +38,13 @@ std::string InsertString(std::string_view text, std::string_view s,
   std::string out;
   out.reserve(text.size() + s.size() * (lines.size() + 1) * 2);
   std::int64_t number = 0;
+  std::string_view end_before;  // the end of the line before
   for (std::string_view line : lines) {
     ++number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (number > 1) out += kCrLf;
+    const bool had_cr = line.ends_with('\r');
+    if (had_cr) line.remove_suffix(1);
+    if (number > 1) out += end_before;
+    end_before = line_ends == LineEnds::kCrLf || had_cr ? kCrLf : std::string_view("\n");
     switch (settings.mode) {
       case InsertMode::kLineStart:
         out.append(s).append(line);
@@ -58,27 +64,10 @@ std::string InsertString(std::string_view text, std::string_view s,
   return out;
 }
 
-std::optional<ToolFileText> ReadToolFile(const std::filesystem::path& path) {
-  const std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) return std::nullopt;
-  DecodedText decoded = DecodeBytes(*bytes, CharsetCode::kAnsi);
-  ToolFileText file;
-  file.utf8 = decoded.used == CharsetCode::kUtf8;
-  file.utf8_mark = file.utf8 && bytes->starts_with(kUtf8Mark);
-  file.text = std::move(decoded.text);
-  file.text.resize(std::min(file.text.size(), file.text.find('\0')));
-  return file;
-}
-
-std::string ToolFileBytes(const ToolFileText& read_as, std::string_view text) {
-  if (!read_as.utf8) return ToAnsiBytes(text);
-  return read_as.utf8_mark ? std::string(kUtf8Mark).append(text) : std::string(text);
-}
-
-FileWriteReport InsertIntoFiles(const std::vector<std::filesystem::path>& files,
+FileRunReport InsertIntoFiles(const std::vector<std::filesystem::path>& files,
                               const InserterSettings& settings, std::uint64_t seed,
                               StopFlag& stop, const std::function<void(std::size_t)>& on_file) {
-  FileWriteReport report;
+  FileRunReport report;
   Random random(seed);
   StringPool pool(settings.strings, settings.separator);
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -87,19 +76,20 @@ FileWriteReport InsertIntoFiles(const std::vector<std::filesystem::path>& files,
       break;
     }
     if (on_file) on_file(i + 1);
-    const std::optional<ToolFileText> file = ReadToolFile(files[i]);
+    const Result<TextFileContent> file = ReadTextFile(files[i], TextFileEncoding::kAnsi);
     if (!file) {
-      report.failed.push_back(files[i]);
+      report.unreadable.push_back({files[i], file.error().message});
       continue;
     }
     const std::string s = pool.Draw(random);
     if (file->text.empty()) continue;
-    const std::string result = InsertString(file->text, s, settings, random);
-    if (ReplaceFileAtomically(files[i], ToolFileBytes(*file, result))) {
-      ++report.written;
-    } else {
-      report.failed.push_back(files[i]);
+    const std::string result = InsertString(file->text, s, settings, random, LineEnds::kKeep);
+    if (const auto failure = WriteFileBack(files[i], EncodeLike(result, *file))) {
+      report.NoteWriteFailure(files[i], *failure);
+      if (!report.ended_by.empty()) break;
+      continue;
     }
+    ++report.done;
   }
   return report;
 }

@@ -17,6 +17,7 @@
 #include "core/random.h"
 #include "core/shuffle_bag.h"
 #include "core/stop_flag.h"
+#include "encoding/text_file.h"
 
 namespace brenvo {
 
@@ -47,29 +48,21 @@ class StringPool {
   ShuffleBag bag_;
 };
 
+// How the line modes end the lines they give: with CR LF (texts in the window and the
+// libraries), or each with the end it had (a user's file keeps its line ends).
+enum class LineEnds { kCrLf, kKeep };
+
 // `s` inserted into `text` by the mode; an empty text gives kEmptyTextResult.
 std::string InsertString(std::string_view text, std::string_view s,
-                         const InserterSettings& settings, Random& random);
-
-// A text file as the tools read it: system code page (valid UTF-8 as UTF-8), up to its
-// first zero character; and the bytes to write it back in the form it was read.
-struct ToolFileText {
-  std::string text;
-  bool utf8 = false;
-  bool utf8_mark = false;
-};
-std::optional<ToolFileText> ReadToolFile(const std::filesystem::path& path);
-std::string ToolFileBytes(const ToolFileText& read_as, std::string_view text);
-
-struct FileWriteReport {
-  std::size_t written = 0;
-  std::vector<std::filesystem::path> failed;
-  bool stopped = false;
-};
+                         const InserterSettings& settings, Random& random,
+                         LineEnds line_ends = LineEnds::kCrLf);
 
 // Each file gets the next string of one pool, inserted and written back whole (replaced
-// atomically). An empty file is left as it is. `on_file(i)` comes before the i-th file.
-FileWriteReport InsertIntoFiles(const std::vector<std::filesystem::path>& files,
+// atomically) in the encoding it was read in, every byte outside the insertions kept. An
+// empty file is left as it is; a file that is not text, or cannot be read or written, is
+// left as it is and listed with the reason. A cause that fails every file (a full disk)
+// ends the run. `on_file(i)` comes before the i-th file.
+FileRunReport InsertIntoFiles(const std::vector<std::filesystem::path>& files,
                               const InserterSettings& settings, std::uint64_t seed,
                               StopFlag& stop,
                               const std::function<void(std::size_t)>& on_file = {});

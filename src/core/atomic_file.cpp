@@ -9,6 +9,7 @@
 #include <atomic>
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -54,6 +55,32 @@ std::string TemporaryPrefix(const std::filesystem::path& target) {
 
 }  // namespace
 
+namespace {
+
+// The process of a temporary file's name "NAME.~PID-N", or nothing when the name is no such.
+std::optional<pid_t> TemporaryOwner(std::string_view name) {
+  const std::size_t mark = name.rfind(".~");
+  if (mark == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = name.substr(mark + 2);
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return std::nullopt;
+  pid_t pid = 0;
+  const auto [pid_end, pid_error] = std::from_chars(rest.data(), rest.data() + dash, pid);
+  if (pid_error != std::errc() || pid_end != rest.data() + dash) return std::nullopt;
+  unsigned counter = 0;
+  const auto [end, error] = std::from_chars(rest.data() + dash + 1, rest.data() + rest.size(), counter);
+  if (error != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
+  return pid;
+}
+
+bool OwnerIsGone(pid_t pid) { return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH); }
+
+}  // namespace
+
+bool IsTemporaryFileName(std::string_view name) {
+  return TemporaryOwner(name).has_value() || name.ends_with(".brenvo-new");
+}
+
 void RemoveStaleTemporaries(const std::filesystem::path& path) {
   const std::filesystem::path target = ResolveTarget(path);
   const std::string prefix = TemporaryPrefix(target);
@@ -64,16 +91,26 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
        it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string rest = name.substr(prefix.size());
-    const auto dash = rest.find('-');
-    if (dash == std::string::npos || dash == 0) continue;
-    pid_t pid = 0;
-    const auto [end_ptr, parse_error] = std::from_chars(rest.data(), rest.data() + dash, pid);
-    if (parse_error != std::errc() || end_ptr != rest.data() + dash) continue;
-    if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) {
+    const std::optional<pid_t> owner = TemporaryOwner(name);
+    if (owner && name.size() > prefix.size() &&
+        name.find(".~", prefix.size()) == std::string::npos && OwnerIsGone(*owner)) {
       std::error_code ignored;
       std::filesystem::remove(it->path(), ignored);
     }
+  }
+}
+
+void RemoveStaleTemporariesIn(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::optional<pid_t> owner = TemporaryOwner(name);
+    if (!owner || *owner == ::getpid() || !OwnerIsGone(*owner)) continue;
+    std::error_code type_error;
+    if (!it->is_regular_file(type_error)) continue;
+    std::error_code ignored;
+    std::filesystem::remove(it->path(), ignored);
   }
 }
 
@@ -104,7 +141,9 @@ NewFileOutcome WriteNewFile(const std::filesystem::path& path, std::string_view 
       outcome = NewFileOutcome::kNameTaken;
     }
   }
+  const int why = errno;  // the caller's reason, not the clean-up's
   ::unlink(temp.c_str());
+  errno = why;
   return outcome;
 }
 
@@ -127,7 +166,9 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
   if (::close(fd) != 0) ok = false;
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
+    const int why = errno;  // the caller's reason, not the clean-up's
     ::unlink(temp.c_str());
+    errno = why;
     return false;
   }
   return true;

@@ -14,7 +14,8 @@ enum class FlushToDisk { kYes, kNo };
 // Replaces the content of `path` with `bytes` so that a process killed at any moment leaves
 // either the old or the new content: a temporary file in the same directory is written,
 // (flushed to disk,) and renamed over the target. An existing file keeps its permissions.
-// A symbolic link is followed, so the file it points to is replaced, not the link.
+// A symbolic link is followed, so the file it points to is replaced, not the link. On failure
+// errno tells why.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            FlushToDisk flush = FlushToDisk::kYes);
 
@@ -28,6 +29,14 @@ NewFileOutcome WriteNewFile(const std::filesystem::path& path, std::string_view 
 // Removes the temporary files that processes killed in the middle of replacing `path` left
 // behind (those of processes still running are left alone).
 void RemoveStaleTemporaries(const std::filesystem::path& path);
+
+// Removes every such temporary file in `folder` whose process has ended (a batch over the
+// folder does this first).
+void RemoveStaleTemporariesIn(const std::filesystem::path& folder);
+
+// Whether a file name is one of the program's own temporary names ("NAME.~PID-N" of a
+// replacement, "NAME.brenvo-new" of a new Access file): never a user's input.
+bool IsTemporaryFileName(std::string_view name);
 
 }  // namespace brenvo
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/atomic_file.h"
 #include "core/split_text.h"
 #include "core/utf8.h"
 
@@ -64,6 +65,7 @@ bool MatchesFileFilter(std::string_view file_name, std::string_view filter) {
 
 std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& folder,
                                              const std::function<bool(std::string_view)>& admits) {
+  RemoveStaleTemporariesIn(folder);
   std::vector<std::filesystem::path> files;
   std::error_code error;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
@@ -71,6 +73,8 @@ std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& folder
     std::error_code type_error;
     if (!it->is_regular_file(type_error)) continue;
     const std::u8string name = it->path().filename().u8string();
+    const std::string_view name_text(reinterpret_cast<const char*>(name.data()), name.size());
+    if (IsTemporaryFileName(name_text)) continue;
     if (admits(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()))) {
       files.push_back(it->path());
     }

@@ -20,7 +20,9 @@ bool WildcardMatches(std::string_view name, std::string_view pattern);
 bool MatchesFileFilter(std::string_view file_name, std::string_view filter);
 
 // The regular files directly in `folder` (links to files included, folders left out) whose
-// names (UTF-8) `admits` takes, sorted by name. An unreadable folder lists nothing.
+// names (UTF-8) `admits` takes, sorted by name. An unreadable folder lists nothing. Every run
+// over a folder starts here: the temporaries that killed runs of the program left in the
+// folder are removed first, and the program's temporary names are never listed.
 std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& folder,
                                              const std::function<bool(std::string_view)>& admits);
 

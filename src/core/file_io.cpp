@@ -1,6 +1,9 @@
 #include "core/file_io.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -49,5 +52,66 @@ bool IsExistingFile(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
 }
+
+std::string WriteErrorText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "没有写入权限";
+    case EROFS:
+      return "磁盘或目录只读";
+    case ENOSPC:
+      return "磁盘空间不足";
+    case EDQUOT:
+      return "超出磁盘配额";
+    case EFBIG:
+      return "文件超过大小上限";
+    case ENAMETOOLONG:
+      return "文件名太长";
+    case EISDIR:
+      return "已有同名的目录";
+    case ENOENT:
+    case ENOTDIR:
+      return "目录不存在";
+    case EIO:
+      return "读写出错";
+    default:
+      return "错误 " + std::to_string(error) + "（" + std::strerror(error) + "）";
+  }
+}
+
+Status CheckOutputFolder(const std::vector<std::filesystem::path>& files,
+                         const std::filesystem::path& output_folder) {
+  std::error_code error;
+  const std::filesystem::path output = std::filesystem::weakly_canonical(output_folder, error);
+  if (error) return Ok();
+  std::vector<std::filesystem::path> folders;
+  for (const std::filesystem::path& file : files) folders.push_back(file.parent_path());
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::filesystem::path& folder : folders) {
+    std::error_code folder_error;
+    const std::filesystem::path source = std::filesystem::weakly_canonical(
+        folder.empty() ? std::filesystem::path(".") : folder, folder_error);
+    if (folder_error) continue;
+    std::vector<std::filesystem::path> source_parts;
+    for (const auto& part : source) {
+      if (!part.empty()) source_parts.push_back(part);
+    }
+    std::vector<std::filesystem::path> output_parts;
+    for (const auto& part : output) {
+      if (!part.empty()) output_parts.push_back(part);
+    }
+    // The output is the source folder or lies inside it.
+    if (output_parts.size() >= source_parts.size() &&
+        std::equal(source_parts.begin(), source_parts.end(), output_parts.begin())) {
+      return Error{"保存目录不能是源文件所在的文件夹或其中的文件夹：" +
+                   PathToUtf8(output_folder)};
+    }
+  }
+  return Ok();
+}
+
+bool ErrorEndsRun(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS; }
 
 }  // namespace brenvo

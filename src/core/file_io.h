@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/result.h"
 
 namespace brenvo {
 
@@ -19,6 +22,19 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 
 // Whether a regular file (or a link to one) exists at `path`; never throws.
 bool IsExistingFile(const std::filesystem::path& path);
+
+// Why a file operation failed, for the user: "没有写入权限", "磁盘空间不足", … from an errno.
+std::string WriteErrorText(int error);
+
+// A run that reads `files` and writes into `output_folder` refuses (before it writes anything)
+// an output folder that is the folder of one of the files or lies inside it: the outputs
+// would replace their own sources, or be taken as sources by the next run.
+Status CheckOutputFolder(const std::vector<std::filesystem::path>& files,
+                         const std::filesystem::path& output_folder);
+
+// Whether a failure with this errno fails every file after it too (a full or read-only disk),
+// so that a run over many files ends at once instead of trying each.
+bool ErrorEndsRun(int error);
 
 }  // namespace brenvo
 

@@ -13,6 +13,7 @@
 #include "core/split_text.h"
 #include "core/utf8.h"
 #include "encoding/text_encoding.h"
+#include "encoding/text_file.h"
 
 namespace brenvo {
 namespace {
@@ -40,10 +41,11 @@ std::string InitialSettingsText(const InitialElementSettings& s) {
   return FormatSettings(settings);
 }
 
-std::optional<std::string> ReadImportedFile(const std::filesystem::path& file, bool utf8) {
-  DecodedText decoded = DecodeText(file, utf8 ? CharsetCode::kUtf8 : CharsetCode::kAnsi);
-  if (!decoded.readable) return std::nullopt;
-  return std::move(decoded.text);
+Result<std::string> ReadImportedFile(const std::filesystem::path& file, bool utf8) {
+  Result<TextFileContent> content =
+      ReadTextFile(file, utf8 ? TextFileEncoding::kUtf8 : TextFileEncoding::kAnsi);
+  if (!content) return content.error();
+  return std::move(content->text);
 }
 
 ExchangeOutcome ImportTextFiles(LibraryStore& store, const std::string& library,
@@ -64,6 +66,7 @@ ExchangeOutcome ImportTextFiles(LibraryStore& store, const std::string& library,
     std::string path;
     LibraryRecord record;
     bool readable = true;
+    std::string why_not;  // when not readable
   };
   // The reader runs ahead by up to this many bytes of text: enough to keep reading through a
   // batch's commit, which waits on the disk, yet bounded however large the files.
@@ -86,12 +89,13 @@ ExchangeOutcome ImportTextFiles(LibraryStore& store, const std::string& library,
       item.record.name = NameFromFileName(PathToUtf8(file.filename()));
       if (options.import_paths) {
         item.record.content = item.path;
-      } else if (std::optional<std::string> text = ReadImportedFile(file, options.utf8)) {
+      } else if (Result<std::string> text = ReadImportedFile(file, options.utf8)) {
         item.record.content = processor != nullptr && processor->options().AnyStep()
                                   ? processor->Process(*text, item.record.name, random)
                                   : std::move(*text);
       } else {
         item.readable = false;
+        item.why_not = text.error().message;
       }
       if (element) item.record.settings = options.element_settings;
       std::unique_lock lock(mutex);
@@ -119,7 +123,7 @@ ExchangeOutcome ImportTextFiles(LibraryStore& store, const std::string& library,
     }
     if (stop.IsSet()) break;
     if (!item.readable) {
-      outcome.problems.push_back(item.path + "：无法读取，未导入");
+      outcome.problems.push_back(item.path + "：" + item.why_not + "，未导入");
     } else if (!writer.Add(item.record, /*with_kind=*/false)) {
       break;
     }
@@ -153,10 +157,10 @@ ExchangeOutcome MergeTextFiles(LibraryStore& store, const std::string& library, 
     std::string text;
     if (options.import_paths) {
       text = path;
-    } else if (std::optional<std::string> read = ReadImportedFile(file, options.utf8)) {
+    } else if (Result<std::string> read = ReadImportedFile(file, options.utf8)) {
       text = std::move(*read);
     } else {
-      outcome.problems.push_back(path + "：无法读取");
+      outcome.problems.push_back(path + "：" + read.error().message + "，未导入");
       continue;
     }
     if (merged_files > 0) merged.append(separator);
@@ -236,8 +240,15 @@ ExchangeOutcome ExportTextFiles(LibraryStore& store, const std::string& library,
       file_name = name + " (" + std::to_string(n) + ").txt";
     }
     const std::filesystem::path path = folder / PathFromUtf8(file_name);
-    if (!ReplaceFileAtomically(path, ToAnsiBytes(content), FlushToDisk::kNo)) {
-      outcome.problems.push_back("「" + name + "」：无法写入文件 " + PathToUtf8(path));
+    if (const auto failure = WriteFileBack(path, ToAnsiBytes(content), FlushToDisk::kNo)) {
+      if (failure->ends_run) {
+        // Every file after would fail for the same cause: said once, and the export ends.
+        outcome.error = "无法写入文件（" + failure->reason + "），导出已停止：" +
+                        PathToUtf8(path);
+        break;
+      }
+      outcome.problems.push_back("「" + name + "」：无法写入文件 " + PathToUtf8(path) + "（" +
+                                 failure->reason + "）");
       continue;
     }
     if (file_name != name + ".txt") {

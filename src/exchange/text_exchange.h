@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "core/result.h"
 #include "core/stop_flag.h"
 #include "exchange/record_writer.h"
 #include "exchange/text_processing.h"
@@ -43,8 +44,10 @@ struct TextImportOptions {
   std::string element_settings;  // field 4 of new elements
 };
 
-// The text of a file as the import reads it; nothing when it cannot be read.
-std::optional<std::string> ReadImportedFile(const std::filesystem::path& file, bool utf8);
+// The text of a file as the import reads it (encoding/text_file.h: UTF-16 and UTF-8 found by
+// themselves, `utf8` decides only an empty file); why not when it cannot be read or is not
+// text (binary, undecodable).
+Result<std::string> ReadImportedFile(const std::filesystem::path& file, bool utf8);
 
 // New mode: one new record per file, named after the file, its text through `processor`
 // (when given). A file that cannot be read is listed and skipped.

@@ -96,9 +96,9 @@ ExchangeOutcome ImportWordLists(const std::vector<std::filesystem::path>& files,
     }
     const std::string name = PathToUtf8(file.filename());
     if (progress) progress(done, files.size(), name);
-    const std::optional<std::string> text = ReadImportedFile(file, /*utf8=*/false);
+    const Result<std::string> text = ReadImportedFile(file, /*utf8=*/false);
     if (!text) {
-      outcome.problems.push_back(name + "：无法读取");
+      outcome.problems.push_back(name + "：" + text.error().message + "，未导入");
     } else {
       for (const LibraryRecord& element : WordListElements(*text, options)) {
         if (stop.IsSet()) break;

@@ -652,33 +652,6 @@ FileWriteResult WriteWholeFile(const fs::path& path, std::string_view bytes, boo
   return FileWriteResult::kWritten;
 }
 
-std::string WriteErrorText(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return "没有写入权限";
-    case EROFS:
-      return "磁盘或目录只读";
-    case ENOSPC:
-      return "磁盘空间不足";
-    case EDQUOT:
-      return "超出磁盘配额";
-    case EFBIG:
-      return "文件超过大小上限";
-    case ENAMETOOLONG:
-      return "文件名太长";
-    case EISDIR:
-      return "已有同名的目录";
-    case ENOENT:
-    case ENOTDIR:
-      return "目录不存在";
-    case EIO:
-      return "读写出错";
-    default:
-      return "错误 " + std::to_string(error) + "（" + std::strerror(error) + "）";
-  }
-}
-
 std::string SiteGroupCounter(std::int64_t n, bool letters) {
   if (!letters || n < 1) return std::to_string(n);
   std::string text;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "generation/generation_settings.h"
+#include "core/file_io.h"  // WriteErrorText
 #include "core/random.h"
 
 namespace brenvo {
@@ -61,9 +62,6 @@ enum class FileWriteResult { kWritten, kExists, kFailed };
 // leaves nothing partial behind; `*error`, when given, is then its errno.
 FileWriteResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
                                bool create_new, int* error = nullptr);
-
-// Why a write failed, for the user: "没有写入权限", "磁盘空间不足", … from an errno.
-std::string WriteErrorText(int error);
 
 // The site group counter: decimal, or bijective base 26 in capitals (1 = "A", 27 = "AA").
 std::string SiteGroupCounter(std::int64_t n, bool letters);

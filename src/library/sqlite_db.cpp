@@ -86,6 +86,32 @@ bool SqliteDb::Exec(std::string_view sql) {
   return sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-std::string SqliteDb::Error() const { return db_ != nullptr ? sqlite3_errmsg(db_) : "no database"; }
+std::string SqliteDb::Error() const {
+  if (db_ == nullptr) return "no database";
+  // The causes a user can act on come first in Chinese; SQLite's own words follow.
+  std::string cause;
+  switch (sqlite3_errcode(db_)) {
+    case SQLITE_FULL:
+      cause = "磁盘空间不足";
+      break;
+    case SQLITE_READONLY:
+      cause = "库文件只读";
+      break;
+    case SQLITE_IOERR:
+      cause = "读写出错";
+      break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      cause = "库文件正被其他程序使用";
+      break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      cause = "库文件已损坏";
+      break;
+    default:
+      return sqlite3_errmsg(db_);
+  }
+  return cause + "（" + sqlite3_errmsg(db_) + "）";
+}
 
 }  // namespace brenvo

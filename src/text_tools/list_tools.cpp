@@ -1,11 +1,13 @@
 #include "text_tools/list_tools.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/file_io.h"
 #include "core/find_bytes.h"
 #include "core/split_text.h"
 #include "regex/split_by_any_of.h"
@@ -190,48 +192,75 @@ FilterResult FilterBlocks(std::string_view text, const FilterOptions& options, b
 Result<FileRunReport> FilterFiles(const std::vector<std::filesystem::path>& files,
                                   const FilterFilesOptions& options, const StopFlag& stop,
                                   const FileProgress& progress) {
+  // Checked before anything is written: an output over its own source would replace the
+  // source by what was kept, then by the rest.
+  if (Status checked = CheckOutputFolder(files, options.output_folder); !checked) {
+    return checked.error();
+  }
   std::error_code error;
   std::filesystem::create_directories(options.output_folder, error);
   if (!std::filesystem::is_directory(options.output_folder, error)) {
-    return Error{"无法创建保存目录：" + options.output_folder.string()};
+    return Error{"无法创建保存目录：" + PathToUtf8(options.output_folder)};
   }
   // Each file's outcome in its own slot, so that the lists keep the files' order.
   enum class Outcome { kNotReached, kDone, kUnreadable, kOutputUnwritable, kUnwritable };
-  std::vector<Outcome> outcomes(files.size(), Outcome::kNotReached);
-  const bool all = ForEachFile(files.size(), FileRunThreads(), stop, progress, [&](std::size_t i) {
-    const std::optional<TextFileContent> content = ReadTextFile(files[i], options.encoding);
+  struct Slot {
+    Outcome outcome = Outcome::kNotReached;
+    std::string reason;
+    bool ends_run = false;
+  };
+  std::vector<Slot> slots(files.size());
+  // A cause that fails every file after it (a full disk) ends the run.
+  StopFlag ended;
+  StopFlag either;
+  std::atomic<bool> user_stopped{false};
+  const bool all = ForEachFile(files.size(), FileRunThreads(), either, progress, [&](std::size_t i) {
+    if (stop.IsSet()) {
+      user_stopped = true;
+      either.Set();
+      return;
+    }
+    Slot& slot = slots[i];
+    const Result<TextFileContent> content = ReadTextFile(files[i], options.encoding);
     if (!content) {
-      outcomes[i] = Outcome::kUnreadable;
+      slot = {Outcome::kUnreadable, content.error().message};
       return;
     }
     const FilterResult result = FilterBlocks(content->text, options.filter, options.write_back);
-    if (!ReplaceFileAtomically(options.output_folder / files[i].filename(),
-                               ToAnsiBytes(result.kept), FlushToDisk::kNo)) {
-      outcomes[i] = Outcome::kOutputUnwritable;
-      return;
+    if (const auto failure = WriteFileBack(options.output_folder / files[i].filename(),
+                                           ToAnsiBytes(result.kept), FlushToDisk::kNo)) {
+      slot = {Outcome::kOutputUnwritable, failure->reason, failure->ends_run};
+    } else if (options.write_back && result.kept_blocks > 0) {
+      if (const auto back = WriteFileBack(files[i], EncodeLike(result.rest, *content))) {
+        slot = {Outcome::kUnwritable, back->reason, back->ends_run};
+      } else {
+        slot.outcome = Outcome::kDone;
+      }
+    } else {
+      slot.outcome = Outcome::kDone;
     }
-    if (options.write_back && result.kept_blocks > 0 &&
-        !ReplaceFileAtomically(files[i], EncodeLike(result.rest, *content))) {
-      outcomes[i] = Outcome::kUnwritable;
-      return;
+    if (slot.ends_run) {
+      ended.Set();
+      either.Set();
     }
-    outcomes[i] = Outcome::kDone;
   });
   FileRunReport report;
-  report.stopped = !all;
+  report.stopped = !all && (user_stopped || stop.IsSet());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    switch (outcomes[i]) {
+    const Slot& slot = slots[i];
+    switch (slot.outcome) {
       case Outcome::kDone:
         ++report.done;
         break;
       case Outcome::kUnreadable:
-        report.unreadable.push_back(files[i]);
+        report.unreadable.push_back({files[i], slot.reason});
         break;
       case Outcome::kOutputUnwritable:
-        report.unwritable.push_back(options.output_folder / files[i].filename());
+        report.NoteWriteFailure(options.output_folder / files[i].filename(),
+                                {slot.reason, slot.ends_run});
         break;
       case Outcome::kUnwritable:
-        report.unwritable.push_back(files[i]);
+        report.NoteWriteFailure(files[i], {slot.reason, slot.ends_run});
         break;
       case Outcome::kNotReached:
         break;
@@ -261,10 +290,14 @@ CountRun CountInFiles(const std::vector<std::filesystem::path>& files,
                       const FileProgress& progress) {
   std::vector<std::optional<std::uint64_t>> counts(files.size());
   std::vector<char> reached(files.size(), 0);  // not vector<bool>: written by several threads
+  std::vector<std::string> reasons(files.size());
   const bool all = ForEachFile(files.size(), FileRunThreads(), stop, progress, [&](std::size_t i) {
     reached[i] = 1;
-    if (const std::optional<TextFileContent> content = ReadTextFile(files[i], encoding)) {
+    const Result<TextFileContent> content = ReadTextFile(files[i], encoding);
+    if (content) {
       counts[i] = CountOccurrences(content->text, items, ignore_case);
+    } else {
+      reasons[i] = content.error().message;
     }
   });
   CountRun run;
@@ -272,7 +305,7 @@ CountRun CountInFiles(const std::vector<std::filesystem::path>& files,
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!reached[i]) continue;
     if (!counts[i]) {
-      run.report.unreadable.push_back(files[i]);
+      run.report.unreadable.push_back({files[i], reasons[i]});
       continue;
     }
     run.total += *counts[i];

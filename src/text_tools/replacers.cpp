@@ -165,16 +165,18 @@ FileRunReport ReplaceInFiles(const std::vector<std::filesystem::path>& files,
       break;
     }
     if (progress) progress(i + 1, files.size());
-    const std::optional<TextFileContent> content = ReadTextFile(files[i], TextFileEncoding::kAnsi);
+    const Result<TextFileContent> content = ReadTextFile(files[i], TextFileEncoding::kAnsi);
     if (!content) {
-      report.unreadable.push_back(files[i]);
+      report.unreadable.push_back({files[i], content.error().message});
       continue;
     }
     const std::string replaced = replacer.Apply(content->text);
-    if (replaced != content->text &&
-        !ReplaceFileAtomically(files[i], EncodeLike(replaced, *content))) {
-      report.unwritable.push_back(files[i]);
-      continue;
+    if (replaced != content->text) {
+      if (const auto failure = WriteFileBack(files[i], EncodeLike(replaced, *content))) {
+        report.NoteWriteFailure(files[i], *failure);
+        if (!report.ended_by.empty()) break;
+        continue;
+      }
     }
     ++report.done;
   }
@@ -210,18 +212,17 @@ std::vector<RecordContent> ReplacedContents(const std::vector<RecordContent>& co
   return changed;
 }
 
-bool WriteLibraryContents(LibraryStore& store, std::string_view library,
-                          const std::vector<RecordContent>& changed) {
-  if (changed.empty()) return true;
-  if (!store.OpenLibrary(library) || !store.BeginBatch()) return false;
-  bool written = true;
+Status WriteLibraryContents(LibraryStore& store, std::string_view library,
+                            const std::vector<RecordContent>& changed) {
+  if (changed.empty()) return Ok();
+  if (!store.OpenLibrary(library) || !store.BeginBatch()) return Error{store.LastError()};
   for (const RecordContent& record : changed) {
-    if (!store.GoToBookmark(record.bookmark) || !store.WriteField(2, record.text)) {
-      written = false;
-      break;
-    }
+    if (!store.GoToBookmark(record.bookmark)) continue;  // gone meanwhile
+    // A failed write has undone the batch itself: its reason is the one to give.
+    if (!store.WriteField(2, record.text)) return Error{store.LastError()};
   }
-  return store.CommitBatch() && written;
+  if (!store.CommitBatch()) return Error{store.LastError()};
+  return Ok();
 }
 
 }  // namespace brenvo

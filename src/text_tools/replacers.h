@@ -123,10 +123,11 @@ std::vector<RecordContent> ReplacedContents(const std::vector<RecordContent>& co
                                             TextReplacer& replacer, const StopFlag& stop,
                                             const FileProgress& progress = {});
 
-// Writes the new contents into the library in one transaction. False (with the store's
-// error) when the library cannot be opened or the transaction does not commit.
-bool WriteLibraryContents(LibraryStore& store, std::string_view library,
-                          const std::vector<RecordContent>& changed);
+// Writes the new contents into the library in one transaction; the store's reason when the
+// library cannot be opened, a write fails or the transaction does not commit (nothing is
+// written then).
+Status WriteLibraryContents(LibraryStore& store, std::string_view library,
+                            const std::vector<RecordContent>& changed);
 
 }  // namespace brenvo
 

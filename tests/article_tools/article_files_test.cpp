@@ -16,6 +16,7 @@
 #include "support/killed_writer.h"
 #include "support/temp_dir_test.h"
 #include "support/temp_folder.h"
+#include "support/text_file_cases.h"
 
 namespace brenvo {
 namespace {
@@ -72,6 +73,43 @@ TEST_F(ArticleFilesTest, UnreadableInputIsLeftAndListed) {
   ASSERT_EQ(report.unreadable.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_symlink(File("坏.txt")));
   EXPECT_EQ(FileCount(), 1u);  // no empty article written for it
+}
+
+// With 文件编码 at ANSI (the default) a folder of every kind of file: each text file becomes
+// its processed article in its own encoding (mark and line ends kept); every other file stays
+// as it was, listed with the reason.
+TEST_F(ArticleFilesTest, TableOfFilesRightByteForByteOrUntouchedAndListed) {
+  auto cases = testing_support::TextFileCases();
+  for (auto& c : cases) {
+    if (!c.text) continue;
+    c.content += "甲";  // something for the processor to change
+    c.bytes = c.encode(c.content);
+  }
+  const auto files = testing_support::WriteTextFileCases(dir_, cases);
+  StopFlag stop;
+  auto processor = KnownProcessor();
+  const ArticleFileReport report = ProcessArticleFiles(files, dir_, *processor, stop);
+  std::vector<std::filesystem::path> refused;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    if (!c.text) {
+      EXPECT_EQ(ReadFileBytes(files[i]), c.bytes) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(File("新，" + c.name))) << c.name;
+      refused.push_back(files[i]);
+      continue;
+    }
+    std::string expected = c.content;
+    expected.replace(expected.size() - 3, 3, "乙");
+    EXPECT_EQ(ReadFileBytes(File("新，" + c.name)), c.encode(expected)) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(files[i])) << c.name;
+  }
+  std::vector<std::filesystem::path> listed;
+  for (const LeftFile& left : report.unreadable) {
+    listed.push_back(left.path);
+    EXPECT_FALSE(left.reason.empty());
+  }
+  EXPECT_EQ(listed, refused);
+  EXPECT_TRUE(report.unwritten.empty());
 }
 
 TEST_F(ArticleFilesTest, TakenNameIsNeverOverwritten) {

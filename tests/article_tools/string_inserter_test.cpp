@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "article_tools/library_texts.h"
+#include "core/file_filter.h"
 #include "encoding/text_encoding.h"
 #include "library/library_store.h"
 #include "library/library_stores.h"
 #include "support/temp_dir_test.h"
+#include "support/text_file_cases.h"
 
 namespace brenvo {
 namespace {
@@ -75,8 +79,8 @@ TEST_F(InserterFilesTest, ThreeFilesGetThreeStrings) {
   settings.strings = "a|b|c";
   settings.mode = InsertMode::kLineEnd;
   StopFlag stop;
-  const FileWriteReport report = InsertIntoFiles(files, settings, 9, stop);
-  EXPECT_EQ(report.written, 3u);
+  const FileRunReport report = InsertIntoFiles(files, settings, 9, stop);
+  EXPECT_EQ(report.done, 3u);
   std::set<std::string> texts;
   for (int i = 0; i < 3; ++i) texts.insert(FromAnsiBytes(*ReadFileBytes(files[i])));
   EXPECT_EQ(texts, (std::set<std::string>{"正文a", "正文b", "正文c"}));
@@ -89,10 +93,64 @@ TEST_F(InserterFilesTest, UnreadableFileIsReportedAndTheRestGoOn) {
   InserterSettings settings;
   settings.mode = InsertMode::kLineStart;
   settings.strings = "S";
-  const FileWriteReport report = InsertIntoFiles({File("missing.txt"), File("ok.txt")}, settings, 1,
+  const FileRunReport report = InsertIntoFiles({File("missing.txt"), File("ok.txt")}, settings, 1,
                                                stop);
-  EXPECT_EQ(report.failed, std::vector<std::filesystem::path>{File("missing.txt")});
+  EXPECT_EQ(report.UnreadablePaths(), std::vector<std::filesystem::path>{File("missing.txt")});
   EXPECT_EQ(ReadFileBytes(File("ok.txt")), "Sx");
+}
+
+// "行后插" by hand: the string before each line's own end (CR LF or LF).
+std::string WithLineEnds(std::string_view text, std::string_view s) {
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t lf = text.find('\n', start);
+    std::string_view line = text.substr(start, lf == std::string_view::npos ? lf : lf - start);
+    const bool cr = line.ends_with('\r');
+    if (cr) line.remove_suffix(1);
+    out.append(line).append(s);
+    if (lf == std::string_view::npos) return out;
+    out.append(cr ? "\r\n" : "\n");
+    start = lf + 1;
+  }
+}
+
+// A folder of every kind of file: text comes back in its own encoding with the string after
+// each line and every other byte as it was; the rest is untouched and listed, with the reason.
+TEST_F(InserterFilesTest, TableOfFilesRightByteForByteOrUntouchedAndListed) {
+  const auto cases = testing_support::TextFileCases();
+  const auto files = testing_support::WriteTextFileCases(dir_, cases);
+  InserterSettings settings;
+  settings.strings = "插";
+  settings.mode = InsertMode::kLineEnd;
+  StopFlag stop;
+  const FileRunReport report = InsertIntoFiles(files, settings, 3, stop);
+  std::vector<std::filesystem::path> refused;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    const std::string expected =
+        !c.text || c.content.empty() ? c.bytes : c.encode(WithLineEnds(c.content, "插"));
+    EXPECT_EQ(ReadFileBytes(files[i]), expected) << c.name;
+    if (!c.text) refused.push_back(files[i]);
+  }
+  EXPECT_EQ(report.UnreadablePaths(), refused);
+  for (const LeftFile& left : report.unreadable) EXPECT_FALSE(left.reason.empty());
+  EXPECT_TRUE(report.unwritable.empty());
+}
+
+TEST_F(InserterFilesTest, AFolderRunSweepsKilledRunsTemporariesAndNeverTakesThem) {
+  // A temporary of a process that has ended (no process has number 2^22 + 1 here) and one of
+  // this process, which may still be writing it.
+  std::ofstream(File("a.txt"), std::ios::binary) << "正文";
+  std::ofstream(File("a.txt.~4194305-0"), std::ios::binary) << "half";
+  const std::string own = "a.txt.~" + std::to_string(::getpid()) + "-99";
+  std::ofstream(File(own), std::ios::binary) << "mine";
+  std::ofstream(File("b.mdb.brenvo-new"), std::ios::binary) << "new";
+  const auto files = ListMatchingFiles(dir_, "");
+  EXPECT_EQ(files, std::vector<std::filesystem::path>{File("a.txt")});
+  EXPECT_FALSE(std::filesystem::exists(File("a.txt.~4194305-0")));
+  EXPECT_EQ(ReadFileBytes(File(own)), "mine");
+  EXPECT_EQ(ReadFileBytes(File("b.mdb.brenvo-new")), "new");
 }
 
 class LibraryTextsTest : public TempDirTest {

@@ -14,6 +14,7 @@
 #include "encoding/text_encoding.h"
 #include "regex_assistant/preview.h"
 #include "support/temp_dir_test.h"
+#include "support/text_file_cases.h"
 
 namespace brenvo {
 namespace {
@@ -63,15 +64,34 @@ TEST_F(ScriptFilesTest, TextsAndFiles) {
   std::ofstream(File("a.txt"), std::ios::binary) << ToAnsiBytes("汉字");
   std::ofstream(File("b.txt"), std::ios::binary) << ToAnsiBytes("汉字");
   StopFlag stop;
-  FileWriteReport report =
+  FileRunReport report =
       ConvertScriptFiles({File("a.txt")}, ScriptMode::kSimplifiedToBig5, stop);
-  EXPECT_EQ(report.written, 1u);
+  EXPECT_EQ(report.done, 1u);
   EXPECT_EQ(ReadFileBytes(File("a.txt")), GbkToBig5("漢字").bytes);  // Big5 bytes on disk
   report = ConvertScriptFiles({File("b.txt"), File("none.txt")},
                               ScriptMode::kSimplifiedToTraditional, stop);
-  EXPECT_EQ(report.written, 1u);
-  EXPECT_EQ(report.failed.size(), 1u);
+  EXPECT_EQ(report.done, 1u);
+  EXPECT_EQ(report.unreadable.size(), 1u);
   EXPECT_EQ(ReadFileBytes(File("b.txt")), ToAnsiBytes("漢字"));
+}
+
+// "转换到 >> 外部文件.." over every kind of file: text is converted in its own encoding, every
+// other byte kept; the rest is untouched and listed.
+TEST_F(ScriptFilesTest, TableOfFilesRightByteForByteOrUntouchedAndListed) {
+  const auto cases = testing_support::TextFileCases();
+  const auto files = testing_support::WriteTextFileCases(dir_, cases);
+  StopFlag stop;
+  const FileRunReport report =
+      ConvertScriptFiles(files, ScriptMode::kSimplifiedToTraditional, stop);
+  std::vector<std::filesystem::path> refused;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(ReadFileBytes(files[i]), c.text ? c.encode(ToTraditional(c.content)) : c.bytes)
+        << c.name;
+    if (!c.text) refused.push_back(files[i]);
+  }
+  EXPECT_EQ(report.UnreadablePaths(), refused);
+  EXPECT_NE(ReadFileBytes(files[0]), cases[0].bytes);  // 简体 became 繁體 somewhere
 }
 
 class FileViewerTest : public TempDirTest {

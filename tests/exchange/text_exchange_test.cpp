@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+
 #include "encoding/text_encoding.h"
 #include "exchange/exchange_fixture.h"
+#include "support/small_disk.h"
+#include "support/text_file_cases.h"
 
 namespace brenvo {
 namespace {
@@ -65,6 +70,66 @@ TEST_F(TextExchangeTest, NewModeImportNamesReadsAndProcesses) {
       ImportTextFiles(templates_, "模板库1", {File("in/b.c.txt")}, options, nullptr, random, stop);
   EXPECT_EQ(paths.count, 1u);
   EXPECT_EQ(Records(templates_, "模板库1")[0].record.content, PathToUtf8(File("in/b.c.txt")));
+}
+
+// The text tab over every kind of file: each text file is one record of exactly its text
+// (UTF-16 decoded, a mark dropped); binary and damaged files are no record but a problem
+// with the reason, and "before\0after" is never imported as "before".
+TEST_F(TextExchangeTest, TableOfFilesImportedWhenTextListedOtherwise) {
+  const auto cases = testing_support::TextFileCases();
+  std::filesystem::create_directories(File("表"));
+  const auto files = testing_support::WriteTextFileCases(File("表"), cases);
+  TextImportOptions options;
+  Random random;
+  StopFlag stop;
+  const ExchangeOutcome outcome =
+      ImportTextFiles(elements_, "元素库1", files, options, nullptr, random, stop);
+  const auto records = Records(elements_, "元素库1");
+  std::size_t record = 0;
+  std::size_t problem = 0;
+  for (const auto& c : cases) {
+    if (c.text) {
+      ASSERT_LT(record, records.size());
+      EXPECT_EQ(records[record].record.content, c.content) << c.name;
+      ++record;
+    } else {
+      ASSERT_LT(problem, outcome.problems.size()) << c.name;
+      EXPECT_NE(outcome.problems[problem].find(c.name), std::string::npos) << c.name;
+      EXPECT_NE(outcome.problems[problem].find("未导入"), std::string::npos) << c.name;
+      ++problem;
+    }
+  }
+  EXPECT_EQ(records.size(), record);
+  EXPECT_EQ(outcome.problems.size(), problem);
+}
+
+// On a full disk the export says why once and stops, instead of one line per record.
+TEST_F(TextExchangeTest, ExportOnAFullDiskStopsWithTheCauseOnce) {
+  const std::string article(4000, 'x');
+  for (int i = 0; i < 60; ++i) Add(elements_, "元素库1", {"文章" + std::to_string(i), article});
+  const std::filesystem::path disk = File("小盘");
+  const std::filesystem::path result = File("结果.txt");
+  const std::optional<int> exit = testing_support::RunOnSmallDisk(disk, 64 * 1024, [&] {
+    StopFlag stop;
+    const ExchangeOutcome outcome =
+        ExportTextFiles(elements_, "元素库1", LibraryKind::kElement, disk, stop);
+    std::ofstream(result, std::ios::binary)
+        << outcome.count << "\n" << outcome.problems.size() << "\n" << outcome.error;
+    return 0;
+  });
+  if (!exit) GTEST_SKIP() << "no small disk can be mounted here";
+  ASSERT_EQ(exit, 0);
+  std::ifstream in(result, std::ios::binary);
+  std::size_t count = 0;
+  std::size_t problems = 0;
+  std::string error;
+  in >> count >> problems;
+  in.ignore(1);
+  std::getline(in, error);
+  EXPECT_GT(count, 0u);
+  EXPECT_LT(count, 60u);
+  EXPECT_EQ(problems, 0u);
+  EXPECT_NE(error.find("磁盘空间不足"), std::string::npos) << error;
 }
 
 TEST_F(TextExchangeTest, MergeImportReplacesTheRecordWithTheJoinedTexts) {

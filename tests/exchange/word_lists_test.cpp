@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "encoding/text_encoding.h"
 #include "exchange/exchange_fixture.h"
+#include "support/text_file_cases.h"
 
 namespace brenvo {
 namespace {
@@ -60,6 +63,33 @@ TEST(WordListElementsTest, GroupsAsTable) {
   other.call_mode = 2;
   other.word_separator = "、";
   EXPECT_EQ(WordListSettingsText(other), "、┊?┊真┊?┊假┊?┊。┊?┊2┊?┊假┊?┊假┊?┊假┊?┊1┊?┊3┊?┊-┊?┊假");
+}
+
+// Every kind of file: a text file gives the words of its text (UTF-16 decoded); any other file
+// gives no element, only a problem with its name and the reason.
+TEST_F(WordListTest, TableOfFilesGivesWordsOrIsListed) {
+  const auto cases = testing_support::TextFileCases();
+  std::filesystem::create_directories(File("表"));
+  const auto files = testing_support::WriteTextFileCases(File("表"), cases);
+  StopFlag stop;
+  const ExchangeOutcome outcome =
+      ImportWordLists(files, elements_, "元素库1", WordListOptions(), stop);
+  std::vector<std::string> want;
+  std::vector<std::string> refused;
+  for (const auto& c : cases) {
+    if (!c.text) refused.push_back(c.name);
+    for (const LibraryRecord& element : WordListElements(c.content, WordListOptions())) {
+      want.push_back(element.content);
+    }
+  }
+  std::vector<std::string> got;
+  for (const auto& stored : Records(elements_, "元素库1")) got.push_back(stored.record.content);
+  EXPECT_EQ(got, want);
+  ASSERT_EQ(outcome.problems.size(), refused.size());
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_NE(outcome.problems[i].find(refused[i]), std::string::npos) << outcome.problems[i];
+  }
+  EXPECT_NE(std::find(got.begin(), got.end(), "第二行 abc"), got.end());  // UTF-16 decoded
 }
 
 TEST_F(WordListTest, ImportsFilesIntoTheLibrary) {

@@ -10,6 +10,8 @@
 
 #include "core/file_io.h"
 #include "support/temp_dir_test.h"
+#include "support/temp_folder.h"
+#include "support/text_file_cases.h"
 
 namespace brenvo {
 namespace {
@@ -112,20 +114,21 @@ TEST_F(ListFilesTest, FilterWritesResultsAndTheRestBackInTheFilesOwnEncoding) {
   const auto missing = File("missing.txt");
   FilterFilesOptions options;
   options.filter.word = "红";
-  options.output_folder = File("out/sub");
+  testing_support::TempFolder elsewhere;
+  options.output_folder = elsewhere.path() / "out/sub";
   options.write_back = true;
   options.encoding = TextFileEncoding::kAnsi;  // the marked UTF-16 file is read by its mark
   StopFlag stop;
   const auto report = FilterFiles({gbk, utf8, utf16, none, binary, missing}, options, stop);
   ASSERT_TRUE(report.ok());
   EXPECT_EQ(report->done, 4u);
-  EXPECT_EQ(report->unreadable, (std::vector<std::filesystem::path>{binary, missing}));
+  EXPECT_EQ(report->UnreadablePaths(), (std::vector<std::filesystem::path>{binary, missing}));
   // Results in the system code page.
   const std::string kept_gbk = "\xBA\xEC\xBB\xA8\r\n\xBA\xEC\xD2\xB6";
-  EXPECT_EQ(ReadFileBytes(File("out/sub/gbk.txt")), kept_gbk);
-  EXPECT_EQ(ReadFileBytes(File("out/sub/utf8.txt")), kept_gbk);
-  EXPECT_EQ(ReadFileBytes(File("out/sub/utf16.txt")), kept_gbk);
-  EXPECT_EQ(ReadFileBytes(File("out/sub/none.txt")), "");
+  EXPECT_EQ(ReadFileBytes(options.output_folder / PathFromUtf8("gbk.txt")), kept_gbk);
+  EXPECT_EQ(ReadFileBytes(options.output_folder / PathFromUtf8("utf8.txt")), kept_gbk);
+  EXPECT_EQ(ReadFileBytes(options.output_folder / PathFromUtf8("utf16.txt")), kept_gbk);
+  EXPECT_EQ(ReadFileBytes(options.output_folder / PathFromUtf8("none.txt")), "");
   // The rest, each in its own encoding; a file nothing was taken from is left alone.
   EXPECT_EQ(ReadFileBytes(gbk), "\xC2\xCC\xD2\xB6");
   EXPECT_EQ(ReadFileBytes(utf8), "绿叶");
@@ -134,9 +137,65 @@ TEST_F(ListFilesTest, FilterWritesResultsAndTheRestBackInTheFilesOwnEncoding) {
   EXPECT_EQ(ReadFileBytes(binary), std::string("\xBA\xEC\0", 3));
 
   // An output folder that cannot be made.
-  Write("file", "x");
-  options.output_folder = File("file/out");
+  std::ofstream(elsewhere.path() / "file") << "x";
+  options.output_folder = elsewhere.path() / "file/out";
   EXPECT_FALSE(FilterFiles({gbk}, options, stop).ok());
+}
+
+// The write-back over every kind of file: text gets its rest in its own encoding (mark and
+// line ends kept), every other file is untouched, gets no result and is listed.
+TEST_F(ListFilesTest, FilterTableOfFilesRightByteForByteOrUntouchedAndListed) {
+  const auto cases = testing_support::TextFileCases();
+  const auto files = testing_support::WriteTextFileCases(dir_, cases);
+  testing_support::TempFolder elsewhere;
+  FilterFilesOptions options;
+  options.filter.word = "第一";
+  options.filter.separator = "\n";
+  options.filter.joiner = "\n";
+  options.output_folder = elsewhere.path();
+  options.write_back = true;
+  StopFlag stop;
+  const auto report = FilterFiles(files, options, stop);
+  ASSERT_TRUE(report.ok());
+  std::vector<std::filesystem::path> refused;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    const auto output = ReadFileBytes(elsewhere.path() / c.name);
+    if (!c.text) {
+      EXPECT_EQ(ReadFileBytes(files[i]), c.bytes) << c.name;
+      EXPECT_FALSE(output) << c.name;
+      refused.push_back(files[i]);
+      continue;
+    }
+    const FilterResult result = FilterBlocks(c.content, options.filter, true);
+    EXPECT_EQ(output, EncodeGb18030(result.kept)) << c.name;
+    EXPECT_EQ(ReadFileBytes(files[i]), result.kept_blocks > 0 ? c.encode(result.rest) : c.bytes)
+        << c.name;
+  }
+  EXPECT_EQ(report->UnreadablePaths(), refused);
+  EXPECT_EQ(ReadFileBytes(files[0]), Utf16Bytes("第二行 abc\r\n", false));
+}
+
+// An output folder that is the source folder (or inside it) would have the kept blocks written
+// over the source and then replaced by the rest: refused before anything is written.
+TEST_F(ListFilesTest, FilterRefusesAnOutputFolderInsideTheSourceFolder) {
+  const auto utf8 = Write("utf8.txt", kUtf8);
+  FilterFilesOptions options;
+  options.filter.word = "红";
+  options.write_back = true;
+  StopFlag stop;
+  for (const std::filesystem::path& output : {dir_, dir_ / "sub", dir_ / "." / "sub/"}) {
+    options.output_folder = output;
+    const auto report = FilterFiles({utf8}, options, stop);
+    ASSERT_FALSE(report.ok()) << output;
+    EXPECT_NE(report.error().message.find("保存目录"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(utf8), kUtf8);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "sub"));
+  }
+  // A folder beside it whose name begins the same is another folder.
+  options.output_folder = PathFromUtf8(PathToUtf8(dir_) + "-out");
+  EXPECT_TRUE(FilterFiles({utf8}, options, stop).ok());
+  std::filesystem::remove_all(options.output_folder);
 }
 
 TEST_F(ListFilesTest, CountOverFilesAddsUpAndListsUnreadable) {
@@ -152,7 +211,7 @@ TEST_F(ListFilesTest, CountOverFilesAddsUpAndListsUnreadable) {
   const CountRun run = CountInFiles({gbk, utf8, missing}, CountItems("红||叶"), false,
                                     TextFileEncoding::kUtf8, stop);
   EXPECT_EQ(run.total, 8u);
-  EXPECT_EQ(run.report.unreadable, (std::vector<std::filesystem::path>{missing}));
+  EXPECT_EQ(run.report.UnreadablePaths(), (std::vector<std::filesystem::path>{missing}));
   StopFlag stopped;
   stopped.Set();
   const CountRun none = CountInFiles({gbk}, CountItems("红"), false, TextFileEncoding::kAnsi, stopped);

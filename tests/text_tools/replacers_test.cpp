@@ -11,6 +11,8 @@
 
 #include "library/declaration.h"
 #include "support/temp_dir_test.h"
+#include "support/small_disk.h"
+#include "support/text_file_cases.h"
 
 namespace brenvo {
 namespace {
@@ -116,12 +118,73 @@ TEST_F(ReplaceFilesTest, EachFileKeepsItsEncodingAndFailuresAreListed) {
   EXPECT_EQ(ReadFileBytes(same), "nothing here");
   EXPECT_EQ(ReadFileBytes(binary), std::string("\xBA\xBA\xD7\xD6\0x", 6));
   EXPECT_EQ(report.done, 5u);
-  EXPECT_EQ(report.unreadable, (std::vector<std::filesystem::path>{binary, missing}));
-  EXPECT_EQ(report.unwritable, (std::vector<std::filesystem::path>{unwritable}));
+  EXPECT_EQ(report.UnreadablePaths(), (std::vector<std::filesystem::path>{binary, missing}));
+  EXPECT_EQ(report.UnwritablePaths(), (std::vector<std::filesystem::path>{unwritable}));
   EXPECT_EQ(numbers.size(), files.size());
   const std::string message = FileRunMessage("批量替换完成", report);
   EXPECT_NE(message.find("missing.txt"), std::string::npos);
   EXPECT_NE(message.find("proc-link.txt"), std::string::npos);
+}
+
+// "外部文本文件.." over every kind of file: text replaced in its own encoding, every other
+// byte kept; the rest untouched and listed.
+TEST_F(ReplaceFilesTest, TableOfFilesRightByteForByteOrUntouchedAndListed) {
+  const auto cases = testing_support::TextFileCases();
+  const auto files = testing_support::WriteTextFileCases(dir_, cases);
+  TextReplacer replacer({"行", "列", false, false, false, 0});
+  StopFlag stop;
+  const FileRunReport report = ReplaceInFiles(files, replacer, stop);
+  std::vector<std::filesystem::path> refused;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    std::string expected = c.content;
+    for (std::size_t at = expected.find("行"); at != std::string::npos; at = expected.find("行")) {
+      expected.replace(at, 3, "列");
+    }
+    EXPECT_EQ(ReadFileBytes(files[i]), c.text ? c.encode(expected) : c.bytes) << c.name;
+    if (!c.text) refused.push_back(files[i]);
+  }
+  EXPECT_EQ(report.UnreadablePaths(), refused);
+  EXPECT_EQ(report.done, cases.size() - refused.size());
+}
+
+// On a full disk the run says why once and stops at the first file, leaving every file whole.
+TEST_F(ReplaceFilesTest, AFullDiskEndsTheRunWithItsCause) {
+  const std::filesystem::path disk = File("小盘");
+  const std::filesystem::path result = File("结果.txt");
+  const std::optional<int> exit = testing_support::RunOnSmallDisk(disk, 64 * 1024, [&] {
+    const std::string text(8000, 'a');
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 4; ++i) {
+      files.push_back(disk / (std::to_string(i) + ".txt"));
+      std::ofstream(files.back(), std::ios::binary) << text;
+    }
+    {
+      std::ofstream filler(disk / "filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      while (filler.write(block.data(), block.size()) && filler.flush()) {
+      }
+    }
+    TextReplacer replacer({"a", "b", false, false, false, 0});
+    StopFlag stop;
+    const FileRunReport report = ReplaceInFiles(files, replacer, stop);
+    bool whole = true;
+    for (const auto& file : files) whole = whole && ReadFileBytes(file) == text;
+    std::ofstream(result, std::ios::binary)
+        << report.unwritable.size() << " " << whole << " " << report.ended_by << "\n"
+        << FileRunMessage("批量替换完成", report);
+    return 0;
+  });
+  if (!exit) GTEST_SKIP() << "no small disk can be mounted here";
+  ASSERT_EQ(exit, 0);
+  std::ifstream in(result, std::ios::binary);
+  std::size_t unwritable = 0;
+  bool whole = false;
+  std::string ended_by;
+  in >> unwritable >> whole >> ended_by;
+  EXPECT_EQ(unwritable, 1u);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(ended_by, "磁盘空间不足");
 }
 
 TEST_F(ReplaceFilesTest, AStopLeavesTheRestUntouched) {
@@ -165,7 +228,7 @@ TEST_F(LibraryReplaceTest, ChangedRecordsAreWrittenInOneBatchAndOthersNot) {
   EXPECT_TRUE(ReplacedContents(*contents, replacer, stopped).empty());
   const auto changed = ReplacedContents(*contents, replacer, stop);
   ASSERT_EQ(changed.size(), 2u);  // "绿叶" would not change and is not written
-  ASSERT_TRUE(WriteLibraryContents(store, "库", changed));
+  ASSERT_TRUE(WriteLibraryContents(store, "库", changed).ok());
 
   std::vector<std::string> texts;
   ASSERT_TRUE(store.OpenLibrary("库"));
@@ -175,6 +238,36 @@ TEST_F(LibraryReplaceTest, ChangedRecordsAreWrittenInOneBatchAndOthersNot) {
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"白花", "绿叶", "", "白白", "红"}));
   EXPECT_FALSE(ReadLibraryContents(store, "无此库").has_value());
+}
+
+// A library on a full disk: the reason of the write that failed is the one given (not a later
+// "no batch"), in Chinese, and nothing is written.
+TEST_F(LibraryReplaceTest, AFullDiskGivesTheWritesOwnReason) {
+  const std::filesystem::path disk = File("小盘");
+  const std::filesystem::path result = File("结果.txt");
+  const std::optional<int> exit = testing_support::RunOnSmallDisk(disk, 256 * 1024, [&] {
+    LibraryStore store;
+    if (!store.SetDirectory(disk) || !store.CreateLibrary("库", kTemplateDeclaration) ||
+        !store.OpenLibrary("库") || !store.AddBlankRecord() || !store.WriteField(2, "红")) {
+      return 1;
+    }
+    std::vector<RecordContent> changed = {{store.CurrentBookmark(), std::string(1 << 20, 'x')}};
+    const Status written = WriteLibraryContents(store, "库", changed);
+    std::ofstream(result, std::ios::binary)
+        << (written.ok() ? std::string("ok") : written.error().message) << "\n"
+        << (store.OpenLibrary("库") && store.GoToRecord(1) ? store.ReadText(2) : "?");
+    return 0;
+  });
+  if (!exit) GTEST_SKIP() << "no small disk can be mounted here";
+  ASSERT_EQ(exit, 0);
+  std::ifstream in(result, std::ios::binary);
+  std::string reason;
+  std::string text;
+  std::getline(in, reason);
+  std::getline(in, text);
+  EXPECT_NE(reason.find("磁盘空间不足"), std::string::npos) << reason;
+  EXPECT_EQ(reason.find("no batch"), std::string::npos) << reason;
+  EXPECT_EQ(text, "红");
 }
 
 }  // namespace

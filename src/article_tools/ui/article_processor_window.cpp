@@ -384,11 +384,11 @@ void ArticleProcessorWindow::Finish(const ArticleFileReport& report) {
   running_button_ = nullptr;
   ShowStatus(QStringLiteral("处理完成！"));
   if (report.unreadable.empty() && report.unwritten.empty()) return;
-  QString text = QStringLiteral("以下文件未能处理，已保持原样：");
-  for (const auto* list : {&report.unreadable, &report.unwritten}) {
-    for (const auto& path : *list) text += QStringLiteral("\r\n") + Q(PathToUtf8(path));
-  }
-  ui::Dialogs::Show(this, text);
+  FileRunReport left;
+  left.unreadable = report.unreadable;
+  left.unwritable = report.unwritten;
+  left.ended_by = report.ended_by;
+  ui::Dialogs::Show(this, Q(FileRunMessage("处理完成！", left)));
 }
 
 void ArticleProcessorWindow::QuickPreview() {

@@ -148,14 +148,10 @@ void ScriptWindow::ConvertLibrary(LibraryKind kind, const QString& item) {
 
 bool ScriptWindow::StartFiles(const std::vector<std::filesystem::path>& files) {
   const ScriptMode mode = Mode();
-  return job().Start<FileWriteReport>(
+  return job().Start<FileRunReport>(
       [files, mode](StopFlag& stop, ui::Progress&) { return ConvertScriptFiles(files, mode, stop); },
-      [this](FileWriteReport report) {
-        QString text = QStringLiteral("批量转换完成");
-        for (const auto& path : report.failed) {
-          text += QStringLiteral("\r\n未能转换：") + Q(PathToUtf8(path));
-        }
-        ui::Dialogs::Inform(this, text);
+      [this](FileRunReport report) {
+        ui::Dialogs::Inform(this, Q(FileRunMessage("批量转换完成", report)));
       });
 }
 

@@ -254,20 +254,16 @@ bool StringInserterWindow::StartFiles(const std::vector<std::filesystem::path>& 
                                       bool names_only) {
   const InserterSettings s = Settings();
   const std::uint64_t seed = ClockSeed();
-  const bool started = job().Start<FileWriteReport>(
+  const bool started = job().Start<FileRunReport>(
       [files, s, seed](StopFlag& stop, ui::Progress& progress) {
         return InsertIntoFiles(files, s, seed, stop, [&](std::size_t i) {
           progress.SetCount(static_cast<std::int64_t>(i), static_cast<std::int64_t>(files.size()));
         });
       },
-      [this](FileWriteReport report) {
+      [this](FileRunReport report) {
         files_button_->setEnabled(true);
         ShowStatus(QStringLiteral("已插入完毕！"));
-        QString text = QStringLiteral("已插入完毕！");
-        for (const auto& path : report.failed) {
-          text += QStringLiteral("\r\n未能写入：") + Q(PathToUtf8(path));
-        }
-        ui::Dialogs::Inform(this, text);
+        ui::Dialogs::Inform(this, Q(FileRunMessage("已插入完毕！", report)));
       });
   if (!started) return false;
   files_ = files;

@@ -310,8 +310,9 @@ void TextReplacerWindow::ReplaceLibrary(bool element) {
           result_->setPlainText(QStringLiteral("已停止，数据库未作修改。"));
           return;
         }
-        if (!WriteLibraryContents(*store, library, changed)) {
-          result_->setPlainText(QStringLiteral("替换失败，数据库未作修改：") + ui::Q(store->LastError()));
+        if (const Status written = WriteLibraryContents(*store, library, changed); !written) {
+          result_->setPlainText(QStringLiteral("替换失败，数据库未作修改：") +
+                                ui::Q(written.error().message));
           return;
         }
         result_->setPlainText(QStringLiteral("全部替换完成！"));
