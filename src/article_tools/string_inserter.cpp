@@ -61,6 +61,8 @@ std::string InsertString(std::string_view text, std::string_view s,
         break;
     }
   }
+  // A file's last line end is kept too (the split gives no line after it).
+  if (line_ends == LineEnds::kKeep && text.ends_with('\n')) out += end_before;
   return out;
 }
 

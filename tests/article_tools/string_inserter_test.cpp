@@ -112,6 +112,7 @@ std::string WithLineEnds(std::string_view text, std::string_view s) {
     if (lf == std::string_view::npos) return out;
     out.append(cr ? "\r\n" : "\n");
     start = lf + 1;
+    if (start == text.size()) return out;  // a last line end ends no line
   }
 }
 

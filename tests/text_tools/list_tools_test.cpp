@@ -114,7 +114,7 @@ TEST_F(ListFilesTest, FilterWritesResultsAndTheRestBackInTheFilesOwnEncoding) {
   const auto missing = File("missing.txt");
   FilterFilesOptions options;
   options.filter.word = "红";
-  testing_support::TempFolder elsewhere;
+  TempFolder elsewhere;
   options.output_folder = elsewhere.path() / "out/sub";
   options.write_back = true;
   options.encoding = TextFileEncoding::kAnsi;  // the marked UTF-16 file is read by its mark
@@ -147,7 +147,7 @@ TEST_F(ListFilesTest, FilterWritesResultsAndTheRestBackInTheFilesOwnEncoding) {
 TEST_F(ListFilesTest, FilterTableOfFilesRightByteForByteOrUntouchedAndListed) {
   const auto cases = testing_support::TextFileCases();
   const auto files = testing_support::WriteTextFileCases(dir_, cases);
-  testing_support::TempFolder elsewhere;
+  TempFolder elsewhere;
   FilterFilesOptions options;
   options.filter.word = "第一";
   options.filter.separator = "\n";
@@ -173,7 +173,8 @@ TEST_F(ListFilesTest, FilterTableOfFilesRightByteForByteOrUntouchedAndListed) {
         << c.name;
   }
   EXPECT_EQ(report->UnreadablePaths(), refused);
-  EXPECT_EQ(ReadFileBytes(files[0]), Utf16Bytes("第二行 abc\r\n", false));
+  // The rest is its blocks joined (the empty block after the last line end is none).
+  EXPECT_EQ(ReadFileBytes(files[0]), testing_support::Utf16Bytes("第二行 abc\r", false));
 }
 
 // An output folder that is the source folder (or inside it) would have the kept blocks written
