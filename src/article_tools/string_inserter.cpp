@@ -28,8 +28,7 @@ std::string StringPool::Draw(Random& random) {
 }
 
 std::string InsertString(std::string_view text, std::string_view s,
-                         const InserterSettings& settings, Random& random,
-                         LineEnds line_ends) {
+                         const InserterSettings& settings, Random& random, LineEnds line_ends) {
   if (text.empty()) return std::string(kEmptyTextResult);
   if (settings.mode == InsertMode::kRandom) {
     return InsertWords(text, s, random.IntBetween(settings.count1, settings.count2), random);
@@ -67,8 +66,8 @@ std::string InsertString(std::string_view text, std::string_view s,
 }
 
 FileRunReport InsertIntoFiles(const std::vector<std::filesystem::path>& files,
-                              const InserterSettings& settings, std::uint64_t seed,
-                              StopFlag& stop, const std::function<void(std::size_t)>& on_file) {
+                              const InserterSettings& settings, std::uint64_t seed, StopFlag& stop,
+                              const std::function<void(std::size_t)>& on_file) {
   FileRunReport report;
   Random random(seed);
   StringPool pool(settings.strings, settings.separator);

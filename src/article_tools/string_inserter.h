@@ -63,8 +63,7 @@ std::string InsertString(std::string_view text, std::string_view s,
 // left as it is and listed with the reason. A cause that fails every file (a full disk)
 // ends the run. `on_file(i)` comes before the i-th file.
 FileRunReport InsertIntoFiles(const std::vector<std::filesystem::path>& files,
-                              const InserterSettings& settings, std::uint64_t seed,
-                              StopFlag& stop,
+                              const InserterSettings& settings, std::uint64_t seed, StopFlag& stop,
                               const std::function<void(std::size_t)>& on_file = {});
 
 }  // namespace brenvo

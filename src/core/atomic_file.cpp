@@ -68,7 +68,8 @@ std::optional<pid_t> TemporaryOwner(std::string_view name) {
   const auto [pid_end, pid_error] = std::from_chars(rest.data(), rest.data() + dash, pid);
   if (pid_error != std::errc() || pid_end != rest.data() + dash) return std::nullopt;
   unsigned counter = 0;
-  const auto [end, error] = std::from_chars(rest.data() + dash + 1, rest.data() + rest.size(), counter);
+  const auto [end, error] =
+      std::from_chars(rest.data() + dash + 1, rest.data() + rest.size(), counter);
   if (error != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
   return pid;
 }

@@ -105,8 +105,7 @@ Status CheckOutputFolder(const std::vector<std::filesystem::path>& files,
     // The output is the source folder or lies inside it.
     if (output_parts.size() >= source_parts.size() &&
         std::equal(source_parts.begin(), source_parts.end(), output_parts.begin())) {
-      return Error{"保存目录不能是源文件所在的文件夹或其中的文件夹：" +
-                   PathToUtf8(output_folder)};
+      return Error{"保存目录不能是源文件所在的文件夹或其中的文件夹：" + PathToUtf8(output_folder)};
     }
   }
   return Ok();

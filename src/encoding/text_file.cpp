@@ -44,16 +44,16 @@ Utf8Count CountUtf8(std::string_view bytes) {
     if (b >= 0xC2 && b <= 0xDF) {
       length = trail(i + 1) ? 2 : 0;
     } else if (b >= 0xE0 && b <= 0xEF) {
-      const bool second = i + 1 < bytes.size() &&
-                          (b == 0xE0   ? byte(i + 1) >= 0xA0 && byte(i + 1) <= 0xBF
-                           : b == 0xED ? byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F
-                                       : trail(i + 1));
+      const bool second =
+          i + 1 < bytes.size() && (b == 0xE0   ? byte(i + 1) >= 0xA0 && byte(i + 1) <= 0xBF
+                                   : b == 0xED ? byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F
+                                               : trail(i + 1));
       length = second && trail(i + 2) ? 3 : 0;
     } else if (b >= 0xF0 && b <= 0xF4) {
-      const bool second = i + 1 < bytes.size() &&
-                          (b == 0xF0   ? byte(i + 1) >= 0x90 && byte(i + 1) <= 0xBF
-                           : b == 0xF4 ? byte(i + 1) >= 0x80 && byte(i + 1) <= 0x8F
-                                       : trail(i + 1));
+      const bool second =
+          i + 1 < bytes.size() && (b == 0xF0   ? byte(i + 1) >= 0x90 && byte(i + 1) <= 0xBF
+                                   : b == 0xF4 ? byte(i + 1) >= 0x80 && byte(i + 1) <= 0x8F
+                                               : trail(i + 1));
       length = second && trail(i + 2) && trail(i + 3) ? 4 : 0;
     }
     if (length == 0) {
@@ -138,8 +138,7 @@ Result<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEncoding 
   // at least as many as its bad bytes is UTF-8 with damage, and reading it as GBK would turn
   // every one of its characters into two wrong ones.
   if (utf8.valid_multibyte >= utf8.bad_bytes) {
-    return Error{"不是有效的 UTF-8 文本（有 " + std::to_string(utf8.bad_bytes) +
-                 " 个损坏的字节）"};
+    return Error{"不是有效的 UTF-8 文本（有 " + std::to_string(utf8.bad_bytes) + " 个损坏的字节）"};
   }
   content.read_as = CharsetCode::kAnsi;
   content.text = DecodeGb18030(bytes);
@@ -154,9 +153,10 @@ Result<TextFileContent> ReadTextFile(const std::filesystem::path& path, TextFile
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (error) {
-    return Error{"无法读取（" +
-                 (error.value() == ENOENT ? std::string("文件不存在") : WriteErrorText(error.value())) +
-                 "）"};
+    return Error{
+        "无法读取（" +
+        (error.value() == ENOENT ? std::string("文件不存在") : WriteErrorText(error.value())) +
+        "）"};
   }
   if (size > kMaxTextFileBytes) return Error{"文件太大（超过 1 GB）"};
   errno = 0;
@@ -187,8 +187,8 @@ std::string EncodeLike(std::string_view text, const TextFileContent& like) {
   }
 }
 
-std::optional<WriteFailure> WriteFileBack(const std::filesystem::path& path,
-                                          std::string_view bytes, FlushToDisk flush) {
+std::optional<WriteFailure> WriteFileBack(const std::filesystem::path& path, std::string_view bytes,
+                                          FlushToDisk flush) {
   errno = 0;
   if (ReplaceFileAtomically(path, bytes, flush)) return std::nullopt;
   const int why = errno;

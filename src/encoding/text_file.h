@@ -53,8 +53,7 @@ struct WriteFailure {
 };
 
 // Replaces `path` whole and atomically with `bytes`; nothing when written, else why not.
-std::optional<WriteFailure> WriteFileBack(const std::filesystem::path& path,
-                                          std::string_view bytes,
+std::optional<WriteFailure> WriteFileBack(const std::filesystem::path& path, std::string_view bytes,
                                           FlushToDisk flush = FlushToDisk::kYes);
 
 // A file a run left as it was, and why.
@@ -69,8 +68,8 @@ struct FileRunReport {
   std::size_t done = 0;  // files read (and, where the run writes, written)
   std::vector<LeftFile> unreadable;
   std::vector<LeftFile> unwritable;
-  bool stopped = false;    // the user stopped the run
-  std::string ended_by;    // the cause that ended the run early ("磁盘空间不足"), or empty
+  bool stopped = false;  // the user stopped the run
+  std::string ended_by;  // the cause that ended the run early ("磁盘空间不足"), or empty
 
   // Lists a write failure; one that ends the run sets `ended_by`.
   void NoteWriteFailure(const std::filesystem::path& path, const WriteFailure& failure);

@@ -243,8 +243,7 @@ ExchangeOutcome ExportTextFiles(LibraryStore& store, const std::string& library,
     if (const auto failure = WriteFileBack(path, ToAnsiBytes(content), FlushToDisk::kNo)) {
       if (failure->ends_run) {
         // Every file after would fail for the same cause: said once, and the export ends.
-        outcome.error = "无法写入文件（" + failure->reason + "），导出已停止：" +
-                        PathToUtf8(path);
+        outcome.error = "无法写入文件（" + failure->reason + "），导出已停止：" + PathToUtf8(path);
         break;
       }
       outcome.problems.push_back("「" + name + "」：无法写入文件 " + PathToUtf8(path) + "（" +

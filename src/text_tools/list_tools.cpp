@@ -214,36 +214,37 @@ Result<FileRunReport> FilterFiles(const std::vector<std::filesystem::path>& file
   StopFlag ended;
   StopFlag either;
   std::atomic<bool> user_stopped{false};
-  const bool all = ForEachFile(files.size(), FileRunThreads(), either, progress, [&](std::size_t i) {
-    if (stop.IsSet()) {
-      user_stopped = true;
-      either.Set();
-      return;
-    }
-    Slot& slot = slots[i];
-    const Result<TextFileContent> content = ReadTextFile(files[i], options.encoding);
-    if (!content) {
-      slot = {Outcome::kUnreadable, content.error().message};
-      return;
-    }
-    const FilterResult result = FilterBlocks(content->text, options.filter, options.write_back);
-    if (const auto failure = WriteFileBack(options.output_folder / files[i].filename(),
-                                           ToAnsiBytes(result.kept), FlushToDisk::kNo)) {
-      slot = {Outcome::kOutputUnwritable, failure->reason, failure->ends_run};
-    } else if (options.write_back && result.kept_blocks > 0) {
-      if (const auto back = WriteFileBack(files[i], EncodeLike(result.rest, *content))) {
-        slot = {Outcome::kUnwritable, back->reason, back->ends_run};
-      } else {
-        slot.outcome = Outcome::kDone;
-      }
-    } else {
-      slot.outcome = Outcome::kDone;
-    }
-    if (slot.ends_run) {
-      ended.Set();
-      either.Set();
-    }
-  });
+  const bool all =
+      ForEachFile(files.size(), FileRunThreads(), either, progress, [&](std::size_t i) {
+        if (stop.IsSet()) {
+          user_stopped = true;
+          either.Set();
+          return;
+        }
+        Slot& slot = slots[i];
+        const Result<TextFileContent> content = ReadTextFile(files[i], options.encoding);
+        if (!content) {
+          slot = {Outcome::kUnreadable, content.error().message};
+          return;
+        }
+        const FilterResult result = FilterBlocks(content->text, options.filter, options.write_back);
+        if (const auto failure = WriteFileBack(options.output_folder / files[i].filename(),
+                                               ToAnsiBytes(result.kept), FlushToDisk::kNo)) {
+          slot = {Outcome::kOutputUnwritable, failure->reason, failure->ends_run};
+        } else if (options.write_back && result.kept_blocks > 0) {
+          if (const auto back = WriteFileBack(files[i], EncodeLike(result.rest, *content))) {
+            slot = {Outcome::kUnwritable, back->reason, back->ends_run};
+          } else {
+            slot.outcome = Outcome::kDone;
+          }
+        } else {
+          slot.outcome = Outcome::kDone;
+        }
+        if (slot.ends_run) {
+          ended.Set();
+          either.Set();
+        }
+      });
   FileRunReport report;
   report.stopped = !all && (user_stopped || stop.IsSet());
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -6,7 +6,6 @@
 #include <system_error>
 #include <thread>
 
-
 namespace brenvo {
 
 int FileRunThreads() {

@@ -93,8 +93,8 @@ TEST_F(InserterFilesTest, UnreadableFileIsReportedAndTheRestGoOn) {
   InserterSettings settings;
   settings.mode = InsertMode::kLineStart;
   settings.strings = "S";
-  const FileRunReport report = InsertIntoFiles({File("missing.txt"), File("ok.txt")}, settings, 1,
-                                               stop);
+  const FileRunReport report =
+      InsertIntoFiles({File("missing.txt"), File("ok.txt")}, settings, 1, stop);
   EXPECT_EQ(report.UnreadablePaths(), std::vector<std::filesystem::path>{File("missing.txt")});
   EXPECT_EQ(ReadFileBytes(File("ok.txt")), "Sx");
 }

@@ -64,8 +64,7 @@ TEST_F(ScriptFilesTest, TextsAndFiles) {
   std::ofstream(File("a.txt"), std::ios::binary) << ToAnsiBytes("汉字");
   std::ofstream(File("b.txt"), std::ios::binary) << ToAnsiBytes("汉字");
   StopFlag stop;
-  FileRunReport report =
-      ConvertScriptFiles({File("a.txt")}, ScriptMode::kSimplifiedToBig5, stop);
+  FileRunReport report = ConvertScriptFiles({File("a.txt")}, ScriptMode::kSimplifiedToBig5, stop);
   EXPECT_EQ(report.done, 1u);
   EXPECT_EQ(ReadFileBytes(File("a.txt")), GbkToBig5("漢字").bytes);  // Big5 bytes on disk
   report = ConvertScriptFiles({File("b.txt"), File("none.txt")},

@@ -52,7 +52,10 @@ TEST(TextFileTest, DetectionAndItsReasons) {
       // A marked UTF-8 file with damage is refused, not given U+FFFD.
       {"\xEF\xBB\xBF\xE7\x95", "UTF-8", false},
       // Marked UTF-16 with a zero character is binary; an unpaired surrogate is damage.
-      {std::string("\xFF\xFE" "a\0\0\0", 6), "零字节", false},
+      {std::string("\xFF\xFE"
+                   "a\0\0\0",
+                   6),
+       "零字节", false},
       {std::string("\xFF\xFE\x00\xD8", 4), "Unicode", false},
       {std::string("\xFE\xFF\x4E\x2D", 4), "中", true, CharsetCode::kUtf16Be},
       // A zero byte in text that is no UTF-16 makes it binary, never a text cut short.
@@ -104,11 +107,12 @@ TEST(FileRunMessageTest, EachReasonOnceWithItsFiles) {
   }
   EXPECT_EQ(report.ended_by, "磁盘空间不足");
   const std::string message = FileRunMessage("完成", report);
-  EXPECT_EQ(message,
-            "完成\r\n\r\n以下文件未处理，保持原样（含有零字节，不是文本文件）：\r\n/d/a.png\r\n/d/c.png"
-            "\r\n\r\n以下文件未处理，保持原样（不是有效的 UTF-8 文本（有 1 个损坏的字节））：\r\n/d/b.txt"
-            "\r\n\r\n以下文件无法写入，保持原样（磁盘空间不足）：\r\n/d/e.txt\r\n/d/f.txt\r\n/d/g.txt"
-            "\r\n\r\n因磁盘空间不足，运行已提前停止，其余文件未处理。");
+  EXPECT_EQ(
+      message,
+      "完成\r\n\r\n以下文件未处理，保持原样（含有零字节，不是文本文件）：\r\n/d/a.png\r\n/d/c.png"
+      "\r\n\r\n以下文件未处理，保持原样（不是有效的 UTF-8 文本（有 1 个损坏的字节））：\r\n/d/b.txt"
+      "\r\n\r\n以下文件无法写入，保持原样（磁盘空间不足）：\r\n/d/e.txt\r\n/d/f.txt\r\n/d/g.txt"
+      "\r\n\r\n因磁盘空间不足，运行已提前停止，其余文件未处理。");
   EXPECT_EQ(FileRunMessage("完成", FileRunReport{}), "完成");
 }
 

@@ -113,8 +113,9 @@ TEST_F(TextExchangeTest, ExportOnAFullDiskStopsWithTheCauseOnce) {
     StopFlag stop;
     const ExchangeOutcome outcome =
         ExportTextFiles(elements_, "元素库1", LibraryKind::kElement, disk, stop);
-    std::ofstream(result, std::ios::binary)
-        << outcome.count << "\n" << outcome.problems.size() << "\n" << outcome.error;
+    std::ofstream(result, std::ios::binary) << outcome.count << "\n"
+                                            << outcome.problems.size() << "\n"
+                                            << outcome.error;
     return 0;
   });
   if (!exit) GTEST_SKIP() << "no small disk can be mounted here";

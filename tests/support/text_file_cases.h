@@ -22,7 +22,7 @@ namespace brenvo::testing_support {
 struct TextFileCase {
   std::string name;  // the file's name (its extension .txt, except the image)
   std::string bytes;
-  bool text = false;  // false: the file must be refused and left as it was
+  bool text = false;    // false: the file must be refused and left as it was
   std::string content;  // the text (UTF-8) a text file holds
   // The bytes of a changed text in the file's own encoding, mark and all.
   std::function<std::string(std::string_view)> encode;
@@ -48,10 +48,11 @@ inline std::vector<TextFileCase> TextFileCases() {
   const auto refused = [](std::string name, std::string bytes) {
     return TextFileCase{std::move(name), std::move(bytes), false, {}, {}};
   };
-  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
-                  "a\0\0\0\x0cIDATx\x9c\x63\x60\x00\x00\x00\x02\x00\x01\xe2\x21\xbc\x33\0\0\0\0"
-                  "IEND\xae\x42\x60\x82",
-                  72);
+  std::string png(
+      "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
+      "a\0\0\0\x0cIDATx\x9c\x63\x60\x00\x00\x00\x02\x00\x01\xe2\x21\xbc\x33\0\0\0\0"
+      "IEND\xae\x42\x60\x82",
+      72);
   return {
       text("utf16le.txt", "第一行汉字\r\n第二行 abc\r\n", utf16le),
       text("utf16be.txt", "第一行\n第二行 abc", utf16be),
@@ -68,8 +69,8 @@ inline std::vector<TextFileCase> TextFileCases() {
 }
 
 // Writes every case into `folder`; returns the paths in the table's order.
-inline std::vector<std::filesystem::path> WriteTextFileCases(const std::filesystem::path& folder,
-                                                             const std::vector<TextFileCase>& cases) {
+inline std::vector<std::filesystem::path> WriteTextFileCases(
+    const std::filesystem::path& folder, const std::vector<TextFileCase>& cases) {
   std::vector<std::filesystem::path> paths;
   for (const TextFileCase& c : cases) {
     paths.push_back(folder / c.name);

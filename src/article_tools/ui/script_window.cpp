@@ -149,7 +149,9 @@ void ScriptWindow::ConvertLibrary(LibraryKind kind, const QString& item) {
 bool ScriptWindow::StartFiles(const std::vector<std::filesystem::path>& files) {
   const ScriptMode mode = Mode();
   return job().Start<FileRunReport>(
-      [files, mode](StopFlag& stop, ui::Progress&) { return ConvertScriptFiles(files, mode, stop); },
+      [files, mode](StopFlag& stop, ui::Progress&) {
+        return ConvertScriptFiles(files, mode, stop);
+      },
       [this](FileRunReport report) {
         ui::Dialogs::Inform(this, Q(FileRunMessage("批量转换完成", report)));
       });
