@@ -134,11 +134,13 @@ Result<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEncoding 
     content.text.assign(bytes);
     return content;
   }
-  // GBK text is mostly bytes that are no UTF-8 at all; a text whose valid UTF-8 characters are
-  // at least as many as its bad bytes is UTF-8 with damage, and reading it as GBK would turn
-  // every one of its characters into two wrong ones.
-  if (utf8.valid_multibyte >= utf8.bad_bytes) {
-    return Error{"不是有效的 UTF-8 文本（有 " + std::to_string(utf8.bad_bytes) + " 个损坏的字节）"};
+  // GBK text is mostly bytes that are no UTF-8 at all (in Chinese prose about one valid
+  // UTF-8 character by chance to every three bad bytes, and rarely a third of that in a short
+  // text). A text with three valid UTF-8 characters or more to every bad byte is UTF-8 with
+  // damage: read as GBK, each of its characters would turn into wrong ones.
+  if (utf8.valid_multibyte >= 3 * utf8.bad_bytes) {
+    return Error{"不是有效的 UTF-8 文本（有 " + std::to_string(utf8.bad_bytes) +
+                 " 个损坏的字节）"};
   }
   content.read_as = CharsetCode::kAnsi;
   content.text = DecodeGb18030(bytes);

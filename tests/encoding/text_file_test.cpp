@@ -45,7 +45,7 @@ TEST(TextFileTest, DetectionAndItsReasons) {
   };
   const std::vector<Case> cases = {
       // One stray byte in UTF-8 is damage, not GBK: read as GBK, 界 would become 鐣 and more.
-      {"\xE7\x95\x8C\x80", "UTF-8", false},
+      {"\xE7\x95\x8C\xE9\x9D\xA2\xE6\x96\x87\x80", "UTF-8", false},  // 界面文 and 0x80
       {"界面文字\x80更多", "1 个损坏的字节", false},
       // GBK whose pairs are by chance valid UTF-8 in places is still GBK.
       {EncodeGb18030("联通的中文文本"), "联通的中文文本", true, CharsetCode::kAnsi},
