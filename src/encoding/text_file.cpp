@@ -14,6 +14,7 @@ namespace brenvo {
 namespace {
 
 constexpr std::string_view kBinaryReason = "含有零字节，不是文本文件";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 bool StartsWith(std::string_view bytes, std::string_view prefix) {
   return bytes.substr(0, prefix.size()) == prefix;
@@ -29,6 +30,10 @@ struct Utf8Count {
   std::size_t valid_multibyte = 0;
   std::size_t bad_bytes = 0;
 };
+
+// Damaged UTF-8 has a few bad bytes; GBK text passes this many within its first characters,
+// where the count stops.
+constexpr std::size_t kMostDamagedBytes = 16;
 
 Utf8Count CountUtf8(std::string_view bytes) {
   Utf8Count count;
@@ -57,7 +62,7 @@ Utf8Count CountUtf8(std::string_view bytes) {
       length = second && trail(i + 2) && trail(i + 3) ? 4 : 0;
     }
     if (length == 0) {
-      ++count.bad_bytes;
+      if (++count.bad_bytes > kMostDamagedBytes) return count;
       ++i;
     } else {
       ++count.valid_multibyte;
@@ -102,7 +107,20 @@ Result<TextFileContent> DecodeUtf16(std::string_view bytes, bool big_endian, boo
 
 }  // namespace
 
-Result<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEncoding choice) {
+namespace {
+
+// Text that is its own bytes (UTF-8) is moved out of `owner` when it holds the very bytes.
+void TakeText(TextFileContent& content, std::string_view bytes, std::string* owner) {
+  if (owner == nullptr) {
+    content.text.assign(bytes);
+    return;
+  }
+  owner->erase(0, owner->size() - bytes.size());
+  content.text = std::move(*owner);
+}
+
+Result<TextFileContent> Decode(std::string_view bytes, TextFileEncoding choice,
+                               std::string* owner) {
   if (StartsWith(bytes, kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), false, true);
   if (StartsWith(bytes, kUtf16BeMark)) return DecodeUtf16(bytes.substr(2), true, true);
   TextFileContent content;
@@ -112,7 +130,7 @@ Result<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEncoding 
     content.had_mark = true;
     if (HasZeroByte(bytes)) return Error{std::string(kBinaryReason)};
     if (!IsValidUtf8(bytes)) return Error{"不是有效的 UTF-8 文本（有损坏的字节）"};
-    content.text.assign(bytes);
+    TakeText(content, bytes, owner);
     return content;
   }
   if (bytes.empty()) {
@@ -128,27 +146,35 @@ Result<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEncoding 
     }
     return Error{std::string(kBinaryReason)};
   }
-  const Utf8Count utf8 = CountUtf8(bytes);
-  if (utf8.bad_bytes == 0) {
+  if (IsValidUtf8(bytes)) {
     content.read_as = CharsetCode::kUtf8;
-    content.text.assign(bytes);
+    TakeText(content, bytes, owner);
     return content;
   }
+  const Utf8Count utf8 = CountUtf8(bytes);
   // GBK text is mostly bytes that are no UTF-8 at all (in Chinese prose about one valid
   // UTF-8 character by chance to every three bad bytes, and rarely a third of that in a short
-  // text). A text with three valid UTF-8 characters or more to every bad byte is UTF-8 with
-  // damage: read as GBK, each of its characters would turn into wrong ones.
-  if (utf8.valid_multibyte >= 3 * utf8.bad_bytes) {
+  // text). A text with a few bad bytes and three valid UTF-8 characters or more to each is
+  // UTF-8 with damage: read as GBK, each of its characters would turn into wrong ones.
+  if (utf8.bad_bytes <= kMostDamagedBytes && utf8.valid_multibyte >= 3 * utf8.bad_bytes) {
     return Error{"不是有效的 UTF-8 文本（有 " + std::to_string(utf8.bad_bytes) +
                  " 个损坏的字节）"};
   }
   content.read_as = CharsetCode::kAnsi;
   content.text = DecodeGb18030(bytes);
-  // Bytes that do not decode came back as U+FFFD, which does not encode back to them.
-  if (EncodeGb18030(content.text) != bytes) {
+  // Bytes that do not decode came back as U+FFFD, which does not encode back to them; only a
+  // text that holds that character (rare) needs the slower check that tells the two apart.
+  if (content.text.find(kReplacementCharacter) != std::string::npos &&
+      EncodeGb18030(content.text) != bytes) {
     return Error{"不是有效的 ANSI(GBK) 文本（有无法解码的字节）"};
   }
   return content;
+}
+
+}  // namespace
+
+Result<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEncoding choice) {
+  return Decode(bytes, choice, nullptr);
 }
 
 Result<TextFileContent> ReadTextFile(const std::filesystem::path& path, TextFileEncoding choice) {
@@ -162,12 +188,12 @@ Result<TextFileContent> ReadTextFile(const std::filesystem::path& path, TextFile
   }
   if (size > kMaxTextFileBytes) return Error{"文件太大（超过 1 GB）"};
   errno = 0;
-  const std::optional<std::string> bytes = ReadFileBytes(path);
+  std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) {
     const int why = errno;
     return Error{why == 0 ? std::string("无法读取") : "无法读取（" + WriteErrorText(why) + "）"};
   }
-  return DecodeTextFile(*bytes, choice);
+  return Decode(*bytes, choice, &*bytes);
 }
 
 std::string EncodeLike(std::string_view text, const TextFileContent& like) {
