@@ -151,10 +151,9 @@ std::string WebSession::BodyText(std::string_view body, std::string_view headers
   // byte-order mark is no lie.
   const bool declared = decoded.used == CharsetCode::kUtf8 || decoded.used == CharsetCode::kBig5 ||
                         decoded.used == CharsetCode::kBig5Hkscs;
-  // Only a text with replacement characters can come from a lie; a clean page costs no
-  // second look.
-  if (declared && decoded.text.find("\xEF\xBF\xBD") != std::string::npos &&
-      !body.starts_with("\xEF\xBB\xBF") && !DecodesCleanly(body, decoded.used)) {
+  // Clean UTF-8 decodes to itself: such a page costs one comparison, no second decoding.
+  if (declared && std::string_view(decoded.text) != body && !body.starts_with("\xEF\xBB\xBF") &&
+      !DecodesCleanly(body, decoded.used)) {
     if (auto text = ConvertCharset(body, "GB18030", "UTF-8")) {
       TruncateAtZero(*text);
       return std::move(*text);
