@@ -2,7 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <optional>
 #include <unordered_set>
 
 #include "core/file_io.h"
@@ -16,6 +23,7 @@
 #include "mdb/access_table.h"
 #include "mdb/mdb_database.h"
 #include "regex/escape.h"
+#include "collectors/page_text.h"
 #include "regex/regex_object.h"
 #include "web/http_transfer.h"
 #include "web/pause.h"
@@ -51,17 +59,101 @@ std::string AsciiLower(std::string text) {
   return text;
 }
 
-// A local list or article page: an absolute path or a file: address.
+// A list page typed as a local file: an absolute path or a file: address (any letter case).
 bool IsLocalAddress(std::string_view address) {
-  return address.starts_with("/") || AsciiLower(std::string(address.substr(0, 7))) == "file://";
+  return address.starts_with("/") || AsciiLower(std::string(address.substr(0, 5))) == "file:";
 }
 
-std::string LocalPath(std::string_view address) {
-  if (!address.starts_with("/")) {
-    address.remove_prefix(7);
-    return UrlDecode(address, true);
+// The path of a local address; nothing for a file: address that names another host.
+std::optional<std::string> LocalPath(std::string_view address) {
+  if (address.starts_with("/")) return std::string(address);
+  address.remove_prefix(5);  // "file:"
+  if (address.starts_with("//")) {
+    address.remove_prefix(2);
+    const std::size_t slash = std::min(address.find('/'), address.size());
+    const std::string host = AsciiLower(std::string(address.substr(0, slash)));
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    address.remove_prefix(slash);
   }
-  return std::string(address);
+  if (!address.starts_with("/")) return std::nullopt;
+  return UrlDecode(address, true);
+}
+
+// A local list page's bytes, read with the bound of a response. Only a regular file is read:
+// a pipe, a device or a folder is refused before a byte is read, so that nothing blocks or
+// runs on without end; the stop flag ends the reading.
+bool ReadLocalPage(const std::string& path, const StopFlag& stop, std::string* bytes,
+                   std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "无法读取文件";
+    return false;
+  }
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok && !S_ISREG(info.st_mode)) {
+    *error = "不是普通文件";
+    ok = false;
+  } else if (ok && static_cast<std::uint64_t>(info.st_size) > kMaxBodyBytes) {
+    *error = std::string(FetchFailureText(FetchFailure::kTooLarge));
+    ok = false;
+  }
+  char buffer[64 * 1024];
+  while (ok) {
+    if (stop.IsSet()) {
+      *error = std::string(FetchFailureText(FetchFailure::kStopped));
+      ok = false;
+      break;
+    }
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *error = "无法读取文件";
+      ok = false;
+    } else if (got == 0) {
+      break;
+    } else if (bytes->size() + static_cast<std::size_t>(got) > kMaxBodyBytes) {
+      *error = std::string(FetchFailureText(FetchFailure::kTooLarge));  // a file that grows
+      ok = false;
+    } else {
+      bytes->append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  if (!ok) bytes->clear();
+  return ok;
+}
+
+// The scheme of an address for a log line ("file:", "javascript:", ...).
+std::string SchemeOf(std::string_view address) {
+  const std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 20) return {};
+  for (std::size_t i = 0; i < colon; ++i) {
+    const auto c = static_cast<unsigned char>(address[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+  }
+  return AsciiLower(std::string(address.substr(0, colon + 1)));
+}
+
+// A file name that would be hidden (it starts with ".") gets full-width dots in front.
+std::string VisibleName(std::string name) {
+  std::size_t dots = 0;
+  while (dots < name.size() && name[dots] == '.') ++dots;
+  std::string visible;
+  for (std::size_t i = 0; i < dots; ++i) visible += "．";
+  return visible + name.substr(dots);
+}
+
+// Whether `path` lies in `folder` (both resolved through their links).
+bool LiesInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  std::error_code ec;
+  const auto real_path = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return false;
+  const auto real_folder = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return false;
+  const auto [folder_end, path_at] =
+      std::mismatch(real_folder.begin(), real_folder.end(), real_path.begin(), real_path.end());
+  return folder_end == real_folder.end() && path_at != real_path.end();
 }
 
 // Percent-encodes what curl refuses in an address: spaces, control bytes, bytes beyond ASCII.
@@ -114,20 +206,33 @@ class FileSink : public ArticleSink {
     const std::string stem = title.empty() ? std::string(kUntitled) : title;
     const std::string extension = place_.extension.substr(1);
     for (std::int64_t n = 0;; ++n) {
-      const auto name = ArticleFileName(stem, n == 0 ? std::string() : std::to_string(n), extension);
+      const auto name =
+          ArticleFileName(stem, n == 0 ? std::string() : std::to_string(n), extension);
       if (!name) {
         *error = PathToUtf8(place_.directory / PathFromUtf8(stem)) + "：文件名太长";
         return false;
       }
-      if (!used_.insert(*name).second) continue;
-      const std::filesystem::path file = place_.directory / PathFromUtf8(*name);
+      const std::string visible = VisibleName(*name);
+      if (!used_.insert(visible).second) continue;
+      const std::filesystem::path file = place_.directory / PathFromUtf8(visible);
+      // A symbolic link in the folder that leads out of it is replaced itself: the file it
+      // points to is no article of this run.
+      bool create_new = false;
+      std::error_code ec;
+      if (std::filesystem::is_symlink(file, ec) && !LiesInside(file, place_.directory)) {
+        std::filesystem::remove(file, ec);
+        create_new = true;
+        *note = "替换了指向保存目录之外的链接 " + visible;
+      }
       int why = 0;
-      if (WriteWholeFile(file, ToAnsiBytes(body), false, &why) != FileWriteResult::kWritten) {
-        used_.erase(*name);
-        *error = PathToUtf8(file) + "：" + WriteErrorText(why);
+      const FileWriteResult written = WriteWholeFile(file, ToAnsiBytes(body), create_new, &why);
+      if (written != FileWriteResult::kWritten) {
+        used_.erase(visible);
+        *error = PathToUtf8(file) + "：" +
+                 (written == FileWriteResult::kExists ? "文件名被占用" : WriteErrorText(why));
         return false;
       }
-      if (n > 0) *note = "标题重复，另存为 " + *name;
+      if (n > 0) *note = "标题重复，另存为 " + visible;
       return true;
     }
   }
@@ -244,6 +349,12 @@ class ArticleRun {
     if (!pattern.empty()) {
       filter_ = std::make_unique<RegexObject>();
       filter_->Create(pattern, false, true, true);
+      // Tag removal by a backtracking search takes time of the square of a page of unclosed
+      // tags: the filter then runs as a scan that gives the same result in linear time.
+      filter_tags_ = rule_.remove_tags;
+      if (rule_.remove_texts && !rule_.removed_texts.empty()) {
+        filter_texts_ = RemovedTexts(rule_.removed_texts);
+      }
     }
   }
 
@@ -270,28 +381,53 @@ class ArticleRun {
   }
 
  private:
-  // The page as text by the rule's charset choice; "" with a log line when it cannot be read.
-  std::string Fetch(const std::string& address, std::string_view what) {
-    if (IsLocalAddress(address)) {
-      const auto bytes = ReadFileBytes(PathFromUtf8(LocalPath(address)));
-      if (!bytes) {
-        ++summary_.failed_fetches;
-        events_.Log(std::string(what) + "读取失败：无法读取文件 " + address);
-        return {};
-      }
-      return DecodeBytes(*bytes, static_cast<CharsetCode>(rule_.charset)).text;
+  // A page as the run reads it: its text, or why there is none.
+  struct Page {
+    std::string text;
+    std::string failure;  // "" when the page was read
+    bool retry = false;   // a failure worth another try (the network, a server error)
+  };
+
+  // A list page the user typed may be a local file; a page found on a page is fetched from
+  // the web only.
+  Page ReadListPage(const std::string& address) {
+    Page page;
+    if (!IsLocalAddress(address)) return FetchPage(address);
+    const auto path = LocalPath(address);
+    std::string bytes;
+    if (!path) {
+      page.failure = "不是本机文件";
+    } else if (ReadLocalPage(*path, stop_, &bytes, &page.failure)) {
+      page.text = WebSession::BodyText(bytes, {}, static_cast<int>(rule_.charset));
     }
+    return page;
+  }
+
+  Page FetchPage(const std::string& address) {
     SessionRequest request;
     request.url = address;
     request.timeout_seconds = options_.timeout_seconds;
     FetchOutcome outcome;
-    std::string text =
-        session_.RequestText(request, static_cast<int>(rule_.charset), &stop_, &outcome);
-    if (!outcome.ok() && outcome.failure != FetchFailure::kStopped) {
-      ++summary_.failed_fetches;
-      events_.Log(std::string(what) + "读取失败：" + outcome.Reason() + " " + address);
+    Page page;
+    page.text = session_.RequestText(request, static_cast<int>(rule_.charset), &stop_, &outcome);
+    if (!outcome.ok()) {
+      page.failure = outcome.Reason();
+      page.retry = true;
+    } else if (outcome.ErrorStatus()) {
+      // The server's own error page is no article: one of status 500 and above may be
+      // gone on the next try, one below 500 will not.
+      page.failure = ErrorStatusText(outcome.status);
+      page.retry = outcome.ServerErrorStatus();
     }
-    return text;
+    if (!page.failure.empty()) page.text.clear();
+    return page;
+  }
+
+  // Logs a page that could not be read (a stop is no failure).
+  void LogReadFailure(std::string_view what, const Page& page, const std::string& address) {
+    if (stop_.IsSet()) return;
+    ++summary_.failed_fetches;
+    events_.Log(std::string(what) + "读取失败：" + page.failure + " " + address);
   }
 
   void NoteWriteFailure(const std::string& error) {
@@ -305,22 +441,33 @@ class ArticleRun {
     if (stop_.IsSet()) return Stopped();
     ++summary_.list_pages;
     events_.Log("进入列表页 " + address);
-    const std::string source = Fetch(address, "【列表页】");
+    const Page page = ReadListPage(address);
     if (stop_.IsSet()) return Stopped();
+    if (!page.failure.empty()) LogReadFailure("【列表页】", page, address);
     std::int64_t position = 1;
-    const std::string list = TextBetween(source, rule_.list_start, rule_.list_end, position);
+    const std::string list = TextBetween(page.text, rule_.list_start, rule_.list_end, position);
     if (list.empty()) {
       events_.Log(kListFailed);
       return true;
     }
-    std::int64_t walk = 1;
+    BetweenWalk links(list, rule_.article_start, rule_.article_end);
     for (;;) {
-      const std::string link = TextBetween(list, rule_.article_start, rule_.article_end, walk);
+      const std::string link = links.Next();
       if (link.empty()) {
         events_.Log(kLinksEnded);
         return true;
       }
-      if (!Article(ArticleAddress(rule_, address, link))) return false;
+      if (stop_.IsSet()) return Stopped();
+      const std::string article = ArticleAddress(rule_, address, link);
+      if (!IsWebAddress(article)) {
+        // A link never reads a local file or anything else but a web page.
+        ++summary_.skipped_links;
+        const std::string scheme = SchemeOf(article);
+        events_.Log("【列表页】跳过非网页链接" +
+                    (scheme.empty() ? std::string() : "（" + scheme + "）") + " " + article);
+        continue;
+      }
+      if (!Article(article)) return false;
     }
   }
 
@@ -329,33 +476,64 @@ class ArticleRun {
     return false;
   }
 
+  void NoteArticleFailure(const std::string& address, const std::string& reason) {
+    ++summary_.failed_articles;
+    if (summary_.first_article_failure.empty()) {
+      summary_.first_article_failure = reason + " " + address;
+    }
+    events_.Log("【文章页】未保存：" + reason + " " + address);
+  }
+
   // False when the run is to end.
   bool Article(const std::string& address) {
     events_.Log("读取文章 " + address);
     std::string title;
     std::string body;
+    std::string failure;
+    // A page that fails on the network or with a server error, or gives neither title nor
+    // body, is read again (three times in all); a page the server refuses is not.
     for (int attempt = 1; attempt <= 3; ++attempt) {
       if (attempt > 1 && !PauseWithStop(options_.retry_pause_ms, stop_)) return Stopped();
-      const std::string page = Fetch(address, "【文章页】");
+      const Page page = FetchPage(address);
       if (stop_.IsSet()) return Stopped();
-      std::int64_t position = 1;
-      title = Trim(TextBetween(page, rule_.title_start, rule_.title_end, position));
-      position = 1;
-      body = TextBetween(page, rule_.body_start, rule_.body_end, position);
-      if (!title.empty() || !body.empty()) break;
-    }
-    if (filter_) body = filter_->Replace(body, "");
-    std::string note;
-    std::string error;
-    if (!sink_->Store(title, body, &note, &error)) {
-      NoteWriteFailure(error);
-    } else {
-      if (!note.empty()) {
-        ++summary_.renamed;
-        events_.Log("【保存】" + note);
+      if (!page.failure.empty()) {
+        LogReadFailure("【文章页】", page, address);
+        failure = page.failure;
+        if (!page.retry) break;
+        continue;
       }
-      ++summary_.stored;
-      events_.Stored(summary_.stored, title);
+      std::int64_t position = 1;
+      title = Trim(TextBetween(page.text, rule_.title_start, rule_.title_end, position));
+      position = 1;
+      body = TextBetween(page.text, rule_.body_start, rule_.body_end, position);
+      if (!title.empty() || !body.empty()) {
+        failure.clear();
+        break;
+      }
+      failure = "页面中找不到标题和正文";
+    }
+    if (failure.empty() && filter_) {
+      body = filter_tags_ ? RemoveTagsAndTexts(body, true, filter_texts_, &stop_)
+                          : filter_->Replace(body, "");
+      if (stop_.IsSet()) return Stopped();
+    }
+    // An article without a body would be an empty file or record.
+    if (failure.empty() && body.empty()) failure = "正文为空";
+    if (!failure.empty()) {
+      NoteArticleFailure(address, failure);
+    } else {
+      std::string note;
+      std::string error;
+      if (!sink_->Store(title, body, &note, &error)) {
+        NoteWriteFailure(error);
+      } else {
+        if (!note.empty()) {
+          ++summary_.renamed;
+          events_.Log("【保存】" + note);
+        }
+        ++summary_.stored;
+        events_.Stored(summary_.stored, title);
+      }
     }
     if (limit_ >= 1 && summary_.stored >= limit_) {
       summary_.limit_reached = true;
@@ -378,6 +556,8 @@ class ArticleRun {
   std::int64_t pause_from_ = 0;
   std::int64_t pause_to_ = 0;
   std::unique_ptr<RegexObject> filter_;
+  bool filter_tags_ = false;
+  std::vector<std::string> filter_texts_;
   std::unique_ptr<ArticleSink> sink_;
   ArticleRunSummary summary_;
 };
@@ -420,10 +600,23 @@ std::string BodyFilterPattern(const CollectRule& rule) {
 }
 
 std::string ResolveLink(std::string_view base, std::string_view link) {
-  const std::string relative = EncodeUnsafe(Trim(link));
+  const std::string trimmed = Trim(link);
+  const std::string base_text = NormalizeAddress(base);
+  std::string relative;
+  if (trimmed.starts_with('#') || trimmed.starts_with('?')) {
+    // A fragment or a query alone stays on the page itself, as a browser reads it.
+    std::string page = base_text.substr(0, base_text.find('#'));
+    if (trimmed.starts_with('?')) page = page.substr(0, page.find('?'));
+    relative = page + EncodeUnsafe(trimmed);
+  } else if (trimmed.starts_with("//")) {
+    relative = NormalizeAddress(base_text.substr(0, base_text.find(':') + 1) + trimmed);
+  } else if (trimmed.find("://") != std::string::npos && !SchemeOf(trimmed).empty()) {
+    relative = NormalizeAddress(trimmed);  // an international host name in its DNS form
+  } else {
+    relative = EncodeUnsafe(trimmed);
+  }
   CURLU* url = curl_url();
   std::string resolved;
-  const std::string base_text = EncodeUnsafe(base);
   if (curl_url_set(url, CURLUPART_URL, base_text.c_str(), CURLU_GUESS_SCHEME) == CURLUE_OK &&
       curl_url_set(url, CURLUPART_URL, relative.c_str(), 0) == CURLUE_OK) {
     char* text = nullptr;
@@ -441,11 +634,9 @@ std::string ArticleAddress(const CollectRule& rule, std::string_view list_page,
   const std::string joined =
       ReplaceAllText(rule.url_prefix + std::string(link) + rule.url_suffix, "&amp;", "&");
   std::string base(list_page);
-  if (IsLocalAddress(base) && base.starts_with("/")) base = "file://" + base;
+  if (base.starts_with("/")) base = "file://" + base;
   std::string resolved = ResolveLink(base, joined);
-  if (resolved.empty()) return joined;
-  if (resolved.starts_with("file://")) return LocalPath(resolved);
-  return resolved;
+  return resolved.empty() ? joined : resolved;
 }
 
 ArticleOutputPlace OutputPlaceOf(std::string_view save_path, std::string_view user_home) {
@@ -472,10 +663,18 @@ ArticleRunSummary RunArticleCollector(const ArticleRunOptions& options, WebSessi
 }
 
 std::string ArticleRunMessage(const ArticleRunSummary& summary) {
-  std::string text = "采集完毕！";
+  std::string text = "采集完毕！\n\n已保存 " + std::to_string(summary.stored) + " 篇，失败 " +
+                     std::to_string(summary.failed_articles + summary.failed_writes) + " 篇。";
+  if (summary.failed_articles > 0) {
+    text += "\n\n有 " + std::to_string(summary.failed_articles) + " 篇文章未能读取：" +
+            summary.first_article_failure;
+  }
   if (summary.failed_writes > 0) {
-    text += "\n\n有 " + std::to_string(summary.failed_writes) +
-            " 篇文章未能保存：" + summary.first_write_failure;
+    text += "\n\n有 " + std::to_string(summary.failed_writes) + " 篇文章未能保存：" +
+            summary.first_write_failure;
+  }
+  if (summary.skipped_links > 0) {
+    text += "\n\n跳过了 " + std::to_string(summary.skipped_links) + " 个不是网页地址的链接。";
   }
   return text;
 }

@@ -35,7 +35,9 @@ void ForEachListPage(const CollectRule& rule,
 std::string BodyFilterPattern(const CollectRule& rule);
 
 // The address of a link found on a list page: URL prefix + link + URL suffix, "&amp;" read
-// as "&", resolved against the list page's own address as a browser resolves it.
+// as "&", resolved against the list page's own address as a browser resolves it (a link of
+// a fragment or a query alone stays on that page). The run fetches only http and https
+// addresses: a link to a local file or of another scheme is skipped.
 std::string ArticleAddress(const CollectRule& rule, std::string_view list_page,
                            std::string_view link);
 // A link resolved against a base address ("" when neither makes an address).
@@ -79,9 +81,14 @@ struct ArticleRunSummary {
   std::string open_error;
   std::int64_t stored = 0;
   std::int64_t list_pages = 0;
-  std::int64_t failed_fetches = 0;
+  std::int64_t failed_fetches = 0;  // requests (and local list pages) that gave no page
+  // Articles stored nowhere: no page after three tries, an error page of the server, or
+  // neither title nor body.
+  std::int64_t failed_articles = 0;
+  std::string first_article_failure;  // why, and the address
   std::int64_t failed_writes = 0;
   std::string first_write_failure;  // the file or record and why
+  std::int64_t skipped_links = 0;   // links that are no web address (file:, javascript:, ...)
   std::int64_t renamed = 0;         // articles stored under a numbered name
   bool stopped = false;
   bool limit_reached = false;
@@ -90,7 +97,8 @@ struct ArticleRunSummary {
 ArticleRunSummary RunArticleCollector(const ArticleRunOptions& options, WebSession& session,
                                       StopFlag& stop, ArticleRunEvents& events);
 
-// The message at the end of a run: "采集完毕！", and what could not be stored.
+// The message at the end of a run: "采集完毕！", how many articles were stored and how many
+// failed, and why.
 std::string ArticleRunMessage(const ArticleRunSummary& summary);
 
 }  // namespace brenvo

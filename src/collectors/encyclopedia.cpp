@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "core/utf8.h"
-#include "regex/regex_object.h"
+#include "collectors/page_text.h"
 #include "web/url_text.h"
 #include "web/web_services.h"
 #include "web/web_session.h"
@@ -92,7 +92,7 @@ std::string DecodeEntities(std::string_view text) {
   return DecimalEntities(out);
 }
 
-std::string EntryText(std::string_view page, EncyclopediaKind kind) {
+std::string EntryText(std::string_view page, EncyclopediaKind kind, const StopFlag* stop) {
   std::int64_t position = 1;
   std::string text;
   if (kind == EncyclopediaKind::kOld) {
@@ -104,11 +104,7 @@ std::string EntryText(std::string_view page, EncyclopediaKind kind) {
     text = "<div " + DecodeEntities(piece);
   }
   for (std::string_view tag : {"<br>", "<p>", "</p>"}) text = ReplaceNoCase(text, tag, "\r\n");
-  RegexObject regex;
-  regex.Create(
-      "<head.*?>[\\s\\S]+?/head>|<style.*?>[\\s\\S]+?/style>|<script.*?>[\\s\\S]+?/script>|"
-      "<[\\s\\S]+?>");
-  text = regex.Replace(text, "");
+  text = RemoveMarkup(text, stop);
   if (kind == EncyclopediaKind::kLive && !text.empty()) {
     if (text.compare(0, 2, "\r\n") == 0) {
       text.erase(0, 2);
@@ -142,8 +138,14 @@ std::string ReadEncyclopediaEntry(WebSession& session, std::string_view base,
   request.timeout_seconds = timeout_seconds;
   FetchOutcome outcome;
   const std::string page = session.RequestText(request, 0, stop, &outcome);
-  if (failure != nullptr && !outcome.ok()) *failure = outcome.Reason();
-  return EntryText(page, kind);
+  if (!outcome.ok() || outcome.ErrorStatus()) {
+    // An error page is no entry.
+    if (failure != nullptr) {
+      *failure = outcome.ok() ? ErrorStatusText(outcome.status) : outcome.Reason();
+    }
+    return {};
+  }
+  return EntryText(page, kind, stop);
 }
 
 }  // namespace brenvo

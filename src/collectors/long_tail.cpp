@@ -35,9 +35,9 @@ std::vector<std::string> SearchSuggestions(std::string_view page) {
   std::vector<std::string> found;
   std::int64_t position = 1;
   const std::string section = TextBetween(page, ">相关搜索<", "</table>", position);
-  std::int64_t walk = 1;
+  BetweenWalk walk(section, "\">", "</a>");
   for (;;) {
-    std::string suggestion = TextBetween(section, "\">", "</a>", walk);
+    std::string suggestion = walk.Next();
     if (suggestion.empty()) break;
     found.push_back(std::move(suggestion));
   }
@@ -47,12 +47,11 @@ std::vector<std::string> SearchSuggestions(std::string_view page) {
 std::vector<std::string> ShoppingSuggestions(std::string_view page) {
   std::vector<std::string> found;
   std::int64_t position = 1;
-  const std::string section =
-      TextBetween(page, "<div class=''hd''>你是不是想找:</div>", "</ul>", position,
-                  BetweenOptions{.quote_markers = true});
-  std::int64_t walk = 1;
+  const std::string section = TextBetween(page, "<div class=''hd''>你是不是想找:</div>", "</ul>",
+                                          position, BetweenOptions{.quote_markers = true});
+  BetweenWalk walk(section, "<a", "</a>");
   for (;;) {
-    std::string link = TextBetween(section, "<a", "</a>", walk);
+    std::string link = walk.Next();
     if (link.empty()) break;
     link += "<";
     std::int64_t inner = 1;
@@ -206,8 +205,7 @@ class LongTailRun {
     return found_.count(AsciiLower(suggestion)) == 0;
   }
 
-  void Process(const std::string& phrase, const std::string& seed,
-               std::vector<std::string>& next) {
+  void Process(const std::string& phrase, const std::string& seed, std::vector<std::string>& next) {
     if (!searched_.insert(AsciiLower(phrase)).second) return;
     const std::vector<std::string> list = Suggestions(phrase);
     if (stop_.IsSet()) return;

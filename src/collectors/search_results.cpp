@@ -5,6 +5,7 @@
 #include "core/utf8.h"
 #include "encoding/text_encoding.h"
 #include "generation/output_targets.h"
+#include "collectors/page_text.h"
 #include "regex/regex_object.h"
 #include "web/inet_fetch.h"
 #include "web/pause.h"
@@ -19,24 +20,30 @@ std::int64_t CharPosition(std::string_view text, std::size_t byte_offset) {
   return static_cast<std::int64_t>(CharCount(text.substr(0, byte_offset))) + 1;
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view pattern) {
-  RegexObject regex;
-  regex.Create(pattern);
-  return regex.Replace(text, "");
-}
-
-// The page's text, or "" with the reason in `failure`.
-std::string FetchResultPage(const std::string& url, int timeout_seconds, StopFlag& stop,
+// The page's text, or "" with the reason in `failure`. A server's error page is no result
+// page: one of status 500 and above is asked for again (three times in all, a short pause
+// apart), one below 500 fails at once.
+std::string FetchResultPage(const std::string& url, const SearchPacing& pacing, StopFlag& stop,
                             std::string* failure) {
   InetRequest request;
   request.url = url;
-  request.timeout_seconds = timeout_seconds;
-  const FetchOutcome outcome = InetFetch(request, &stop);
-  if (!outcome.ok()) {
-    *failure = outcome.Reason();
-    return {};
+  request.timeout_seconds = pacing.timeout_seconds;
+  for (int attempt = 1;; ++attempt) {
+    const FetchOutcome outcome = InetFetch(request, &stop);
+    if (!outcome.ok()) {
+      *failure = outcome.Reason();
+      return {};
+    }
+    if (!outcome.ErrorStatus()) {
+      failure->clear();
+      return DecodeBytes(outcome.body, CharsetCode::kUtf8).text;
+    }
+    *failure = ErrorStatusText(outcome.status);
+    if (!outcome.ServerErrorStatus() || attempt == 3 ||
+        !PauseWithStop(pacing.retry_pause_ms, stop)) {
+      return {};
+    }
   }
-  return DecodeBytes(outcome.body, CharsetCode::kUtf8).text;
 }
 
 // False when the stop flag ended the pause.
@@ -47,22 +54,25 @@ bool PauseBetweenPages(const SearchPacing& pacing, StopFlag& stop) {
   return PauseWithStop(ms, stop);
 }
 
+constexpr std::string_view kNoResults = "页面中没有结果";
+
 std::string PageStatus(std::int64_t page) { return "正在采集第 " + std::to_string(page) + " 页"; }
 
 }  // namespace
 
 std::string SearchPageUrl(std::string_view search_base, std::string_view keyword,
                           std::int64_t page) {
-  std::string path = "/s?wd=" + PercentEncodeUtf8(keyword) + "&pn=" + std::to_string((page - 1) * 10);
+  std::string path =
+      "/s?wd=" + PercentEncodeUtf8(keyword) + "&pn=" + std::to_string((page - 1) * 10);
   return ServiceUrl(search_base, path);
 }
 
 std::vector<SearchResult> PageResults(std::string_view page, std::int64_t first) {
   std::vector<SearchResult> results;
   std::int64_t k = first;
-  std::int64_t position = 1;
+  BetweenWalk blocks(page, "<table", "</table>");
   for (;;) {
-    const std::string block = TextBetween(page, "<table", "</table>", position);
+    const std::string block = blocks.Next();
     if (block.empty()) break;
     const std::string id = "id=\"" + std::to_string(k) + "\"";
     const std::size_t at = block.find(id);
@@ -82,8 +92,12 @@ std::vector<SearchResult> PageResults(std::string_view page, std::int64_t first)
   return results;
 }
 
-std::string RemoveTitleTags(std::string_view text) { return ReplaceAll(text, "<.*?>"); }
-std::string RemoveAllTags(std::string_view text) { return ReplaceAll(text, "<[\\s\\S]+?>"); }
+std::string RemoveTitleTags(std::string_view text, const StopFlag* stop) {
+  return RemoveLineTags(text, stop);
+}
+std::string RemoveAllTags(std::string_view text, const StopFlag* stop) {
+  return RemoveAnyTags(text, stop);
+}
 
 std::string ApplyUserFilter(std::string_view text, std::string_view pattern,
                             std::string_view replacement) {
@@ -99,23 +113,26 @@ TitleRunSummary RunTitleCollector(const TitleRunOptions& options, StopFlag& stop
   for (std::int64_t page = options.first_page; page <= options.last_page; ++page) {
     events.Status(PageStatus(page));
     std::string failure;
-    const std::string text = FetchResultPage(SearchPageUrl(options.search_base, options.keyword, page),
-                                             options.pacing.timeout_seconds, stop, &failure);
+    const std::string text = FetchResultPage(
+        SearchPageUrl(options.search_base, options.keyword, page), options.pacing, stop, &failure);
     if (stop.IsSet()) {
       summary.stopped = true;
       break;
     }
     ++summary.pages;
+    const std::vector<SearchResult> results = PageResults(text, (page - 1) * 10 + 1);
+    if (failure.empty() && results.empty()) failure = kNoResults;
     if (!failure.empty()) {
       ++summary.failed_pages;
       summary.failure = failure;
       events.Problem("第 " + std::to_string(page) + " 页读取失败：" + failure);
     }
-    for (const SearchResult& result : PageResults(text, (page - 1) * 10 + 1)) {
-      std::string line = ApplyUserFilter(RemoveTitleTags(result.title), options.filter_pattern,
-                                         options.filter_replacement);
+    for (const SearchResult& result : results) {
+      std::string line = ApplyUserFilter(RemoveTitleTags(result.title, &stop),
+                                         options.filter_pattern, options.filter_replacement);
       line += "\r\n";
       summary.titles += line;
+      ++summary.stored;
       events.Append(line);
     }
     if (page < options.last_page && !PauseBetweenPages(options.pacing, stop)) {
@@ -137,25 +154,28 @@ DescriptionRunSummary RunDescriptionCollector(const DescriptionRunOptions& optio
   std::error_code error;
   std::filesystem::create_directories(options.directory, error);
   std::int64_t page = 0;
-  while (summary.written < options.articles && !stop.IsSet()) {
+  // Every article asked for is tried once: it is written or it fails.
+  while (summary.written + summary.failed_articles < options.articles && !stop.IsSet()) {
     std::string article;
     for (std::int64_t i = 0; i < options.pages_per_article; ++i) {
       ++page;
       events.Status(PageStatus(page) + "  已生成篇数：" + std::to_string(summary.written));
       std::string failure;
-      const std::string text = FetchResultPage(
-          SearchPageUrl(options.search_base, options.keyword, page), options.pacing.timeout_seconds,
-          stop, &failure);
+      const std::string text =
+          FetchResultPage(SearchPageUrl(options.search_base, options.keyword, page), options.pacing,
+                          stop, &failure);
       if (stop.IsSet()) break;
       ++summary.pages;
+      const std::vector<SearchResult> results = PageResults(text, (page - 1) * 10 + 1);
+      if (failure.empty() && results.empty()) failure = kNoResults;
       if (!failure.empty()) {
         ++summary.failed_pages;
         summary.failure = failure;
         events.Problem("第 " + std::to_string(page) + " 页读取失败：" + failure);
       }
-      for (const SearchResult& result : PageResults(text, (page - 1) * 10 + 1)) {
-        if (options.include_titles) article += RemoveAllTags(result.title) + "\r\n";
-        article += RemoveAllTags(result.description) + options.joiner;
+      for (const SearchResult& result : results) {
+        if (options.include_titles) article += RemoveAnyTags(result.title, &stop) + "\r\n";
+        article += RemoveAnyTags(result.description, &stop) + options.joiner;
       }
       if (!PauseBetweenPages(options.pacing, stop)) break;
     }
@@ -163,6 +183,14 @@ DescriptionRunSummary RunDescriptionCollector(const DescriptionRunOptions& optio
       // A stop keeps the pages already joined, as an article of its own, and ends the run.
       summary.stopped = true;
       if (article.empty()) break;
+    }
+    if (article.empty()) {
+      // Pages that gave nothing make no article: an empty file would count as one.
+      ++summary.failed_articles;
+      events.Problem("第 " + std::to_string(summary.written + summary.failed_articles) +
+                     " 篇文章未保存：" +
+                     (summary.failure.empty() ? std::string(kNoResults) : summary.failure));
+      continue;
     }
     article = ApplyUserFilter(article, options.filter_pattern, options.filter_replacement);
     const std::filesystem::path file =
@@ -179,6 +207,27 @@ DescriptionRunSummary RunDescriptionCollector(const DescriptionRunOptions& optio
   }
   events.Status("采集完成");
   return summary;
+}
+
+}  // namespace brenvo
+
+namespace brenvo {
+
+std::string TitleRunMessage(const TitleRunSummary& summary) {
+  std::string text = "采集完成：已采集 " + std::to_string(summary.stored) + " 条标题";
+  if (summary.failed_pages > 0) {
+    text += "，" + std::to_string(summary.failed_pages) + " 页失败（" + summary.failure + "）";
+  }
+  return text;
+}
+
+std::string DescriptionRunMessage(const DescriptionRunSummary& summary) {
+  std::string text = "采集完成：已保存 " + std::to_string(summary.written) + " 篇，失败 " +
+                     std::to_string(summary.failed_articles) + " 篇";
+  if (summary.failed_pages > 0) {
+    text += "，" + std::to_string(summary.failed_pages) + " 页失败（" + summary.failure + "）";
+  }
+  return text;
 }
 
 }  // namespace brenvo

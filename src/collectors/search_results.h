@@ -34,9 +34,10 @@ struct SearchResult {
 // the same k is tried on the next block.
 std::vector<SearchResult> PageResults(std::string_view page, std::int64_t first);
 
-// Tag removal of the two collectors: "<.*?>" (titles) and "<[\s\S]+?>" (descriptions).
-std::string RemoveTitleTags(std::string_view text);
-std::string RemoveAllTags(std::string_view text);
+// Tag removal of the two collectors: "<.*?>" (titles) and "<[\s\S]+?>" (descriptions), in
+// time linear in the text.
+std::string RemoveTitleTags(std::string_view text, const StopFlag* stop = nullptr);
+std::string RemoveAllTags(std::string_view text, const StopFlag* stop = nullptr);
 
 // The user's filter: every match of `pattern` (ignore case, multiline, global) replaced by
 // `replacement` ($1.. allowed). An empty pattern leaves the text as it is.
@@ -58,6 +59,8 @@ class SearchRunEvents {
 // number of milliseconds from delay_from * 1000 to delay_to * 1000).
 struct SearchPacing {
   int timeout_seconds = 0;  // 0: 90 seconds
+  // The pause before a page is asked for again after a server error (three tries in all).
+  std::int64_t retry_pause_ms = 500;
   std::int64_t delay_from = 0;
   std::int64_t delay_to = 0;
 };
@@ -75,8 +78,10 @@ struct TitleRunOptions {
 };
 
 struct TitleRunSummary {
-  std::string titles;  // each title followed by CR LF
+  std::string titles;       // each title followed by CR LF
+  std::int64_t stored = 0;  // titles listed
   std::int64_t pages = 0;
+  // Pages that could not be fetched, that were the server's error page or held no result.
   std::int64_t failed_pages = 0;
   std::string failure;  // the reason of the last failed page
   bool stopped = false;
@@ -85,6 +90,8 @@ struct TitleRunSummary {
 // Status "正在采集第 n 页" per page, then "采集完成".
 TitleRunSummary RunTitleCollector(const TitleRunOptions& options, StopFlag& stop,
                                   SearchRunEvents& events);
+// The status at the end: how many titles, how many pages failed and why.
+std::string TitleRunMessage(const TitleRunSummary& summary);
 
 // --- Description collector ---
 
@@ -103,6 +110,8 @@ struct DescriptionRunOptions {
 
 struct DescriptionRunSummary {
   std::int64_t written = 0;
+  // Articles whose pages gave nothing: no file is written for them.
+  std::int64_t failed_articles = 0;
   std::int64_t pages = 0;
   std::int64_t failed_pages = 0;
   std::string failure;        // the reason of the last failed page
@@ -110,10 +119,14 @@ struct DescriptionRunSummary {
   bool stopped = false;
 };
 
-// The article files are directory/1.htm, 2.htm, ... in the system code page. A file that
-// cannot be written ends the run (the next would fail the same way) and is reported.
+// The article files are directory/1.htm, 2.htm, ... in the system code page, numbered by
+// the articles written. An article whose pages gave nothing is counted as failed and
+// writes no file. A file that cannot be written ends the run (the next would fail the same
+// way) and is reported.
 DescriptionRunSummary RunDescriptionCollector(const DescriptionRunOptions& options, StopFlag& stop,
                                               SearchRunEvents& events);
+// The status at the end: how many articles were stored, how many failed and why.
+std::string DescriptionRunMessage(const DescriptionRunSummary& summary);
 
 }  // namespace brenvo
 

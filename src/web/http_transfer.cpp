@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace brenvo {
 namespace {
@@ -126,16 +128,101 @@ FetchFailure FailureOf(CURLcode code, const Collector& collector) {
   }
 }
 
-// Whether the address is an http or https one (the only schemes the client speaks).
-bool IsWebAddress(std::string_view url) {
-  const auto colon = url.find("://");
-  if (colon == std::string_view::npos) return false;
-  std::string scheme(url.substr(0, colon));
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme == "http" || scheme == "https";
+bool IsUrlSafeByte(unsigned char c) { return c > 0x20 && c < 0x7F; }
+
+// Punycode (RFC 3492) with the parameters IDNA uses.
+constexpr std::uint32_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700;
+
+std::uint32_t AdaptBias(std::uint64_t delta, std::uint64_t points, bool first) {
+  delta = first ? delta / kDamp : delta / 2;
+  delta += delta / points;
+  std::uint32_t k = 0;
+  while (delta > ((kBase - kTMin) * kTMax) / 2) {
+    delta /= kBase - kTMin;
+    k += kBase;
+  }
+  return static_cast<std::uint32_t>(k + (kBase - kTMin + 1) * delta / (delta + kSkew));
 }
 
-bool IsUrlSafeByte(unsigned char c) { return c > 0x20 && c < 0x7F; }
+char PunycodeDigit(std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26)); }
+
+std::optional<std::string> Punycode(const std::u32string& input) {
+  std::string out;
+  for (const char32_t c : input) {
+    if (c < 0x80) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  const std::size_t basic = out.size();
+  std::size_t handled = basic;
+  if (basic > 0) out += '-';
+  std::uint32_t n = 0x80;
+  std::uint32_t bias = 72;
+  std::uint64_t delta = 0;
+  while (handled < input.size()) {
+    char32_t next = 0x10FFFF + 1;
+    for (const char32_t c : input) {
+      if (c >= n && c < next) next = c;
+    }
+    delta += static_cast<std::uint64_t>(next - n) * (handled + 1);
+    if (delta > 0xFFFFFFFFu) return std::nullopt;
+    n = next;
+    for (const char32_t c : input) {
+      if (c < n) ++delta;
+      if (c != n) continue;
+      std::uint64_t q = delta;
+      for (std::uint32_t k = kBase;; k += kBase) {
+        const std::uint32_t t = k <= bias ? kTMin : k >= bias + kTMax ? kTMax : k - bias;
+        if (q < t) break;
+        out += PunycodeDigit(static_cast<std::uint32_t>(t + (q - t) % (kBase - t)));
+        q = (q - t) / (kBase - t);
+      }
+      out += PunycodeDigit(static_cast<std::uint32_t>(q));
+      bias = AdaptBias(delta, handled + 1, handled == basic);
+      delta = 0;
+      ++handled;
+    }
+    ++delta;
+    ++n;
+  }
+  return out;
+}
+
+// The code points of valid UTF-8; nothing for damaged text.
+std::optional<std::u32string> CodePointsOf(std::string_view text) {
+  std::u32string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int length = lead < 0x80         ? 1
+                 : (lead >> 5) == 6  ? 2
+                 : (lead >> 4) == 14 ? 3
+                 : (lead >> 3) == 30 ? 4
+                                     : 0;
+    if (length == 0 || i + length > text.size()) return std::nullopt;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int j = 1; j < length; ++j) {
+      const auto byte = static_cast<unsigned char>(text[i + j]);
+      if ((byte & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (byte & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    out += c;
+    i += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
+// The host part of an address from `host_start`: [begin, end) without user and port.
+std::pair<std::size_t, std::size_t> HostSpan(std::string_view url, std::size_t host_start) {
+  std::size_t end = url.find_first_of("/?#", host_start);
+  if (end == std::string_view::npos) end = url.size();
+  const std::size_t at = url.rfind('@', end);
+  const std::size_t begin = at != std::string_view::npos && at >= host_start ? at + 1 : host_start;
+  if (begin < end && url[begin] == '[') return {begin, end};  // an IPv6 address
+  const std::size_t colon = url.find(':', begin);
+  if (colon != std::string_view::npos && colon < end) end = colon;
+  return {begin, end};
+}
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -173,6 +260,47 @@ std::string_view FetchFailureText(FetchFailure failure) {
 
 std::string FetchOutcome::Reason() const { return std::string(FetchFailureText(failure)); }
 
+std::string ErrorStatusText(long status) { return "服务器返回错误 " + std::to_string(status); }
+
+bool IsWebAddress(std::string_view address) {
+  const auto colon = address.find("://");
+  if (colon == std::string_view::npos) return false;
+  std::string scheme(address.substr(0, colon));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http" || scheme == "https";
+}
+
+std::optional<std::string> AsciiHostName(std::string_view host) {
+  const auto points = CodePointsOf(host);
+  if (!points) return std::nullopt;
+  std::string out;
+  std::u32string label;
+  const auto flush = [&]() -> bool {
+    bool ascii = true;
+    for (const char32_t c : label) ascii = ascii && c < 0x80;
+    if (ascii) {
+      for (const char32_t c : label) out += static_cast<char>(c);
+    } else {
+      const auto encoded = Punycode(label);
+      if (!encoded) return false;
+      out += "xn--" + *encoded;
+    }
+    label.clear();
+    return true;
+  };
+  for (const char32_t c : *points) {
+    // The full stops of Chinese and Japanese text separate labels as "." does.
+    if (c == U'.' || c == U'\u3002' || c == U'\uFF0E' || c == U'\uFF61') {
+      if (!flush()) return std::nullopt;
+      out += '.';
+    } else {
+      label += c;
+    }
+  }
+  if (!flush()) return std::nullopt;
+  return out;
+}
+
 std::string NormalizeAddress(std::string_view address) {
   const auto first = address.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
@@ -194,8 +322,16 @@ std::string NormalizeAddress(std::string_view address) {
   const std::size_t host_start = url.size() + (has_scheme ? colon + 3 : 0);
   url.append(address);
 
-  // Bytes a request line cannot carry are sent percent-encoded; the host is left for
-  // libcurl (an international name is converted there).
+  // An international host name is converted here, not by libcurl, whose conversion works
+  // only under a UTF-8 locale.
+  const auto [name_begin, name_end] = HostSpan(url, host_start);
+  const std::string_view name = std::string_view(url).substr(name_begin, name_end - name_begin);
+  if (std::any_of(name.begin(), name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    if (const auto ascii = AsciiHostName(name)) url.replace(name_begin, name.size(), *ascii);
+  }
+
+  // Bytes a request line cannot carry are sent percent-encoded.
   const auto path_start = url.find_first_of("/?#", host_start);
   if (path_start == std::string::npos) return url;
   std::string out = url.substr(0, path_start);

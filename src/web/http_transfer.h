@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,14 +42,21 @@ std::string_view FetchFailureText(FetchFailure failure);
 struct FetchOutcome {
   std::string body;
   std::string headers;  // the raw header block of the last response, lines ending in CR LF
-  long status = 0;      // the HTTP status of the last response (not checked by anyone)
+  long status = 0;      // the HTTP status of the last response (the exchange ignores it)
   FetchFailure failure = FetchFailure::kNone;
-  std::string detail;   // libcurl's own words, for a log
+  std::string detail;  // libcurl's own words, for a log
 
   bool ok() const { return failure == FetchFailure::kNone; }
   // The failure's text (empty when ok), for a tool's status text.
   std::string Reason() const;
+  // Whether the server answered with an error page (status 400 and above); a tool that
+  // wants a page of content treats it as a failure, one of 500 and above as worth a retry.
+  bool ErrorStatus() const { return ok() && status >= 400; }
+  bool ServerErrorStatus() const { return ok() && status >= 500; }
 };
+
+// "服务器返回错误 503" and the like, for a log.
+std::string ErrorStatusText(long status);
 
 // The bounds every exchange keeps.
 inline constexpr std::size_t kMaxBodyBytes = 64u << 20;
@@ -62,6 +70,15 @@ std::string NormalizeAddress(std::string_view address);
 
 // The host of an address in lower case, without port and user ("" when it has none).
 std::string HostOf(std::string_view address);
+
+// Whether an address names an http or https resource (its scheme in any letter case): the
+// only addresses the client fetches.
+bool IsWebAddress(std::string_view address);
+
+// A host name as DNS carries it: every label with characters beyond ASCII in its Punycode
+// form ("xn--..."), the ideographic full stops read as dots. Whatever the process's locale.
+// Nothing when a label cannot be converted (damaged UTF-8).
+std::optional<std::string> AsciiHostName(std::string_view host);
 
 // How an exchange reaches its server.
 enum class ProxyMode {

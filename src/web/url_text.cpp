@@ -166,30 +166,77 @@ std::string UrlDecode(std::string_view input, bool from_utf8) {
   return out;
 }
 
-std::string TextBetween(std::string_view source, std::string_view start, std::string_view end,
-                        std::int64_t& position, const BetweenOptions& options) {
+// The text a search runs on and its two markers: damaged UTF-8 read as its replacement
+// characters (positions count characters), an empty marker standing for the start or the end
+// of the text.
+struct BetweenText {
+  std::string copy;
+  std::string_view text;
+  std::string start_marker;
+  std::string end_marker;
+};
+
+namespace {
+
+void PrepareBetween(std::string_view source, std::string_view start, std::string_view end,
+                    bool quote_markers, BetweenText& prepared) {
   static constexpr std::string_view kHeadMarker = "#Brenvo头#";
   static constexpr std::string_view kTailMarker = "#Brenvo尾#";
-  std::string start_marker = Marker(start, options.quote_markers);
-  std::string end_marker = Marker(end, options.quote_markers);
-  // Positions count characters; damaged UTF-8 counts as its replacement characters.
-  std::string copy;
+  prepared.start_marker = Marker(start, quote_markers);
+  prepared.end_marker = Marker(end, quote_markers);
+  std::string& copy = prepared.copy;
   if (!IsValidUtf8(source)) {
     copy = Utf8Of(CodePoints(source));
     source = copy;
   }
-  if (start_marker.empty() || end_marker.empty()) {
+  if (prepared.start_marker.empty() || prepared.end_marker.empty()) {
     if (copy.empty()) copy = source;
-    if (start_marker.empty()) {
+    if (prepared.start_marker.empty()) {
       copy.insert(0, kHeadMarker);
-      start_marker = kHeadMarker;
+      prepared.start_marker = kHeadMarker;
     }
-    if (end_marker.empty()) {
+    if (prepared.end_marker.empty()) {
       copy += kTailMarker;
-      end_marker = kTailMarker;
+      prepared.end_marker = kTailMarker;
     }
   }
-  const std::string_view text = copy.empty() ? source : std::string_view(copy);
+  prepared.text = copy.empty() ? source : std::string_view(copy);
+}
+
+// The piece between a start marker found at `start_at` and an end marker at `end_at`, less
+// the characters the options leave out.
+std::string PieceBetween(std::string_view text, std::size_t start_at, std::size_t start_size,
+                         std::size_t end_at, const BetweenOptions& options) {
+  // Counts beyond the text's length act as the length itself (a skip or trim that large
+  // leaves nothing, a negative trim that large runs to the end), which keeps the sums below
+  // from overflowing whatever numbers a setting holds. The byte length bounds the character
+  // count from above, so it serves as that length.
+  const auto whole = static_cast<std::int64_t>(text.size());
+  const std::int64_t skip = std::clamp<std::int64_t>(options.skip_left, 0, whole);
+  const std::int64_t trim = std::clamp<std::int64_t>(options.trim_right, -whole, whole);
+  const std::size_t inner = start_at + start_size;
+  const std::int64_t length =
+      static_cast<std::int64_t>(
+          CountChars(text.substr(inner, end_at > inner ? end_at - inner : 0))) -
+      (end_at < inner ? static_cast<std::int64_t>(CountChars(text.substr(end_at, inner - end_at)))
+                      : 0) -
+      skip - trim;
+  if (length <= 0) return {};
+  const std::size_t begin = AdvanceChars(text, inner, static_cast<std::size_t>(skip));
+  if (begin >= text.size()) return {};
+  const std::size_t stop = AdvanceChars(text, begin, static_cast<std::size_t>(length));
+  return std::string(text.substr(begin, stop - begin));
+}
+
+}  // namespace
+
+std::string TextBetween(std::string_view source, std::string_view start, std::string_view end,
+                        std::int64_t& position, const BetweenOptions& options) {
+  BetweenText prepared;
+  PrepareBetween(source, start, end, options.quote_markers, prepared);
+  const std::string_view text = prepared.text;
+  const std::string& start_marker = prepared.start_marker;
+  const std::string& end_marker = prepared.end_marker;
 
   std::size_t start_at = kNone;
   std::size_t end_at = kNone;
@@ -201,7 +248,8 @@ std::string TextBetween(std::string_view source, std::string_view start, std::st
     if (start_at == kNone) return {};
     end_at = FindForward(text, end_marker, start_at + start_marker.size());
     if (end_at == kNone) return {};
-    position = static_cast<std::int64_t>(CountChars(text.substr(0, end_at + end_marker.size()))) + 1;
+    position =
+        static_cast<std::int64_t>(CountChars(text.substr(0, end_at + end_marker.size()))) + 1;
   } else {
     const std::size_t limit =
         position <= 0 ? text.size() : AdvanceChars(text, 0, static_cast<std::size_t>(position));
@@ -213,24 +261,27 @@ std::string TextBetween(std::string_view source, std::string_view start, std::st
     if (start_at == kNone) return {};
     position = static_cast<std::int64_t>(CountChars(text.substr(0, start_at))) + 1;
   }
-  // Counts beyond the text's length act as the length itself (a skip or trim that large
-  // leaves nothing, a negative trim that large runs to the end), which keeps the sums below
-  // from overflowing whatever numbers a setting holds. The byte length bounds the character
-  // count from above, so it serves as that length.
-  const auto whole = static_cast<std::int64_t>(text.size());
-  const std::int64_t skip = std::clamp<std::int64_t>(options.skip_left, 0, whole);
-  const std::int64_t trim = std::clamp<std::int64_t>(options.trim_right, -whole, whole);
-  const std::size_t inner = start_at + start_marker.size();
-  const std::int64_t length =
-      static_cast<std::int64_t>(CountChars(text.substr(inner, end_at > inner ? end_at - inner : 0))) -
-      (end_at < inner ? static_cast<std::int64_t>(CountChars(text.substr(end_at, inner - end_at)))
-                      : 0) -
-      skip - trim;
-  if (length <= 0) return {};
-  const std::size_t begin = AdvanceChars(text, inner, static_cast<std::size_t>(skip));
-  if (begin >= text.size()) return {};
-  const std::size_t stop = AdvanceChars(text, begin, static_cast<std::size_t>(length));
-  return std::string(text.substr(begin, stop - begin));
+  return PieceBetween(text, start_at, start_marker.size(), end_at, options);
+}
+
+BetweenWalk::BetweenWalk(std::string_view source, std::string_view start, std::string_view end,
+                         const BetweenOptions& options)
+    : options_(options) {
+  prepared_ = std::make_unique<BetweenText>();
+  PrepareBetween(source, start, end, options.quote_markers, *prepared_);
+}
+
+BetweenWalk::~BetweenWalk() = default;
+
+std::string BetweenWalk::Next() {
+  const std::string_view text = prepared_->text;
+  const std::size_t start_at = FindForward(text, prepared_->start_marker, from_);
+  if (start_at == kNone) return {};
+  const std::size_t end_at =
+      FindForward(text, prepared_->end_marker, start_at + prepared_->start_marker.size());
+  if (end_at == kNone) return {};
+  from_ = end_at + prepared_->end_marker.size();
+  return PieceBetween(text, start_at, prepared_->start_marker.size(), end_at, options_);
 }
 
 }  // namespace brenvo

@@ -6,6 +6,7 @@
 // cuts results out of pages. Text crosses these functions as UTF-8.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,28 @@ struct BetweenOptions {
 // for the start marker before it, and leaves the position at the start marker.
 std::string TextBetween(std::string_view source, std::string_view start, std::string_view end,
                         std::int64_t& position, const BetweenOptions& options = {});
+
+// Every piece between `start` and `end`, in order, as repeated forward calls of TextBetween
+// with one position variable give them, but keeping the place as a byte offset: a walk over a
+// page costs time linear in the page, where each call of TextBetween counts its position
+// from the start of the text. An empty piece ends the walk as it ends TextBetween's.
+struct BetweenText;
+class BetweenWalk {
+ public:
+  BetweenWalk(std::string_view source, std::string_view start, std::string_view end,
+              const BetweenOptions& options = {});
+  ~BetweenWalk();
+  BetweenWalk(const BetweenWalk&) = delete;
+  BetweenWalk& operator=(const BetweenWalk&) = delete;
+
+  // The next piece ("" when there is none). Reverse search is not offered.
+  std::string Next();
+
+ private:
+  std::unique_ptr<BetweenText> prepared_;
+  BetweenOptions options_;
+  std::size_t from_ = 0;
+};
 
 }  // namespace brenvo
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/utf8.h"
+
 namespace brenvo {
 namespace {
 
@@ -48,6 +50,17 @@ std::string ResponseCharset(std::string_view headers) {
     line_start = line_end + 1;
   }
   return {};
+}
+
+bool DecodesCleanly(std::string_view body, CharsetCode code) {
+  if (code == CharsetCode::kUtf8) return IsValidUtf8(body);
+  return ConvertCharset(body, code == CharsetCode::kBig5 ? "BIG5" : "BIG5-HKSCS", "UTF-8")
+      .has_value();
+}
+
+void TruncateAtZero(std::string& text) {
+  const auto zero = text.find('\0');
+  if (zero != std::string::npos) text.resize(zero);
 }
 
 }  // namespace
@@ -123,12 +136,30 @@ std::string WebSession::BodyText(std::string_view body, std::string_view headers
     if (!charset.empty()) {
       if (auto text = ConvertCharset(body, charset, "UTF-8")) return *text;
     }
+    if (!IsValidUtf8(body)) {
+      if (auto text = ConvertCharset(body, "GB18030", "UTF-8")) return *text;
+    }
     return Utf16ToUtf8(Utf8ToUtf16(body));
   }
   const CharsetCode code = charset_code >= 0 && charset_code <= 6
                                ? static_cast<CharsetCode>(charset_code)
                                : CharsetCode::kDetect;
-  return DecodeBytes(body, code).text;
+  DecodedText decoded = DecodeBytes(body, code);
+  // A page whose declared charset (its meta, or the user's choice) does not decode it
+  // cleanly while GB18030 does is a GBK page that lies about itself. (The other way round, a
+  // page said to be GBK that is valid UTF-8, is read as UTF-8 by the decoder already.) A
+  // byte-order mark is no lie.
+  const bool declared = decoded.used == CharsetCode::kUtf8 || decoded.used == CharsetCode::kBig5 ||
+                        decoded.used == CharsetCode::kBig5Hkscs;
+  // Clean UTF-8 decodes to itself: such a page costs one comparison, no second decoding.
+  if (declared && std::string_view(decoded.text) != body && !body.starts_with("\xEF\xBB\xBF") &&
+      !DecodesCleanly(body, decoded.used)) {
+    if (auto text = ConvertCharset(body, "GB18030", "UTF-8")) {
+      TruncateAtZero(*text);
+      return std::move(*text);
+    }
+  }
+  return std::move(decoded.text);
 }
 
 std::unique_ptr<HttpConnection> WebSession::TakeConnection() {

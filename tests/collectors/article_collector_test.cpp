@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "collector_fixtures.h"
+#include "hostile_site.h"
 #include "collectors/collect_rule.h"
+#include "collectors/page_text.h"
 #include "core/file_io.h"
 #include "encoding/text_encoding.h"
 #include "library/declaration.h"
@@ -109,12 +114,28 @@ TEST(ArticleRuleTest, LinksResolveAgainstTheirListPage) {
       {"", "//cdn/x.htm", "http://cdn/x.htm"},
       {"http://o/", "p/1.htm", "http://o/p/1.htm"},
       {"", "文章 1.htm", "http://h:81/news/%E6%96%87%E7%AB%A0%201.htm"},
+      // A fragment or a query alone stays on the list page, as in a browser.
+      {"", "#top", "http://h:81/news/list_1.htm#top"},
+      {"", "?page=2", "http://h:81/news/list_1.htm?page=2"},
+      {"", "?page=2#x", "http://h:81/news/list_1.htm?page=2#x"},
+      // International host names in their DNS form, whatever the locale.
+      {"", "http://中文.测试/文.htm", "http://xn--fiq228c.xn--0zwm56d/%E6%96%87.htm"},
+      {"", "//中文。测试/a", "http://xn--fiq228c.xn--0zwm56d/a"},
+      // Other schemes resolve to themselves, which the run skips.
+      {"", "file:///etc/passwd", "file:///etc/passwd"},
+      {"", "FILE:///etc/passwd", "file:///etc/passwd"},
+      {"", "javascript:alert(1)", "javascript:alert(1)"},
   };
   for (const Case& c : cases) {
     CollectRule rule;
     rule.url_prefix = c.prefix;
     EXPECT_EQ(ArticleAddress(rule, list, c.link), c.address) << c.link;
   }
+  // On a page of an international host, relative links keep the host.
+  EXPECT_EQ(ArticleAddress(CollectRule{}, "http://中文.测试/list.htm", "#a"),
+            "http://xn--fiq228c.xn--0zwm56d/list.htm#a");
+  // Links of a local list page are local: the run skips them.
+  EXPECT_EQ(ArticleAddress(CollectRule{}, "/tmp/list.htm", "a.htm"), "file:///tmp/a.htm");
 }
 
 TEST(ArticleRuleTest, OutputPlaceByExtension) {
@@ -223,14 +244,15 @@ class ArticleRunTest : public TempDirTest {
 
 TEST_F(ArticleRunTest, ArticlesOfGbkAndUtf8PagesBecomeFiles) {
   const ArticleRunSummary summary = Run(SiteRule(services_.Base(), Dir("out/文章.htm")));
-  EXPECT_EQ(summary.stored, 3);
+  EXPECT_EQ(summary.stored, 2);
   EXPECT_EQ(ReadFileBytes(File("out/国标文章.htm")).value_or(""),
             ToAnsiBytes("<p>国标编码的正文，第一段。</p><p>第二段</p>"));
   EXPECT_EQ(ReadFileBytes(File("out/统一码文章.htm")).value_or(""), ToAnsiBytes("<p>统一码的正文。</p>"));
-  // The link a.php?x=1&amp;y=2 of the folder's list has no page: fetched three times, stored
-  // as it is.
-  EXPECT_EQ(RequestsOf("/news/a.php"), 3u);
-  EXPECT_EQ(ReadFileBytes(File("out/无标题.htm")).value_or("?"), "");
+  // The link a.php?x=1&amp;y=2 of the folder's list has no page: the server's "not found"
+  // is asked once and the article counted as failed, with no file.
+  EXPECT_EQ(RequestsOf("/news/a.php"), 1u);
+  EXPECT_FALSE(std::filesystem::exists(File("out/无标题.htm")));
+  EXPECT_EQ(summary.failed_articles, 1);
   const std::string base = services_.Base();
   const std::vector<std::string> expected = {
       "开始任务 ",
@@ -238,12 +260,16 @@ TEST_F(ArticleRunTest, ArticlesOfGbkAndUtf8PagesBecomeFiles) {
       "读取文章 " + base + "/news/a1.htm",
       "读取文章 " + base + "/news/a2.htm",
       "读取文章 " + base + "/news/a.php?x=1&y=2",
+      "【文章页】读取失败：服务器返回错误 404 " + base + "/news/a.php?x=1&y=2",
+      "【文章页】未保存：服务器返回错误 404 " + base + "/news/a.php?x=1&y=2",
       "【列表页】提取文章URL开始和结束段失败，请检查拼接代码！",
       "结束任务",
   };
   EXPECT_EQ(events_.log, expected);
-  EXPECT_EQ(events_.stored, (std::vector<std::string>{"1国标文章", "2统一码文章", "3"}));
-  EXPECT_EQ(ArticleRunMessage(summary), "采集完毕！");
+  EXPECT_EQ(events_.stored, (std::vector<std::string>{"1国标文章", "2统一码文章"}));
+  EXPECT_EQ(ArticleRunMessage(summary),
+            "采集完毕！\n\n已保存 2 篇，失败 1 篇。\n\n有 1 篇文章未能读取：服务器返回错误 404 " +
+                base + "/news/a.php?x=1&y=2");
 }
 
 TEST_F(ArticleRunTest, SameTitleKeepsBothAndAMissingListGoesOn) {
@@ -272,9 +298,9 @@ TEST_F(ArticleRunTest, LimitStopsInTheMiddleOfAListPage) {
 TEST_F(ArticleRunTest, ACounterToTheLargestNumberRunsUntilTheLimit) {
   CollectRule rule = SiteRule(services_.Base(), Dir("out/"));
   rule.last = "99999999999999999999";
-  rule.limit = "3";
+  rule.limit = "2";
   const ArticleRunSummary summary = Run(rule);
-  EXPECT_EQ(summary.stored, 3);
+  EXPECT_EQ(summary.stored, 2);
   EXPECT_TRUE(summary.limit_reached);
   EXPECT_EQ(summary.list_pages, 1);
 }
@@ -282,23 +308,24 @@ TEST_F(ArticleRunTest, ACounterToTheLargestNumberRunsUntilTheLimit) {
 TEST_F(ArticleRunTest, AFileThatCannotBeWrittenIsReported) {
   std::filesystem::create_directories(File("out/国标文章.txt"));  // a folder in the file's place
   const ArticleRunSummary summary = Run(SiteRule(services_.Base(), Dir("out/")));
-  EXPECT_EQ(summary.stored, 2);
+  EXPECT_EQ(summary.stored, 1);
   EXPECT_EQ(summary.failed_writes, 1);
   EXPECT_TRUE(events_.Logged("【保存】失败：" + Dir("out/国标文章.txt") + "："));
   const std::string message = ArticleRunMessage(summary);
-  EXPECT_TRUE(message.starts_with("采集完毕！\n\n有 1 篇文章未能保存：" + Dir("out/国标文章.txt")))
+  EXPECT_TRUE(message.starts_with("采集完毕！\n\n已保存 1 篇，失败 2 篇。")) << message;
+  EXPECT_NE(message.find("\n\n有 1 篇文章未能保存：" + Dir("out/国标文章.txt")), std::string::npos)
       << message;
 }
 
 TEST_F(ArticleRunTest, AccessOutputReadsBackThroughOurReaderAndMdbTools) {
   const std::string path = Dir("库/采集.mdb");
-  ASSERT_EQ(Run(SiteRule(services_.Base(), path)).stored, 3);
+  ASSERT_EQ(Run(SiteRule(services_.Base(), path)).stored, 2);
   // Without a new database the next run adds to the one there.
-  ASSERT_EQ(Run(SiteRule(services_.Base(), path)).stored, 3);
+  ASSERT_EQ(Run(SiteRule(services_.Base(), path)).stored, 2);
   std::string error;
   auto table = AccessTable::OpenForReading(File("库/采集.mdb"), kBuiltInTableName, &error);
   ASSERT_TRUE(table) << error;
-  EXPECT_EQ(table->RecordCount(), 6u);
+  EXPECT_EQ(table->RecordCount(), 4u);
   std::string text;
   ASSERT_TRUE(table->ReadField(2, 2, &text, &error));
   EXPECT_EQ(text, "统一码文章");
@@ -306,9 +333,9 @@ TEST_F(ArticleRunTest, AccessOutputReadsBackThroughOurReaderAndMdbTools) {
   EXPECT_EQ(text, "<p>统一码的正文。</p>");
   table.reset();
   // A new database replaces the file.
-  ASSERT_EQ(Run(SiteRule(services_.Base(), path), true).stored, 3);
+  ASSERT_EQ(Run(SiteRule(services_.Base(), path), true).stored, 2);
   table = AccessTable::OpenForReading(File("库/采集.mdb"), kBuiltInTableName, &error);
-  EXPECT_EQ(table->RecordCount(), 3u);
+  EXPECT_EQ(table->RecordCount(), 2u);
   if (std::system("command -v mdb-export >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mdb-export";
   const std::string command = "mdb-export '" + path + "' Brenvo";
   std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -321,11 +348,11 @@ TEST_F(ArticleRunTest, AccessOutputReadsBackThroughOurReaderAndMdbTools) {
 }
 
 TEST_F(ArticleRunTest, LibraryOutputGoesIntoTheLibraryTheRunNames) {
-  ASSERT_EQ(Run(SiteRule(services_.Base(), Dir("库/采集文章.edb"))).stored, 3);
+  ASSERT_EQ(Run(SiteRule(services_.Base(), Dir("库/采集文章.edb"))).stored, 2);
   LibraryStore store;
   ASSERT_TRUE(store.SetDirectory(File("库")));
   ASSERT_TRUE(store.OpenLibrary("采集文章"));
-  ASSERT_EQ(store.RecordCount(), 3u);
+  ASSERT_EQ(store.RecordCount(), 2u);
   ASSERT_TRUE(store.GoToRecord(1));
   EXPECT_EQ(store.ReadText(1), "国标文章");
   EXPECT_EQ(store.ReadText(2), "<p>国标编码的正文，第一段。</p><p>第二段</p>");
@@ -400,8 +427,121 @@ TEST_F(ArticleRunTest, AStalledArticleEndsInItsTimeLimitAndTheLogSaysSo) {
   EXPECT_EQ(site.stalled(), 3);
   EXPECT_EQ(summary.failed_fetches, 3);
   EXPECT_TRUE(events_.Logged("【文章页】读取失败：超时"));
-  EXPECT_EQ(summary.stored, 1);  // stored as it is after the third try
+  EXPECT_EQ(summary.stored, 0);  // nothing after the third try: counted as failed
+  EXPECT_EQ(summary.failed_articles, 1);
+  EXPECT_TRUE(events_.Logged("【文章页】未保存：超时"));
   EXPECT_EQ(events_.log.back(), "结束任务");
+}
+
+
+bool Put(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+// The rule of the hostile site: one list page, links in href="...", title and body marked.
+CollectRule HostileRule(const std::string& list, const std::string& save_path) {
+  CollectRule rule = DefaultCollectRule();
+  rule.counter = false;
+  rule.fixed = list;
+  rule.list_start = "<ul>";
+  rule.list_end = "</ul>";
+  rule.article_start = "href=\"";
+  rule.article_end = "\"";
+  rule.title_start = "<h1>";
+  rule.title_end = "</h1>";
+  rule.body_start = "<div id=\"content\">";
+  rule.body_end = "</div>";
+  rule.remove_tags = true;
+  rule.save_path = save_path;
+  return rule;
+}
+
+TEST_F(ArticleRunTest, AHostileSiteStoresOnlyTheArticlesItReallyServes) {
+  HostileSite site;
+  // A link planted in the output folder that leads out of it.
+  std::filesystem::create_directories(File("out"));
+  std::filesystem::create_directories(File("outside"));
+  ASSERT_TRUE(Put(File("outside/target.txt"), "original"));
+  std::filesystem::create_symlink(File("outside/target.txt"), File("out/planted.txt"));
+
+  const ArticleRunSummary summary = Run(HostileRule(site.Url("/list.htm"), Dir("out/")));
+
+  // Links to local files and other schemes are skipped with their reason; nothing local is
+  // read or stored.
+  EXPECT_EQ(summary.skipped_links, 6);
+  EXPECT_TRUE(events_.Logged("【列表页】跳过非网页链接（file:） file:///etc/passwd"));
+  EXPECT_TRUE(events_.Logged("【列表页】跳过非网页链接（javascript:） javascript:alert(1)"));
+  // Stored: the good page, the charset lie read right, the hidden name made visible, the
+  // planted link replaced, the server error that went away on the second try, the tag bomb.
+  EXPECT_EQ(summary.stored, 6);
+  EXPECT_EQ(ReadFileBytes(File("out/好文章.txt")).value_or(""), ToAnsiBytes("第一篇的正文"));
+  EXPECT_EQ(ReadFileBytes(File("out/谎报编码.txt")).value_or(""), ToAnsiBytes("国标编码的正文"));
+  EXPECT_EQ(ReadFileBytes(File("out/．bashrc.txt")).value_or(""), ToAnsiBytes("点开头的标题"));
+  EXPECT_FALSE(std::filesystem::exists(File("out/.bashrc.txt")));
+  EXPECT_EQ(ReadFileBytes(File("outside/target.txt")).value_or(""), "original");
+  EXPECT_FALSE(std::filesystem::is_symlink(File("out/planted.txt")));
+  EXPECT_EQ(ReadFileBytes(File("out/planted.txt")).value_or(""), ToAnsiBytes("新的正文"));
+  EXPECT_EQ(ReadFileBytes(File("out/重试成功.txt")).value_or(""), ToAnsiBytes("第二次读到的正文"));
+  EXPECT_EQ(site.RequestsOf("/e503.htm"), 2);
+  EXPECT_TRUE(ReadFileBytes(File("out/标签炸弹.txt")).value_or("").ends_with(ToAnsiBytes("炸弹后的正文")));
+  // Failed, and stored nowhere: server errors after three tries, a refusal at once, a
+  // server that says nothing, a page without title and body, the list's own fragment.
+  EXPECT_EQ(summary.failed_articles, 5);
+  EXPECT_EQ(site.RequestsOf("/e500.htm"), 3);
+  EXPECT_EQ(site.RequestsOf("/e404.htm"), 1);
+  EXPECT_EQ(site.RequestsOf("/silent.htm"), 3);
+  EXPECT_EQ(site.RequestsOf("/empty.htm"), 3);
+  EXPECT_TRUE(events_.Logged("【文章页】未保存：服务器返回错误 500 " + site.Url("/e500.htm")));
+  EXPECT_TRUE(events_.Logged("【文章页】未保存：页面中找不到标题和正文 " + site.Url("/empty.htm")));
+  // "#top" is the list page itself, not the folder.
+  EXPECT_EQ(site.RequestsOf("/"), 0);
+  EXPECT_EQ(site.RequestsOf("/list.htm"), 2);
+  EXPECT_TRUE(events_.Logged("【文章页】未保存：正文为空 " + site.Url("/list.htm#top")));
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(File("out"))) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 6u);
+  const std::string message = ArticleRunMessage(summary);
+  EXPECT_TRUE(message.starts_with("采集完毕！\n\n已保存 6 篇，失败 5 篇。")) << message;
+  EXPECT_NE(message.find("跳过了 6 个不是网页地址的链接。"), std::string::npos) << message;
+}
+
+TEST_F(ArticleRunTest, TypedLocalListPagesAreReadOnlyWhenTheyAreFilesOfBoundedSize) {
+  HostileSite site;
+  // A saved list page whose links are one web address and one local (relative) file.
+  ASSERT_TRUE(Put(File("列表.htm"), "<ul><a href=\"" + site.Url("/good.htm") +
+                                                  "\"><a href=\"secret.htm\"></ul>"));
+  ASSERT_TRUE(Put(File("secret.htm"), "<h1>秘密</h1><div id=\"content\">本机文件</div>"));
+  ASSERT_EQ(::mkfifo(File("管道").c_str(), 0600), 0);
+  std::filesystem::create_directories(File("文件夹"));
+  const std::string fixed = Dir("管道") + "\n/dev/zero\n" + Dir("文件夹") + "\nfile://localhost" +
+                            Dir("列表.htm") + "\nfile://elsewhere/etc/passwd";
+  const ArticleRunSummary summary = Run(HostileRule(fixed, Dir("out/")));
+  EXPECT_TRUE(events_.Logged("【列表页】读取失败：不是普通文件 " + Dir("管道")));
+  EXPECT_TRUE(events_.Logged("【列表页】读取失败：不是普通文件 /dev/zero"));
+  EXPECT_TRUE(events_.Logged("【列表页】读取失败：不是普通文件 " + Dir("文件夹")));
+  EXPECT_TRUE(events_.Logged("【列表页】读取失败：不是本机文件 file://elsewhere/etc/passwd"));
+  EXPECT_EQ(summary.stored, 1);
+  EXPECT_EQ(summary.skipped_links, 1);
+  EXPECT_EQ(ReadFileBytes(File("out/好文章.txt")).value_or(""), ToAnsiBytes("第一篇的正文"));
+  EXPECT_FALSE(std::filesystem::exists(File("out/秘密.txt")));
+  EXPECT_EQ(summary.list_pages, 5);
+}
+
+TEST(ArticleRuleTest, TagRemovalOfAPageOfUnclosedTagsEndsAtAStop) {
+  std::string bomb;
+  for (int i = 0; i < 400'000; ++i) bomb += "<b";
+  StopFlag stop;
+  stop.Set();
+  EXPECT_EQ(RemoveTagsAndTexts(bomb, true, {}, &stop), "");
+  // Without a stop the scan ends, and as the search does: the first "<" reaches the ">".
+  StopFlag go_on;
+  EXPECT_EQ(RemoveTagsAndTexts(bomb + "<i>x", true, {}, &go_on), "x");
+  EXPECT_EQ(RemoveTagsAndTexts(bomb + "\n<i>x", true, {}, &go_on), bomb + "\nx");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "collector_fixtures.h"
+#include "hostile_site.h"
 #include "core/file_io.h"
 #include "encoding/text_encoding.h"
 #include "support/temp_dir_test.h"
@@ -120,7 +121,7 @@ TEST_F(DescriptionCollectorTest, JoinsDescriptionsOfItsPagesIntoNumberedFiles) {
   options.directory = File("描述/深");
   options.include_titles = true;
   const DescriptionRunSummary summary = RunDescriptionCollector(options, stop, events);
-  EXPECT_EQ(summary.written, 2);
+  EXPECT_EQ(summary.written, 1);
   EXPECT_EQ(summary.pages, 6);
   std::vector<std::string> offsets;
   for (const std::string& request : services.Requests()) offsets.push_back(request.substr(0, 10));
@@ -131,8 +132,54 @@ TEST_F(DescriptionCollectorTest, JoinsDescriptionsOfItsPagesIntoNumberedFiles) {
             ToAnsiBytes("减肥食谱-健康-问答M站\r\n第一条描述<br>\r\n运动减肥\r\n第二条描述<br>\r\n"
                         "减肥茶&amp;饮食\r\n第三条描述<br>\r\n第二页一\r\n第十一条描述<br>\r\n"
                         "第二页二\r\n第十二条描述<br>\r\n"));
-  EXPECT_EQ(ReadFileBytes(File("描述/深/2.htm")).value_or("?"), "");
-  EXPECT_FALSE(IsExistingFile(File("描述/深/3.htm")));
+  // The second article's pages hold no result: no empty file for it.
+  EXPECT_FALSE(IsExistingFile(File("描述/深/2.htm")));
+  EXPECT_EQ(summary.failed_articles, 1);
+  EXPECT_EQ(DescriptionRunMessage(summary),
+            "采集完成：已保存 1 篇，失败 1 篇，4 页失败（页面中没有结果）");
+}
+
+TEST_F(DescriptionCollectorTest, ErrorPagesOfAHostileServerMakeNoArticles) {
+  HostileSite site;
+  StopFlag stop;
+  RecordingEvents events;
+  DescriptionRunOptions options;
+  options.search_base = site.Url("");
+  options.keyword = "x";
+  options.articles = 3;
+  options.pages_per_article = 1;
+  options.directory = dir_;
+  options.pacing.retry_pause_ms = 10;
+  const DescriptionRunSummary summary = RunDescriptionCollector(options, stop, events);
+  // Page 1 is busy (503) three times, page 2 is good, page 3 is refused (404) at once.
+  EXPECT_EQ(site.RequestsOf("/s?wd=x&pn=0"), 3);
+  EXPECT_EQ(site.RequestsOf("/s?wd=x&pn=20"), 1);
+  EXPECT_EQ(summary.written, 1);
+  EXPECT_EQ(summary.failed_articles, 2);
+  EXPECT_EQ(ReadFileBytes(File("1.htm")).value_or(""), ToAnsiBytes("描述11<br>\r\n描述12<br>\r\n"));
+  EXPECT_FALSE(IsExistingFile(File("2.htm")));
+  EXPECT_EQ(DescriptionRunMessage(summary),
+            "采集完成：已保存 1 篇，失败 2 篇，2 页失败（服务器返回错误 404）");
+  EXPECT_NE(std::find(events.problems.begin(), events.problems.end(),
+                      "第 1 页读取失败：服务器返回错误 503"),
+            events.problems.end());
+}
+
+TEST(TitleCollectorTest, ErrorPagesAreFailedPagesNotTitles) {
+  HostileSite site;
+  StopFlag stop;
+  RecordingEvents events;
+  TitleRunOptions options;
+  options.search_base = site.Url("");
+  options.keyword = "x";
+  options.first_page = 1;
+  options.last_page = 3;
+  options.pacing.retry_pause_ms = 10;
+  const TitleRunSummary summary = RunTitleCollector(options, stop, events);
+  EXPECT_EQ(summary.titles, "标题11\r\n标题12\r\n");
+  EXPECT_EQ(summary.stored, 2);
+  EXPECT_EQ(summary.failed_pages, 2);
+  EXPECT_EQ(TitleRunMessage(summary), "采集完成：已采集 2 条标题，2 页失败（服务器返回错误 404）");
 }
 
 TEST_F(DescriptionCollectorTest, AFileThatCannotBeWrittenIsReportedAndEndsTheRun) {

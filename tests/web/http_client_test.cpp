@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -62,6 +64,19 @@ class WebClientTest : public ::testing::Test {
     });
     server.Get("/gbk-header", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(ToAnsiBytes("只在头里说明编码"), "text/html; charset=GBK");
+    });
+    // Pages that lie about their charset: GBK bodies said to be UTF-8, and the other way.
+    server.Get("/lie-meta", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(
+          ToAnsiBytes("<html><head><meta charset=\"utf-8\"><title>谎报的页</title></head></html>"),
+          "text/html");
+    });
+    server.Get("/lie-header", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(ToAnsiBytes("头里谎报编码"), "text/html; charset=utf-8");
+    });
+    server.Get("/lie-gbk", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<html><head><meta charset=\"gbk\"><title>其实是统一码</title></head></html>",
+                           "text/html; charset=gbk");
     });
     server.Get("/not-found", [](const httplib::Request&, httplib::Response& response) {
       response.status = 404;
@@ -221,6 +236,12 @@ TEST_F(WebClientTest, SessionTextByCharsetCode) {
       {"/utf8", kBodyByResponseCharset, "中文标题"},
       // An error page is a page like any other.
       {"/not-found", static_cast<int>(CharsetCode::kDetect), "找不到"},
+      // A declared charset that does not decode the page gives way to GB18030 when that
+      // does, and the other way round.
+      {"/lie-meta", static_cast<int>(CharsetCode::kDetect), "<title>谎报的页</title>"},
+      {"/lie-meta", static_cast<int>(CharsetCode::kUtf8), "<title>谎报的页</title>"},
+      {"/lie-header", kBodyByResponseCharset, "头里谎报编码"},
+      {"/lie-gbk", static_cast<int>(CharsetCode::kDetect), "<title>其实是统一码</title>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " " + std::to_string(c.code));
@@ -441,6 +462,48 @@ TEST(WebClientAddress, Normalize) {
   for (const Case& c : cases) EXPECT_EQ(NormalizeAddress(c.in), c.out) << c.in;
   EXPECT_EQ(HostOf("WWW.Example.COM:81/x"), "www.example.com");
   EXPECT_EQ(HostOf("https://a.b/c"), "a.b");
+}
+
+TEST(WebClientAddress, InternationalHostNamesInAnyLocale) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"http://中文.测试/路", "http://xn--fiq228c.xn--0zwm56d/%E8%B7%AF"},
+      {"中文。测试:8080", "http://xn--fiq228c.xn--0zwm56d:8080"},
+      {"https://user@bücher.de/?q=中", "https://user@xn--bcher-kva.de/?q=%E4%B8%AD"},
+      {"http://例子.com#x", "http://xn--fsqu00a.com#x"},
+      {"http://[::1]:81/", "http://[::1]:81/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormalizeAddress(c.in), c.out) << c.in;
+  EXPECT_EQ(AsciiHostName("a.b"), "a.b");
+  EXPECT_EQ(AsciiHostName("\xE4\xB8"), std::nullopt);
+
+  // Through a proxy the host is sent as the request names it: in its DNS form even in the
+  // C locale, where libcurl's own conversion fails.
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  std::setlocale(LC_ALL, "C");
+  std::string seen;
+  std::mutex mutex;
+  RawHttpServer proxy([&](RawConnection& connection) {
+    const std::string head = connection.ReadRequestHead();
+    {
+      std::lock_guard lock(mutex);
+      seen = head.substr(0, head.find("\r\n"));
+    }
+    connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  });
+  WebSession session;
+  SessionRequest request;
+  request.url = "http://中文.测试/页";
+  request.proxy = "127.0.0.1:" + std::to_string(proxy.port());
+  const FetchOutcome outcome = session.Request(request);
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_TRUE(outcome.ok()) << outcome.detail;
+  EXPECT_EQ(outcome.body, "ok");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(seen, "GET http://xn--fiq228c.xn--0zwm56d/%E9%A1%B5 HTTP/1.1");
 }
 
 TEST(WebClientAddress, OtherSchemesAreRefused) {

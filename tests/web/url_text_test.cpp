@@ -259,5 +259,32 @@ TEST(TextBetweenTest, EqualsThePlainCutOnRandomInput) {
   }
 }
 
+TEST(TextBetweenTest, AWalkGivesWhatRepeatedCallsGive) {
+  const std::string_view pieces[] = {"a", "A", "b", "<", ">", "中", "'", "\"", "\xFF"};
+  Random random(7);
+  auto some = [&](std::int64_t most) {
+    std::string text;
+    const auto count = random.IntBetween(0, most);
+    for (std::int64_t i = 0; i < count; ++i) text += pieces[random.Below(std::size(pieces))];
+    return text;
+  };
+  for (int round = 0; round < 5000; ++round) {
+    const std::string source = some(30);
+    const std::string start = some(2);
+    const std::string end = some(2);
+    BetweenOptions options;
+    options.skip_left = random.IntBetween(0, 1);
+    options.trim_right = random.IntBetween(-1, 1);
+    options.quote_markers = random.Below(2) == 0;
+    BetweenWalk walk(source, start, end, options);
+    std::int64_t position = 1;
+    for (int step = 0; step < 8; ++step) {
+      const std::string want = TextBetween(source, start, end, position, options);
+      ASSERT_EQ(walk.Next(), want) << "source \"" << source << "\" round " << round;
+      if (want.empty()) break;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brenvo

@@ -21,6 +21,7 @@
 #include "ui/qt_translations.h"
 #include "ui/screenshot.h"
 #include "web/web_session.h"
+#include "web/web_view_setup.h"
 #include "workbench/workbench_window.h"
 
 namespace {
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     brenvo::ElementValueGenerator generator;
     return brenvo::RunGenerateCommand(argc - 2, argv + 2, generator, std::cout, std::cerr);
   }
+  // The web views' sandbox and drawing are settled before Qt reads the environment.
+  brenvo::PrepareWebViewEnvironment(std::cerr);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Varimond"));
   brenvo::ui::InstallChineseQtTranslations(app);

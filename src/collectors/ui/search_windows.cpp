@@ -65,11 +65,6 @@ class WindowSearchEvents : public SearchRunEvents {
   QPlainTextEdit* results_;
 };
 
-QString Problems(std::int64_t failed, const std::string& failure) {
-  if (failed == 0) return {};
-  return QStringLiteral("%1 页未能读取：%2").arg(failed).arg(Q(failure));
-}
-
 }  // namespace
 
 // --- Title collector ---
@@ -157,9 +152,7 @@ void TitleCollectorWindow::Start() {
       },
       [this](TitleRunSummary summary) {
         start_->setText(kIdle);
-        const QString problems = Problems(summary.failed_pages, summary.failure);
-        ShowStatus(problems.isEmpty() ? QStringLiteral("采集完成")
-                                      : QStringLiteral("采集完成，") + problems);
+        ShowStatus(Q(TitleRunMessage(summary)));
       });
 }
 
@@ -281,10 +274,7 @@ void DescriptionCollectorWindow::Start() {
       },
       [this](DescriptionRunSummary summary) {
         start_->setText(kIdle);
-        QString status = QStringLiteral("采集完成");
-        const QString problems = Problems(summary.failed_pages, summary.failure);
-        if (!problems.isEmpty()) status += QStringLiteral("，") + problems;
-        ShowStatus(status);
+        ShowStatus(Q(DescriptionRunMessage(summary)));
         if (!summary.write_failure.empty()) {
           ui::Dialogs::Show(this, QStringLiteral("文章文件写入失败，采集已停止：\n") +
                                       Q(summary.write_failure));

@@ -135,7 +135,7 @@ class CollectorWindowsTest : public QObject {
     std::string error;
     auto table = AccessTable::OpenForReading(PathFromUtf8(database.toStdString()), "Brenvo", &error);
     QVERIFY(table);
-    QCOMPARE(table->RecordCount(), std::uint64_t{3});
+    QCOMPARE(table->RecordCount(), std::uint64_t{2});  // the link without a page stores nothing
     window->log_window()->close();
     window->close();
   }
