@@ -75,6 +75,10 @@ struct MdbColumn {
   int precision = 0;  // numeric columns
   int scale = 0;
   std::uint16_t sort_order = 0;  // text and memo columns: the locale their index keys follow
+  // From the column's properties in the catalog: a value is needed (Required), and a text
+  // or memo may be empty (Allow Zero Length; a column without the property may).
+  bool required = false;
+  bool allow_zero_length = true;
 
   bool IsFixedLength() const { return (flags & 0x01) != 0; }
   bool IsAutoNumber() const { return (flags & 0x04) != 0; }
@@ -141,6 +145,12 @@ struct MdbTable {
 
 inline constexpr std::string_view kBuiltInTableName = "Brenvo";
 
+// Puts a value into every column of `row` that the table's definition requires and that has
+// none, as the program's own writers do for columns the user did not map: a text or memo
+// one space, a number 0, a yes/no No, a date the current time. Binary, OLE and Replication
+// ID columns stay empty (the append names them).
+void FillRequiredValues(const MdbTable& table, MdbRow* row);
+
 // A table to create: its columns in order and its indexes.
 struct MdbNewColumn {
   std::string name;
@@ -182,6 +192,17 @@ class MdbDatabase {
   // the built-in table "Brenvo" (BuiltInTableSpec), replacing any file there. `error` may be
   // null.
   static bool CreateBuiltIn(const std::filesystem::path& path, std::string* error);
+
+  // A new database filled before anyone may see it: CreateBuiltInUnpublished writes the
+  // built-in database under UnpublishedPath(path) (refused when `path` is in use by another
+  // program), rows go into that file, and Publish moves it into place whole when the run
+  // ends, replacing what was at `path` only then; Discard removes it instead. A run killed
+  // before the end leaves the file at `path` as it was and the temporary beside it.
+  static std::filesystem::path UnpublishedPath(const std::filesystem::path& path);
+  static bool CreateBuiltInUnpublished(const std::filesystem::path& path, std::string* error);
+  // The database at UnpublishedPath(path) must be closed.
+  static bool Publish(const std::filesystem::path& path, std::string* error);
+  static void Discard(const std::filesystem::path& path);
 
   // Creates a user table the way Access adds one: its definition, its row in the system
   // catalog (and the catalog's indexes), its access-control rows inherited from the tables
@@ -238,9 +259,14 @@ class MdbDatabase {
 
  private:
   enum class AppendResult { kAppended, kRowsRefused, kFailed };
+  // The keys rows refer to, read once for several appends of one batch.
+  struct KeptReferences;
   AppendResult TryAppend(const std::string& table_name, const std::vector<MdbRow>& rows,
-                         std::string* error, std::vector<std::int64_t>* auto_numbers);
+                         std::string* error, std::vector<std::int64_t>* auto_numbers,
+                         KeptReferences* kept = nullptr);
 
+  static bool CreateBuiltInAt(const std::filesystem::path& path, const std::filesystem::path& temp,
+                              bool publish, std::string* error);
   class Impl;
   explicit MdbDatabase(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

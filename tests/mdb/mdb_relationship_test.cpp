@@ -59,10 +59,10 @@ TEST_F(RelationshipTest, RowsWhoseKeysExistGoInOthersAreRefusedUntouched) {
   };
   const Bad bad[] = {
       {Child(200, MdbValue::Integer(99), MdbValue::Integer(11)), "Table2Table1",
-       "\"otherfk1\" = 99, which table \"Table2\" does not hold as \"id\""},
+       "“otherfk1” 为 99，表“Table2”的 “id” 中没有这个值"},
       {Child(201, MdbValue::Integer(0), MdbValue::Integer(14)), "Table3Table1",
-       "\"otherfk2\" = 14, which table \"Table3\" does not hold as \"id\""},
-      {Child(202, MdbValue::Text("-1"), MdbValue::Null()), "Table2Table1", "= -1,"},
+       "“otherfk2” 为 14，表“Table3”的 “id” 中没有这个值"},
+      {Child(202, MdbValue::Text("-1"), MdbValue::Null()), "Table2Table1", "为 -1，"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.relationship);
@@ -72,7 +72,7 @@ TEST_F(RelationshipTest, RowsWhoseKeysExistGoInOthersAreRefusedUntouched) {
         "Table1", {Child(300, MdbValue::Integer(1), MdbValue::Integer(10)), b.row}, &error));
     EXPECT_NE(error.find(b.relationship), std::string::npos) << error;
     EXPECT_NE(error.find(b.value), std::string::npos) << error;
-    EXPECT_NE(error.find("row 2 of 2"), std::string::npos) << error;
+    EXPECT_NE(error.find("第 2 行（共 2 行）"), std::string::npos) << error;
     EXPECT_TRUE(FileBytes(path_) == before) << "a refused append changed the file";
   }
 
