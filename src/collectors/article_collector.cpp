@@ -114,7 +114,8 @@ class FileSink : public ArticleSink {
     const std::string stem = title.empty() ? std::string(kUntitled) : title;
     const std::string extension = place_.extension.substr(1);
     for (std::int64_t n = 0;; ++n) {
-      const auto name = ArticleFileName(stem, n == 0 ? std::string() : std::to_string(n), extension);
+      const auto name =
+          ArticleFileName(stem, n == 0 ? std::string() : std::to_string(n), extension);
       if (!name) {
         *error = PathToUtf8(place_.directory / PathFromUtf8(stem)) + "：文件名太长";
         return false;
@@ -148,13 +149,12 @@ class AccessSink : public ArticleSink {
     std::error_code ec;
     std::filesystem::create_directories(place_.path.parent_path(), ec);
     std::string why;
+    // A new database is written under a temporary name and put in place when the run ends.
     if (new_database_ || !std::filesystem::exists(place_.path)) {
-      if (!MdbDatabase::CreateBuiltIn(place_.path, &why)) {
-        *error = "连接 Access 数据库失败！" + why;
-        return false;
-      }
+      table_ = AccessTable::CreateNew(place_.path, /*keep_partial=*/true, &why);
+    } else {
+      table_ = AccessTable::Open(place_.path, kBuiltInTableName, &why);
     }
-    table_ = AccessTable::Open(place_.path, kBuiltInTableName, &why);
     if (!table_) {
       *error = "连接 Access 数据库失败！" + why;
       return false;
@@ -474,8 +474,8 @@ ArticleRunSummary RunArticleCollector(const ArticleRunOptions& options, WebSessi
 std::string ArticleRunMessage(const ArticleRunSummary& summary) {
   std::string text = "采集完毕！";
   if (summary.failed_writes > 0) {
-    text += "\n\n有 " + std::to_string(summary.failed_writes) +
-            " 篇文章未能保存：" + summary.first_write_failure;
+    text += "\n\n有 " + std::to_string(summary.failed_writes) + " 篇文章未能保存：" +
+            summary.first_write_failure;
   }
   return text;
 }
