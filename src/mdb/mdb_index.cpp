@@ -221,7 +221,7 @@ bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string
   const bool ok = ForEachStoredRow(
       def,
       [&](std::uint32_t page, int row, const std::uint8_t* bytes, std::size_t size) {
-        if (!DecodeRow(def, bytes, size, &values, error, whole_rows ? nullptr : &wanted)) {
+        if (!DecodeRow(def, bytes, size, &values, error, &wanted, whole_rows)) {
           *error = "第 " + std::to_string(summary->rows + 1) + " 行无法读取：" + *error;
           return false;
         }

@@ -144,9 +144,11 @@ class Engine {
   bool DecodeFixed(const MdbColumn& col, const std::uint8_t* p, std::size_t avail, MdbValue* v,
                    std::string* error) const;
   // `wanted` (by position among the table's columns), when given, limits the values decoded;
-  // the others are left null.
+  // the others are left null, or with `check_others` only checked (their long values read
+  // but not decoded, so a memo's text is not converted).
   bool DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t size, MdbRow* out,
-                 std::string* error, const std::vector<bool>* wanted = nullptr) const;
+                 std::string* error, const std::vector<bool>* wanted = nullptr,
+                 bool check_others = false) const;
   bool ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pages,
                     std::string* error) const;
   // Visits every live row (page, row number on it, bytes) in storage order. A row that moved
@@ -187,7 +189,7 @@ class Engine {
     std::uint64_t rows = 0;
     std::uint32_t highest_auto_number = 0;
   };
-  // With `whole_rows` every value of every row is decoded, long values read through, so that
+  // With `whole_rows` every value of every row is checked, long values read through, so that
   // a row that cannot be read fails the pass.
   bool SummarizeRows(const TableDef& def, RowSummary* summary, std::string* error,
                      bool whole_rows = false) const;

@@ -328,7 +328,8 @@ bool Engine::DecodeFixed(const MdbColumn& col, const std::uint8_t* p, std::size_
 }
 
 bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t size, MdbRow* out,
-                       std::string* error, const std::vector<bool>* wanted) const {
+                       std::string* error, const std::vector<bool>* wanted,
+                       bool check_others) const {
   if (size < 2) return Fail(error, "表“" + def.info.name + "”的一行不完整（文件已损坏）");
   const std::size_t columns_in_row = U16(row);
   const std::size_t mask_size = (columns_in_row + 7) / 8;
@@ -357,7 +358,8 @@ bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t
   for (std::size_t k = 0; k < def.info.columns.size(); ++k) {
     const MdbColumn& col = def.info.columns[k];
     MdbValue& v = (*out)[k];
-    if (wanted != nullptr && !(*wanted)[k]) continue;
+    const bool only_check = wanted != nullptr && !(*wanted)[k];
+    if (only_check && !check_others) continue;
     if (col.type == MdbType::kBoolean) {
       v = MdbValue::Boolean(present(col.number));
       continue;
@@ -383,6 +385,7 @@ bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t
       case MdbType::kOle: {
         std::string bytes;
         if (!ReadLongValue(p, n, &bytes, error)) return false;
+        if (only_check) break;  // it exists; its text is never refused
         if (col.type == MdbType::kMemo) {
           v = MdbValue::Text(DecodeJetText(bytes));
         } else {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -489,6 +490,64 @@ TEST(FullDiskTest, ANewDatabaseReplacesTheOldFileOnlyWhenComplete) {
       EXPECT_EQ(count, 40u);
     }
   }
+}
+
+// Fixed-length texts of tables Access made: a value shorter than the column, the empty text
+// too, is padded with spaces, as Access pads them.
+TEST(FixedTextTest, ShortValuesArePaddedWithSpaces) {
+  if (FixtureDir().empty()) GTEST_SKIP() << "fixtures ../shared/fixtures/mdb are missing";
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FixtureDir())) {
+    if (entry.path().extension() != ".mdb") continue;
+    TempDir dir;
+    const auto path = dir.path() / entry.path().filename();
+    std::filesystem::copy_file(entry.path(), path);
+    std::string error;
+    auto db = MdbDatabase::Open(path, true, &error);
+    if (db == nullptr) continue;
+    for (const MdbTable& table : db->tables()) {
+      std::vector<std::size_t> fixed;
+      for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        const MdbColumn& col = table.columns[c];
+        if (col.type == MdbType::kText && col.IsFixedLength()) fixed.push_back(c);
+      }
+      std::string why;
+      if (fixed.empty() || !db->CanAppend(table, &why)) continue;
+      SCOPED_TRACE(entry.path().filename().string() + " " + table.name);
+      std::vector<MdbRow> old;
+      ASSERT_TRUE(db->ReadRows(table, &old, &error)) << error;
+      std::vector<MdbRow> rows(2, old.empty() ? MdbRow(table.columns.size()) : old.back());
+      for (MdbRow& row : rows) FillRequiredValues(table, &row);
+      for (std::size_t c : fixed) {
+        rows[0][c] = MdbValue::Text("");
+        rows[1][c] = MdbValue::Text("a");
+      }
+      // Other keys made distinct: numbers past the ones there.
+      for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        if (table.columns[c].type != MdbType::kLong || table.columns[c].IsAutoNumber()) continue;
+        std::int64_t max = 0;
+        for (const MdbRow& r : old) max = std::max(max, r[c].integer);
+        rows[0][c] = MdbValue::Integer(max + 1);
+        rows[1][c] = MdbValue::Integer(max + 2);
+      }
+      if (!db->AppendRows(table.name, rows, &error)) {
+        std::cout << "  [not appended] " << error << "\n";
+        continue;
+      }
+      std::vector<MdbRow> now;
+      ASSERT_TRUE(db->ReadRows(*db->FindTable(table.name), &now, &error)) << error;
+      for (std::size_t c : fixed) {
+        const std::size_t capacity = static_cast<std::size_t>(table.columns[c].TextCapacity());
+        EXPECT_EQ(now[now.size() - 2][c].text, std::string(capacity, ' '));
+        EXPECT_EQ(now.back()[c].text, "a" + std::string(capacity - 1, ' '));
+      }
+      if (HaveMdbTools()) {
+        EXPECT_TRUE(testing::MatchesExport(path, *db->FindTable(table.name), now));
+      }
+      ++checked;
+    }
+  }
+  if (checked == 0) GTEST_SKIP() << "no fixture has a fixed-length text column we append to";
 }
 
 }  // namespace
