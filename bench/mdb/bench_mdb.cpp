@@ -301,8 +301,8 @@ double AppendWithSqlite(sqlite3* db, sqlite3_stmt* insert, const std::vector<Row
     sqlite3_bind_text(insert, 1, rows[i].title.data(), static_cast<int>(rows[i].title.size()),
                       SQLITE_STATIC);
     if (shape == Shape::kArticles) {
-      sqlite3_bind_text(insert, 2, rows[i].content.data(),
-                        static_cast<int>(rows[i].content.size()), SQLITE_STATIC);
+      sqlite3_bind_text(insert, 2, rows[i].content.data(), static_cast<int>(rows[i].content.size()),
+                        SQLITE_STATIC);
       sqlite3_bind_text(insert, 3, rows[i].description.data(),
                         static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
     }
@@ -390,9 +390,9 @@ double RunMdbExport(const fs::path& path) {
 // The folder of databases written by Access, or empty.
 fs::path FixtureDir() {
   const char* named = std::getenv("BRENVO_MDB_FIXTURES");
-  for (const fs::path dir : {named != nullptr && *named != '\0' ? fs::path(named) : fs::path(),
-                             fs::path("../shared/fixtures/mdb"),
-                             fs::path("../../shared/fixtures/mdb")}) {
+  for (const fs::path dir :
+       {named != nullptr && *named != '\0' ? fs::path(named) : fs::path(),
+        fs::path("../shared/fixtures/mdb"), fs::path("../../shared/fixtures/mdb")}) {
     std::error_code ec;
     if (!dir.empty() && fs::is_regular_file(dir / "indexTestV2000.mdb", ec)) return dir;
   }
@@ -432,7 +432,8 @@ void UnenforceRelationships(const fs::path& path) {
         MdbPage data;
         std::size_t start = 0, end = 0;
         std::uint16_t flags = 0;
-        if (engine.ReadPage(page, &data, &error) && engine.RowBounds(data, row, &start, &end, &flags))
+        if (engine.ReadPage(page, &data, &error) &&
+            engine.RowBounds(data, row, &start, &end, &flags))
           at.push_back({page, start + 2 + static_cast<std::size_t>(grbit)});
         return true;
       },
@@ -525,16 +526,18 @@ int main(int argc, char** argv) {
       "sqlite %.0f ms\n",
       brenvo::kRows, brenvo::kCommit, ours.reopen_append_s * 1e3, ours.check_s * 1e3,
       sqlite.reopen_append_s * 1e3);
-  std::printf("first append after open: checking the table's %d rows (every row decoded, its "
-              "long values read) %.0f ms\n",
-              brenvo::kRows, ours.check_s * 1e3);
+  std::printf(
+      "first append after open: checking the table's %d rows (every row decoded, its "
+      "long values read) %.0f ms\n",
+      brenvo::kRows, ours.check_s * 1e3);
   if (related.first > 0) {
     std::printf(
         "child rows appended (Table1, in commits of %d) with 100000 parent rows: enforced "
         "relationship %.0f rows/s vs not enforced %.0f rows/s ratio %.2f\n",
         brenvo::kCommit, related.first, related.second, related.first / related.second);
   } else {
-    std::printf("child rows in a relationship: skipped (fixtures ../shared/fixtures/mdb missing)\n");
+    std::printf(
+        "child rows in a relationship: skipped (fixtures ../shared/fixtures/mdb missing)\n");
   }
   brenvo::PrintTextKey(text_key);
   std::printf("mdb: %.0f rows/s vs sqlite: %.0f rows/s ratio %.2f\n", ours.append_rows_per_s,

@@ -8,12 +8,12 @@
 //
 // Every append is one crash-safe transaction (see page_file.h). A file that is not a Jet 4
 // database, or whose structures do not hold together, is refused with a message and left
-// untouched: the first append to a table checks that its rows number what its definition
-// records and that every index holds one entry per row (once per table while the file is
-// open). A table or column type that cannot be written safely is refused before anything is
-// written. A read that finds another number of rows than the definition records (a row it
-// cannot see, or a deleted one come back) fails with the reason after handing over the rows
-// it found.
+// untouched: the first append to a table checks that every row decodes and its long values
+// exist, that the rows number what its definition records and that every index holds one
+// entry per row (once per table while the file is open). A table or column type that cannot be
+// written safely is refused before anything is written. A read that finds another number of rows
+// than the definition records (a row it cannot see, or a deleted one come back) fails with the
+// reason after handing over the rows it found.
 //
 // Read: every column type of Jet 4 (texts compressed or not, memos and OLE values inline, on
 // one page or in page chains, rows moved to overflow pages, deleted rows and columns).
@@ -21,15 +21,21 @@
 // Date/Time, Text, Memo, OLE, Binary, Replication ID and Numeric values; indexes whose keys
 // are Integer, Long, Currency, Single, Double or Date/Time columns, or Text and Memo columns in
 // the General sort order (mdb_sort_order.h), ascending or descending.
+// Kept as Access keeps them: every column of a primary key (or of an index that needs
+// values) and every column the file marks Required needs a value, a text or memo marked not
+// Allow Zero Length refuses the empty text (the refusal names the column); texts are stored
+// compressed only in the form Access writes, fixed-length texts padded with spaces; text
+// keys leave out trailing spaces, so a unique index takes "a " and "a" as one key.
 // Relationships: a row appended to a table that refers to another in an enforced
 // relationship (MSysRelationships) must find the values of its related columns as a key of
-// that table (a null refers to nothing); otherwise the append is refused, naming the
-// relationship and the values. Rows are only ever added, so the referenced side never loses
-// a key that rows refer to and needs no check.
-// Refused for appending: tables with an index over a yes/no, byte, binary, numeric or GUID
-// column or over a text in another sort order (named in the message), texts in a key with
-// characters outside the Basic Multilingual Plane, tables whose relationships cannot be
-// read, Replication ID AutoNumbers, and Jet 3 / Access 2007+ files.
+// that table (a null refers to nothing), looked up in that table's index over them or, when
+// it has none, in its keys read once for the rows appended together; otherwise the append
+// is refused, naming the relationship and the values. Rows are only ever added, so the referenced
+// side never loses a key that rows refer to and needs no check. Refused for appending: tables with
+// an index over a yes/no, byte, binary, numeric or GUID column or over a text in another sort order
+// (named in the message), texts in a key with characters outside the Basic Multilingual Plane,
+// tables whose relationships cannot be read, Replication ID AutoNumbers, and Jet 3 / Access 2007+
+// files.
 
 #include <cstdint>
 #include <filesystem>
