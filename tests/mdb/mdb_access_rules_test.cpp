@@ -550,5 +550,43 @@ TEST(FixedTextTest, ShortValuesArePaddedWithSpaces) {
   if (checked == 0) GTEST_SKIP() << "no fixture has a fixed-length text column we append to";
 }
 
+// queryTestV2000.mdb's Table1.col1 is a text that Access marks not Allow Zero Length: the
+// empty text is refused naming the column; the program's writers store an empty field as one
+// space, which it takes.
+TEST(ColumnPropertiesTest, AllowZeroLengthIsKept) {
+  if (FixtureDir().empty()) GTEST_SKIP() << "fixtures ../shared/fixtures/mdb are missing";
+  TempDir dir;
+  const auto path = dir.path() / "query.mdb";
+  std::filesystem::copy_file(FixtureDir() / "queryTestV2000.mdb", path);
+  std::string error;
+  {
+    auto db = MdbDatabase::Open(path, true, &error);
+    ASSERT_NE(db, nullptr) << error;
+    const MdbTable& table = *db->FindTable("Table1");
+    ASSERT_EQ(table.columns[0].name, "col1");
+    EXPECT_FALSE(table.columns[0].allow_zero_length);
+    const std::string before = FileBytes(path);
+    MdbRow row(table.columns.size());
+    row[0] = MdbValue::Text("");
+    EXPECT_FALSE(db->AppendRows("Table1", {row}, &error));
+    EXPECT_NE(error.find("“col1”列是空字符串，而该列不允许空字符串"), std::string::npos) << error;
+    EXPECT_TRUE(FileBytes(path) == before);
+  }
+  auto table = AccessTable::Open(path, "Table1", &error);
+  ASSERT_NE(table, nullptr) << error;
+  ASSERT_TRUE(table->AddRecord(&error)) << error;
+  EXPECT_TRUE(table->SetField(0, ""));
+  ASSERT_TRUE(table->Close(&error)) << error;
+  auto db = MdbDatabase::Open(path, false, &error);
+  ASSERT_NE(db, nullptr) << error;
+  std::vector<MdbRow> rows;
+  ASSERT_TRUE(db->ReadRows(*db->FindTable("Table1"), &rows, &error)) << error;
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back()[0].text, " ");
+  if (HaveMdbTools()) {
+    EXPECT_TRUE(testing::MatchesExport(path, *db->FindTable("Table1"), rows));
+  }
+}
+
 }  // namespace
 }  // namespace brenvo
