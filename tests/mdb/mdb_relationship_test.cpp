@@ -76,6 +76,19 @@ TEST_F(RelationshipTest, RowsWhoseKeysExistGoInOthersAreRefusedUntouched) {
     EXPECT_TRUE(FileBytes(path_) == before) << "a refused append changed the file";
   }
 
+  // Rows appended leaving out the refused ones: the keys are looked up once for the whole
+  // batch, however often it is halved, and only the row without its key is left out.
+  std::string first_error;
+  EXPECT_EQ(
+      db_->AppendRowsLeavingOutRefused("Table1",
+                                       {Child(110, MdbValue::Integer(0), MdbValue::Null()),
+                                        Child(111, MdbValue::Integer(98), MdbValue::Null()),
+                                        Child(112, MdbValue::Integer(2), MdbValue::Integer(12)),
+                                        Child(113, MdbValue::Null(), MdbValue::Integer(10))},
+                                       &first_error),
+      1u);
+  EXPECT_NE(first_error.find("“otherfk1” 为 98"), std::string::npos) << first_error;
+
   // A key added to the referenced table can be referred to at once.
   ASSERT_TRUE(db_->AppendRows("Table2", {{MdbValue::Integer(50), MdbValue::Text("新的")}}, &error))
       << error;
@@ -92,7 +105,7 @@ TEST_F(RelationshipTest, RowsWhoseKeysExistGoInOthersAreRefusedUntouched) {
     EXPECT_TRUE(db_->VerifyIndexes(table, &checked, &error)) << name << ": " << error;
     std::vector<MdbRow> rows;
     ASSERT_TRUE(db_->ReadRows(table, &rows, &error)) << error;
-    EXPECT_EQ(rows.size(), std::string(name) == "Table1" ? 8u : 4u);
+    EXPECT_EQ(rows.size(), std::string(name) == "Table1" ? 11u : 4u);
     if (HaveMdbTools()) {
       EXPECT_TRUE(testing::MatchesExport(path_, table, rows));
     }
