@@ -24,6 +24,7 @@
 #include "core/utf8.h"
 #include "mdb/access_table.h"
 #include "mdb/mdb_database.h"
+#include "mdb/mdb_internal.h"
 
 namespace brenvo {
 namespace {
@@ -300,8 +301,8 @@ double AppendWithSqlite(sqlite3* db, sqlite3_stmt* insert, const std::vector<Row
     sqlite3_bind_text(insert, 1, rows[i].title.data(), static_cast<int>(rows[i].title.size()),
                       SQLITE_STATIC);
     if (shape == Shape::kArticles) {
-      sqlite3_bind_text(insert, 2, rows[i].content.data(),
-                        static_cast<int>(rows[i].content.size()), SQLITE_STATIC);
+      sqlite3_bind_text(insert, 2, rows[i].content.data(), static_cast<int>(rows[i].content.size()),
+                        SQLITE_STATIC);
       sqlite3_bind_text(insert, 3, rows[i].description.data(),
                         static_cast<int>(rows[i].description.size()), SQLITE_STATIC);
     }
@@ -384,6 +385,113 @@ double RunMdbExport(const fs::path& path) {
   return kRows / Seconds(start);
 }
 
+// ---- Appends into a table in an enforced relationship ----------------------------------
+
+// The folder of databases written by Access, or empty.
+fs::path FixtureDir() {
+  const char* named = std::getenv("BRENVO_MDB_FIXTURES");
+  for (const fs::path dir :
+       {named != nullptr && *named != '\0' ? fs::path(named) : fs::path(),
+        fs::path("../shared/fixtures/mdb"), fs::path("../../shared/fixtures/mdb")}) {
+    std::error_code ec;
+    if (!dir.empty() && fs::is_regular_file(dir / "indexTestV2000.mdb", ec)) return dir;
+  }
+  return {};
+}
+
+// Marks every relationship of a file as not enforced (grbit 0x2), in place.
+void UnenforceRelationships(const fs::path& path) {
+  jet::Engine engine;
+  std::string error;
+  if (!engine.file().Open(path, true, &error)) Die(error);
+  jet::TableDef catalog, rel;
+  if (!engine.LoadDefinition(2, &catalog, &error)) Die(error);
+  auto column = [](const jet::TableDef& def, const char* name) {
+    std::size_t k = 0;
+    while (k < def.info.columns.size() && def.info.columns[k].name != name) ++k;
+    return k;
+  };
+  std::uint32_t rel_page = 0;
+  MdbRow values;
+  engine.ForEachStoredRow(
+      catalog,
+      [&](std::uint32_t, int, const std::uint8_t* row, std::size_t size) {
+        if (engine.DecodeRow(catalog, row, size, &values, &error) &&
+            values[column(catalog, "Name")].text == "MSysRelationships") {
+          rel_page = static_cast<std::uint32_t>(values[column(catalog, "Id")].integer) & 0xFFFFFF;
+        }
+        return true;
+      },
+      &error);
+  if (rel_page == 0 || !engine.LoadDefinition(rel_page, &rel, &error)) Die("no MSysRelationships");
+  const int grbit = rel.info.columns[column(rel, "grbit")].fixed_offset;
+  std::vector<std::pair<std::uint32_t, std::size_t>> at;
+  engine.ForEachStoredRow(
+      rel,
+      [&](std::uint32_t page, int row, const std::uint8_t*, std::size_t) {
+        MdbPage data;
+        std::size_t start = 0, end = 0;
+        std::uint16_t flags = 0;
+        if (engine.ReadPage(page, &data, &error) &&
+            engine.RowBounds(data, row, &start, &end, &flags))
+          at.push_back({page, start + 2 + static_cast<std::size_t>(grbit)});
+        return true;
+      },
+      &error);
+  for (const auto& [page, offset] : at) {
+    MdbPage* data = engine.file().PageForWrite(page, &error);
+    if (data == nullptr) Die(error);
+    (*data)[offset] |= 0x02;
+  }
+  if (!engine.file().Commit(&error)) Die(error);
+}
+
+// Rows per second appended to indexTestV2000.mdb's Table1, whose otherfk1 refers to
+// Table2.id, after 100,000 rows went into Table2; the same with the relationships not
+// enforced. {with, without}; {0, 0} when the fixtures are missing.
+std::pair<double, double> RunRelationship(const fs::path& work) {
+  const fs::path fixtures = FixtureDir();
+  if (fixtures.empty()) return {0, 0};
+  constexpr int kParents = 100000, kChildren = 50000;
+  double rate[2] = {0, 0};
+  for (int enforced = 1; enforced >= 0; --enforced) {
+    const fs::path path = work / (enforced ? "related.mdb" : "unrelated.mdb");
+    fs::remove(path);
+    fs::remove(PageFile::JournalPath(path));
+    fs::copy_file(fixtures / "indexTestV2000.mdb", path);
+    if (!enforced) UnenforceRelationships(path);
+    std::string error;
+    auto db = MdbDatabase::Open(path, true, &error);
+    if (db == nullptr) Die(error);
+    std::vector<MdbRow> batch;
+    for (int i = 0; i < kParents; ++i) {
+      batch.push_back({MdbValue::Integer(1000 + i), MdbValue::Text("父" + std::to_string(i))});
+      if (batch.size() == 10000) {
+        if (!db->AppendRows("Table2", batch, &error)) Die(error);
+        batch.clear();
+      }
+    }
+    db.reset();
+    db = MdbDatabase::Open(path, true, &error);
+    if (db == nullptr) Die(error);
+    Random random;
+    random.Seed(7);
+    const auto start = Clock::now();
+    for (int i = 0; i < kChildren; ++i) {
+      batch.push_back({MdbValue::Integer(5000 + i),
+                       MdbValue::Integer(1000 + static_cast<std::int64_t>(random.Below(kParents))),
+                       MdbValue::Null(), MdbValue::Text("子" + std::to_string(i)),
+                       MdbValue::Integer(0)});
+      if (batch.size() == kCommit) {
+        if (!db->AppendRows("Table1", batch, &error)) Die(error);
+        batch.clear();
+      }
+    }
+    rate[enforced] = kChildren / Seconds(start);
+  }
+  return {rate[1], rate[0]};
+}
+
 }  // namespace
 }  // namespace brenvo
 
@@ -405,6 +513,7 @@ int main(int argc, char** argv) {
   const auto sqlite = brenvo::RunSqlite(work / "bench.sqlite", rows);
   const double export_rate = brenvo::RunMdbExport(work / "bench.mdb");
   const auto text_key = brenvo::RunTextKey(work, rows);
+  const auto related = brenvo::RunRelationship(work);
   std::printf("file: %.1f MB (mdb), %.1f MB (sqlite)\n",
               static_cast<double>(fs::file_size(work / "bench.mdb")) / 1e6,
               static_cast<double>(fs::file_size(work / "bench.sqlite")) / 1e6);
@@ -417,6 +526,19 @@ int main(int argc, char** argv) {
       "sqlite %.0f ms\n",
       brenvo::kRows, brenvo::kCommit, ours.reopen_append_s * 1e3, ours.check_s * 1e3,
       sqlite.reopen_append_s * 1e3);
+  std::printf(
+      "first append after open: checking the table's %d rows (every row decoded, its "
+      "long values read) %.0f ms\n",
+      brenvo::kRows, ours.check_s * 1e3);
+  if (related.first > 0) {
+    std::printf(
+        "child rows appended (Table1, in commits of %d) with 100000 parent rows: enforced "
+        "relationship %.0f rows/s vs not enforced %.0f rows/s ratio %.2f\n",
+        brenvo::kCommit, related.first, related.second, related.first / related.second);
+  } else {
+    std::printf(
+        "child rows in a relationship: skipped (fixtures ../shared/fixtures/mdb missing)\n");
+  }
   brenvo::PrintTextKey(text_key);
   std::printf("mdb: %.0f rows/s vs sqlite: %.0f rows/s ratio %.2f\n", ours.append_rows_per_s,
               sqlite.append_rows_per_s, ours.append_rows_per_s / sqlite.append_rows_per_s);

@@ -253,13 +253,12 @@ class AccessSink : public ArticleSink {
     std::error_code ec;
     std::filesystem::create_directories(place_.path.parent_path(), ec);
     std::string why;
+    // A new database is written under a temporary name and put in place when the run ends.
     if (new_database_ || !std::filesystem::exists(place_.path)) {
-      if (!MdbDatabase::CreateBuiltIn(place_.path, &why)) {
-        *error = "连接 Access 数据库失败！" + why;
-        return false;
-      }
+      table_ = AccessTable::CreateNew(place_.path, /*keep_partial=*/true, &why);
+    } else {
+      table_ = AccessTable::Open(place_.path, kBuiltInTableName, &why);
     }
-    table_ = AccessTable::Open(place_.path, kBuiltInTableName, &why);
     if (!table_) {
       *error = "连接 Access 数据库失败！" + why;
       return false;

@@ -1,5 +1,7 @@
 #include "exchange/access_exchange.h"
 
+#include <algorithm>
+
 #include "core/file_io.h"
 #include "core/number_text.h"
 #include "core/split_text.h"
@@ -102,17 +104,20 @@ ExchangeOutcome ExportAccess(LibraryStore& store, const std::string& library,
     title_column = ExportColumnNumber(options.title_reference);
     content_column = ExportColumnNumber(options.content_reference);
   } else {
+    // A new database is filled under a temporary name and replaces the file only once
+    // every record is in it.
     table_name = std::string(kBuiltInTableName);
-    if (!MdbDatabase::CreateBuiltIn(database, &error)) {
-      outcome.error = "建立Access数据库失败：" + PathToUtf8(database) + "\r\n" + error;
-      return outcome;
-    }
   }
-  std::unique_ptr<AccessTable> table = AccessTable::Open(database, table_name, &error);
+  std::unique_ptr<AccessTable> table =
+      options.into_existing ? AccessTable::Open(database, table_name, &error)
+                            : AccessTable::CreateNew(database, /*keep_partial=*/false, &error);
   if (table == nullptr) {
-    outcome.error = "打开表失败：" + table_name + "\r\n" + error;
+    outcome.error = (options.into_existing ? "打开表失败：" + table_name
+                                           : "建立Access数据库失败：" + PathToUtf8(database)) +
+                    "\r\n" + error;
     return outcome;
   }
+  const std::uint64_t stored_before = table->StoredRecords();
   for (const int column : {title_column, content_column}) {
     if (column < 1 || column > table->ColumnCount()) {
       outcome.error = "打开表失败：" + table_name + "\r\n表中没有第" + std::to_string(column) +
@@ -121,6 +126,8 @@ ExchangeOutcome ExportAccess(LibraryStore& store, const std::string& library,
     }
   }
   const std::size_t total = store.RecordCount();
+  std::size_t content_set = 0;
+  std::string failure;  // why records were not stored
   for (std::size_t number = 1; number <= total; ++number) {
     if (stop.IsSet()) {
       outcome.stopped = true;
@@ -129,21 +136,28 @@ ExchangeOutcome ExportAccess(LibraryStore& store, const std::string& library,
     if (!store.OpenLibrary(library) || !store.GoToRecord(number)) continue;
     const std::string name = store.ReadText(1);
     const std::string content = store.ReadText(2);
-    if (!table->AddRecord(&error)) {
-      outcome.error = "写入Access数据库失败：" + error;
-      break;
-    }
+    if (!table->AddRecord(&failure)) break;
     table->SetField(title_column - 1, name);
     if (table->SetField(content_column - 1, content)) {
-      ++outcome.count;
+      ++content_set;
     } else {
       outcome.problems.push_back("「" + name + "」：内容不适合第" + std::to_string(content_column) +
                                  "个字段");
     }
     if (progress) progress(number, total, name);
   }
-  if (!table->Close(&error) && outcome.error.empty()) {
-    outcome.error = "写入Access数据库失败：" + error;
+  std::string close_error;
+  const bool closed = table->Close(&close_error);
+  if (!closed) failure = close_error.empty() ? failure : close_error;
+  // What the file holds of this export: the records committed, none of a new database that
+  // was not put in place.
+  const bool discarded = !options.into_existing && !failure.empty();
+  const std::uint64_t stored = discarded ? 0 : table->StoredRecords() - stored_before;
+  outcome.count = static_cast<std::size_t>(std::min<std::uint64_t>(stored, content_set));
+  if (!failure.empty()) {
+    outcome.error = "写入Access数据库失败：已存入 " + std::to_string(stored) + " 条，其余 " +
+                    std::to_string(total - std::min<std::uint64_t>(stored, total)) +
+                    " 条未存入。\r\n原因：" + failure;
   }
   return outcome;
 }

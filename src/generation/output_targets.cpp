@@ -401,6 +401,7 @@ class AccessTarget : public OutputTarget {
       set(3, article);
       set(4, ArticleDescriptionWith(article));
     }
+    if (const MdbTable* table = database_->FindTable(table_)) FillRequiredValues(*table, &row);
     pacer_.Added(CommitPacer::RowBytes(row));
     pending_.push_back(std::move(row));
     WriteOutcome outcome{.written = true};
@@ -411,8 +412,18 @@ class AccessTarget : public OutputTarget {
   std::int64_t EndPass() override { return Commit(); }
 
   std::int64_t Close() override {
-    const std::int64_t lost = Commit();
+    std::int64_t lost = Commit();
     database_.reset();
+    // A new database goes into place whole, once its rows are in.
+    if (!unpublished_.empty()) {
+      std::string why;
+      if (!MdbDatabase::Publish(unpublished_, &why)) {
+        NoteFailedWrites(stored_, why);
+        lost += stored_;
+      }
+      unpublished_.clear();
+    }
+    stored_ = 0;
     return lost;
   }
 
@@ -435,15 +446,20 @@ class AccessTarget : public OutputTarget {
             "\r\n\r\n你也可以选择去掉【自定 Access 格式】，这样程序将默认生成数据库！");
         return false;
       }
-    } else if (!MdbDatabase::CreateBuiltIn(path, &error)) {
-      messages.Message("创建表失败！");
+    } else if (!MdbDatabase::CreateBuiltInUnpublished(path, &error)) {
+      messages.Message("创建表失败！\r\n" + error);
       return false;
     }
-    auto database = MdbDatabase::Open(path, true, &error);
+    // A new database is written under a temporary name until the run (or pass) ends.
+    const fs::path open_path =
+        access_.existing_database ? path : MdbDatabase::UnpublishedPath(path);
+    auto database = MdbDatabase::Open(open_path, true, &error);
     if (database == nullptr) {
+      if (!access_.existing_database) MdbDatabase::Discard(path);
       messages.Message("打开 Access 数据库失败！\r\n" + error);
       return false;
     }
+    if (!access_.existing_database) unpublished_ = path;
     table_ = access_.existing_database ? access_.table : std::string(kBuiltInTableName);
     const MdbTable* table = database->FindTable(table_);
     std::string why;
@@ -496,10 +512,10 @@ class AccessTarget : public OutputTarget {
       return 0;
     }
     std::string first_error;
-    const auto lost =
-        static_cast<std::int64_t>(database_->AppendRowsLeavingOutRefused(table_, pending_,
-                                                                         &first_error));
+    const auto lost = static_cast<std::int64_t>(
+        database_->AppendRowsLeavingOutRefused(table_, pending_, &first_error));
     NoteFailedWrites(lost, database_path_ + "：" + first_error);
+    stored_ += static_cast<std::int64_t>(pending_.size()) - lost;
     pending_.clear();
     return lost;
   }
@@ -519,6 +535,8 @@ class AccessTarget : public OutputTarget {
   std::vector<std::string> databases_;
   std::string label_;
   std::unique_ptr<MdbDatabase> database_;
+  fs::path unpublished_;     // a new database written under a temporary name, to publish
+  std::int64_t stored_ = 0;  // rows committed to it
   std::string database_path_;
   std::string table_;
   std::size_t column_count_ = 0;

@@ -17,10 +17,10 @@ std::unique_ptr<AccessTable> AccessTable::Open(const std::filesystem::path& path
   auto db = MdbDatabase::Open(path, true, error);
   if (db == nullptr) return nullptr;
   const MdbTable* t = db->FindTable(table);
-  if (t == nullptr) return Fail(error, "no table \"" + std::string(table) + "\"");
+  if (t == nullptr) return Fail(error, "数据库中没有表“" + std::string(table) + "”");
   std::string why;
   if (!db->CanAppend(*t, &why)) {
-    return Fail(error, "rows cannot be added to table \"" + std::string(table) + "\": " + why);
+    return Fail(error, "无法向表“" + std::string(table) + "”添加行：" + why);
   }
   std::unique_ptr<AccessTable> result(new AccessTable);
   result->writable_ = true;
@@ -33,13 +33,28 @@ std::unique_ptr<AccessTable> AccessTable::Open(const std::filesystem::path& path
   return result;
 }
 
+std::unique_ptr<AccessTable> AccessTable::CreateNew(const std::filesystem::path& path,
+                                                    bool keep_partial, std::string* error) {
+  if (!MdbDatabase::CreateBuiltInUnpublished(path, error)) return nullptr;
+  std::unique_ptr<AccessTable> result =
+      Open(MdbDatabase::UnpublishedPath(path), kBuiltInTableName, error);
+  if (result == nullptr) {
+    MdbDatabase::Discard(path);
+    return nullptr;
+  }
+  result->path_ = path;
+  result->unpublished_ = true;
+  result->keep_partial_ = keep_partial;
+  return result;
+}
+
 std::unique_ptr<AccessTable> AccessTable::OpenForReading(const std::filesystem::path& path,
                                                          std::string_view table,
                                                          std::string* error) {
   auto db = MdbDatabase::Open(path, false, error);
   if (db == nullptr) return nullptr;
   const MdbTable* t = db->FindTable(table);
-  if (t == nullptr) return Fail(error, "no table \"" + std::string(table) + "\"");
+  if (t == nullptr) return Fail(error, "数据库中没有表“" + std::string(table) + "”");
   std::unique_ptr<AccessTable> result(new AccessTable);
   result->path_ = path;
   result->name_ = std::string(table);
@@ -64,16 +79,20 @@ AccessTable::~AccessTable() {
 
 bool AccessTable::AddRecord(std::string* error) {
   if (db_ == nullptr || !writable_) {
-    *error = "the table is not open for adding records";
+    *error = "表没有打开，不能添加记录";
     return false;
   }
   if (has_current_) {
+    FillRequiredValues(*table_, &current_);
     pacer_.Added(CommitPacer::RowBytes(current_));
     waiting_.push_back(std::move(current_));
+    has_current_ = false;
   }
+  // A failed commit starts no record, so that none is left to be stored empty.
+  if (pacer_.Due() && !CommitWaiting(error)) return false;
   current_.assign(table_->columns.size(), MdbValue::Null());
   has_current_ = true;
-  return pacer_.Due() ? CommitWaiting(error) : true;
+  return true;
 }
 
 bool AccessTable::SetField(int position, std::string_view text) {
@@ -97,8 +116,9 @@ bool AccessTable::CommitWaiting(std::string* error) {
   stored_rows_ += waiting_.size() - left_out;
   const bool ok = left_out == 0;
   if (!ok) {
-    *error = std::to_string(left_out) + " of " + std::to_string(waiting_.size()) +
-             " records could not be stored: " + first_error;
+    *error = std::to_string(waiting_.size()) + " 条记录中有 " + std::to_string(left_out) +
+             " 条未能存入：" + first_error;
+    if (failure_.empty()) failure_ = *error;
   }
   waiting_.clear();
   table_ = db_->FindTable(name_);
@@ -109,6 +129,7 @@ bool AccessTable::CommitWaiting(std::string* error) {
 bool AccessTable::Flush(std::string* error) {
   if (db_ == nullptr) return true;
   if (has_current_) {
+    FillRequiredValues(*table_, &current_);
     waiting_.push_back(std::move(current_));
     has_current_ = false;
   }
@@ -116,8 +137,24 @@ bool AccessTable::Flush(std::string* error) {
 }
 
 bool AccessTable::Close(std::string* error) {
-  const bool ok = Flush(error);
+  bool ok = Flush(error);
+  const bool had_database = db_ != nullptr;
   db_.reset();
+  if (unpublished_ && had_database) {
+    unpublished_ = false;
+    if ((ok && failure_.empty()) || keep_partial_) {
+      std::string why;
+      if (!MdbDatabase::Publish(path_, &why)) {
+        *error = ok ? why : *error + "；" + why;
+        ok = false;
+      }
+    } else {
+      MdbDatabase::Discard(path_);
+      if (ok) *error = failure_;
+      *error += "（新数据库没有放到 " + path_.string() + "，那里原有的文件未改动）";
+      ok = false;
+    }
+  }
   table_ = nullptr;
   block_.clear();
   block_loaded_ = false;
@@ -132,12 +169,13 @@ bool AccessTable::ReadField(std::uint64_t record, int column, std::string* text,
                             std::string* error) {
   text->clear();
   if (db_ == nullptr) {
-    *error = "the table is closed";
+    *error = "表已关闭";
     return false;
   }
   if ((has_current_ || !waiting_.empty()) && !Flush(error)) return false;
   if (record < 1 || record > stored_rows_ || column < 1 || column > ColumnCount()) {
-    *error = "no field " + std::to_string(column) + " of record " + std::to_string(record);
+    *error =
+        "没有第 " + std::to_string(record) + " 条记录的第 " + std::to_string(column) + " 个字段";
     return false;
   }
   constexpr std::size_t kBlock = 256;
@@ -149,7 +187,7 @@ bool AccessTable::ReadField(std::uint64_t record, int column, std::string* text,
     block_loaded_ = true;
   }
   if (at - block_first_ >= block_.size()) {
-    *error = "no record " + std::to_string(record);
+    *error = "没有第 " + std::to_string(record) + " 条记录";
     return false;
   }
   *text = block_[at - block_first_][static_cast<std::size_t>(column - 1)].ToText();

@@ -67,6 +67,13 @@ class AccessTable {
   // rows cannot be appended to it (see MdbDatabase::CanAppend).
   static std::unique_ptr<AccessTable> Open(const std::filesystem::path& path,
                                            std::string_view table, std::string* error);
+  // Writes a new database of the built-in layout under a temporary name beside `path` (see
+  // MdbDatabase::CreateBuiltInUnpublished) and opens its built-in table. Close moves it into
+  // place whole; when records could not be stored it does so only with `keep_partial`
+  // (the file then holds those that were), else it removes the new file and `path` stays
+  // as it was.
+  static std::unique_ptr<AccessTable> CreateNew(const std::filesystem::path& path,
+                                                bool keep_partial, std::string* error);
   // Opens the table for reading only; fails when its rows are not the number its definition
   // records (damaged file).
   static std::unique_ptr<AccessTable> OpenForReading(const std::filesystem::path& path,
@@ -88,8 +95,9 @@ class AccessTable {
   // leaves records out or the table cannot take rows.
   bool AddRecord(std::string* error);
   // Sets the field at a zero-based position of the record being added; an empty text is
-  // stored as one space. False when there is no record or no such column, or the text does
-  // not fit the column's type (a number column given words, say); the field stays unset.
+  // stored as one space. Columns the table requires that are left unset get a value of
+  // their type (FillRequiredValues). False when there is no record or no such column, or the text
+  // does not fit the column's type (a number column given words, say); the field stays unset.
   bool SetField(int position, std::string_view text);
   // Commits every record added so far.
   bool Flush(std::string* error);
@@ -98,6 +106,8 @@ class AccessTable {
 
   // Records of the table, those waiting to be committed included.
   std::uint64_t RecordCount();
+  // Records stored in the file: those it held when opened and those committed since.
+  std::uint64_t StoredRecords() const { return stored_rows_; }
   // The text of column `column` (from 1) of record `record` (from 1); false when either is
   // out of range. Waiting records are committed first.
   bool ReadField(std::uint64_t record, int column, std::string* text, std::string* error);
@@ -111,6 +121,9 @@ class AccessTable {
   const MdbTable* table_ = nullptr;
   std::string name_;
   bool writable_ = false;
+  bool unpublished_ = false;  // a new database to move into place on Close
+  bool keep_partial_ = false;
+  std::string failure_;  // why records were first left out, empty while none were
   bool has_current_ = false;
   MdbRow current_;
   std::vector<MdbRow> waiting_;

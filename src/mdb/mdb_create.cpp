@@ -243,7 +243,7 @@ bool WriteNewTable(Engine& engine, NewTable* t, std::uint32_t* page, std::string
   }
   const MdbPage definition = BuildDefinitionPage(*t);
   if (U32(&definition[kDefLength]) > kMdbPageSize) {
-    return Fail(error, "the definition of table \"" + t->name + "\" does not fit on a page");
+    return Fail(error, "表“" + t->name + "”的定义一页放不下");
   }
   engine.file().WritePage(def_page, definition);
   engine.file().WritePage(map_page, BuildDataPage(0, maps));

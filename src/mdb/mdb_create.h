@@ -26,7 +26,7 @@ struct NewIndex {
   std::vector<int> columns;  // column numbers
   bool descending = false;   // every column in descending order
   bool primary_key = false;
-  std::uint8_t flags = 0;    // 0x80 always, 0x01 unique, 0x02 ignores nulls, 0x08 required
+  std::uint8_t flags = 0;  // 0x80 always, 0x01 unique, 0x02 ignores nulls, 0x08 required
   std::uint32_t used_pages = 0;
   std::uint32_t root = 0;
 };

@@ -16,35 +16,35 @@ namespace brenvo {
 std::string MdbTypeName(MdbType type) {
   switch (type) {
     case MdbType::kBoolean:
-      return "Boolean";
+      return "是/否";
     case MdbType::kByte:
-      return "Byte";
+      return "字节";
     case MdbType::kInteger:
-      return "Integer";
+      return "整型";
     case MdbType::kLong:
-      return "Long Integer";
+      return "长整型";
     case MdbType::kMoney:
-      return "Currency";
+      return "货币";
     case MdbType::kSingle:
-      return "Single";
+      return "单精度型";
     case MdbType::kDouble:
-      return "Double";
+      return "双精度型";
     case MdbType::kDateTime:
-      return "DateTime";
+      return "日期/时间";
     case MdbType::kBinary:
-      return "Binary";
+      return "二进制";
     case MdbType::kText:
-      return "Text";
+      return "文本";
     case MdbType::kOle:
-      return "OLE";
+      return "OLE 对象";
     case MdbType::kMemo:
-      return "Memo";
+      return "备注";
     case MdbType::kGuid:
-      return "Replication ID";
+      return "同步复制 ID";
     case MdbType::kNumeric:
-      return "Numeric";
+      return "小数";
   }
-  return "type " + std::to_string(static_cast<int>(type));
+  return "类型 " + std::to_string(static_cast<int>(type));
 }
 
 namespace {
@@ -132,8 +132,8 @@ std::string MdbValue::ToText() const {
 class MdbDatabase::Impl : public jet::Engine {
  public:
   std::vector<jet::TableDef> defs;
-  jet::TableDef catalog;   // MSysObjects
-  jet::TableDef aces_def;  // MSysACEs; page 0 when the file has none
+  jet::TableDef catalog;                 // MSysObjects
+  jet::TableDef aces_def;                // MSysACEs; page 0 when the file has none
   std::uint32_t relationships_page = 0;  // MSysRelationships; 0 when the file has none
   // The relationships a table takes part in as the one that refers, with the keys of the
   // tables they refer to; why rows cannot be checked against them in `refusal`.
@@ -160,21 +160,19 @@ bool CheckHeader(const MdbPage& page, std::string* error) {
       std::memcmp(&page[4], kMagic, sizeof kMagic) != 0) {
     if (std::memcmp(&page[4], "Standard ACE DB", 15) == 0) {
       return jet::Fail(error,
-                       "this is an Access 2007 or later (.accdb) database; only the Jet 4 "
-                       "(Access 2000-2003) .mdb format is supported");
+                       "这是 Access 2007 或更高版本的数据库（.accdb），只支持 Access "
+                       "2000-2003（Jet 4）的 .mdb 格式");
     }
-    return jet::Fail(error, "not an Access database (no Jet database header)");
+    return jet::Fail(error, "不是 Access 数据库（没有 Jet 数据库文件头）");
   }
   const std::uint32_t version = jet::U32(&page[0x14]);
   if (version == 0) {
     return jet::Fail(error,
-                     "this is a Jet 3 (Access 97) database; only the Jet 4 (Access "
-                     "2000-2003) format is supported");
+                     "这是 Access 97（Jet 3）数据库，只支持 Access 2000-2003（Jet 4）的 .mdb 格式");
   }
   if (version != 1) {
-    return jet::Fail(error,
-                     "this is an Access 2007 or later database; only the Jet 4 (Access "
-                     "2000-2003) format is supported");
+    return jet::Fail(
+        error, "这是 Access 2007 或更高版本的数据库，只支持 Access 2000-2003（Jet 4）的 .mdb 格式");
   }
   return true;
 }
@@ -194,7 +192,7 @@ std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path
   auto impl = std::make_unique<Impl>();
   if (!impl->file().Open(path, writable, error)) return nullptr;
   if (impl->PageCount() < 3) {
-    *error = "not an Access database (the file is too short)";
+    *error = "不是 Access 数据库（文件太短）";
     return nullptr;
   }
   MdbPage header;
@@ -202,7 +200,7 @@ std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path
 
   jet::TableDef& catalog = impl->catalog;
   if (!impl->LoadDefinition(2, &catalog, error)) {
-    *error = "the system catalog cannot be read: " + *error;
+    *error = "无法读取系统目录：" + *error;
     return nullptr;
   }
   catalog.info.name = "MSysObjects";
@@ -211,13 +209,15 @@ std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path
   const int type_col = ColumnPosition(catalog.info, "Type");
   const int flags_col = ColumnPosition(catalog.info, "Flags");
   if (id_col < 0 || name_col < 0 || type_col < 0 || flags_col < 0) {
-    *error = "the system catalog lacks its columns (damaged file)";
+    *error = "系统目录缺少它的列（文件已损坏）";
     return nullptr;
   }
   struct Entry {
     std::string name;
     std::uint32_t page;
+    std::string properties;
   };
+  const int properties_col = ColumnPosition(catalog.info, "LvProp");
   std::vector<Entry> entries;
   std::uint32_t aces_page = 0;
   bool ok = impl->ForEachStoredRow(
@@ -236,14 +236,16 @@ std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path
               static_cast<std::uint32_t>(values[id_col].integer) & 0x00FFFFFF;
         }
         if (values[type_col].IsNull() || type != 1 || (flags & 0x80000002u) != 0) return true;
-        entries.push_back({values[name_col].text,
-                           static_cast<std::uint32_t>(values[id_col].integer) & 0x00FFFFFF});
+        entries.push_back(
+            {values[name_col].text, static_cast<std::uint32_t>(values[id_col].integer) & 0x00FFFFFF,
+             properties_col >= 0 ? values[static_cast<std::size_t>(properties_col)].text
+                                 : std::string()});
         return true;
       },
       error);
   if (!ok || !error->empty()) {
-    if (error->empty()) *error = "the system catalog cannot be read";
-    *error = "the system catalog cannot be read: " + *error;
+    if (error->empty()) *error = "无法读取系统目录";
+    *error = "无法读取系统目录：" + *error;
     return nullptr;
   }
   // The access-control rows, which a table created here gets its own of.
@@ -261,11 +263,12 @@ std::unique_ptr<MdbDatabase> MdbDatabase::Open(const std::filesystem::path& path
   for (const auto& e : entries) {
     jet::TableDef def;
     if (e.page < 3 || e.page >= impl->PageCount() || !impl->LoadDefinition(e.page, &def, error)) {
-      if (error->empty()) *error = "its definition lies outside the file";
-      *error = "table \"" + e.name + "\" cannot be read: " + *error;
+      if (error->empty()) *error = "它的定义在文件之外";
+      *error = "无法读取表“" + e.name + "”：" + *error;
       return nullptr;
     }
     def.info.name = e.name;
+    jet::ApplyColumnProperties(e.properties, &def.info.columns);
     impl->defs.push_back(std::move(def));
   }
   auto db = std::unique_ptr<MdbDatabase>(new MdbDatabase(std::move(impl)));
@@ -283,7 +286,7 @@ const MdbTable* MdbDatabase::FindTable(std::string_view name) const {
 bool MdbDatabase::ForEachRow(const MdbTable& table, const std::function<bool(const MdbRow&)>& visit,
                              std::string* error) const {
   const jet::TableDef* def = impl_->Find(table.name);
-  if (def == nullptr) return jet::Fail(error, "no table \"" + table.name + "\"");
+  if (def == nullptr) return jet::Fail(error, "数据库中没有表“" + table.name + "”");
   MdbRow values;
   error->clear();
   bool ok = impl_->ForEachTableRow(
@@ -312,7 +315,7 @@ bool MdbDatabase::ReadRowRange(const MdbTable& table, std::uint64_t first, std::
                                std::vector<MdbRow>* rows, std::string* error) const {
   rows->clear();
   const jet::TableDef* def = impl_->Find(table.name);
-  if (def == nullptr) return jet::Fail(error, "no table \"" + table.name + "\"");
+  if (def == nullptr) return jet::Fail(error, "数据库中没有表“" + table.name + "”");
   std::uint64_t index = 0;
   MdbRow values;
   error->clear();
@@ -331,7 +334,7 @@ bool MdbDatabase::ReadRowRange(const MdbTable& table, std::uint64_t first, std::
 
 bool MdbDatabase::CountRows(const MdbTable& table, std::uint64_t* count, std::string* error) const {
   const jet::TableDef* def = impl_->Find(table.name);
-  if (def == nullptr) return jet::Fail(error, "no table \"" + table.name + "\"");
+  if (def == nullptr) return jet::Fail(error, "数据库中没有表“" + table.name + "”");
   *count = 0;
   return impl_->ForEachTableRow(
       *def,
@@ -345,7 +348,7 @@ bool MdbDatabase::CountRows(const MdbTable& table, std::uint64_t* count, std::st
 bool MdbDatabase::VerifyIndexes(const MdbTable& table, int* checked, std::string* error) const {
   *checked = 0;
   const jet::TableDef* def = impl_->Find(table.name);
-  if (def == nullptr) return jet::Fail(error, "no table \"" + table.name + "\"");
+  if (def == nullptr) return jet::Fail(error, "数据库中没有表“" + table.name + "”");
   std::vector<std::vector<jet::IndexEntry>> stored(def->real_indexes.size());
   std::vector<std::size_t> keyed;
   for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
@@ -361,8 +364,8 @@ bool MdbDatabase::VerifyIndexes(const MdbTable& table, int* checked, std::string
   for (std::size_t i : keyed) {
     const std::string difference = jet::Engine::IndexDifference(stored[i], rows.index_entries[i]);
     if (!difference.empty()) {
-      return jet::Fail(error, "index \"" + jet::RealIndexName(*def, i) + "\" of table \"" +
-                                  table.name + "\" " + difference + " (damaged file)");
+      return jet::Fail(error, "表“" + table.name + "”的索引“" + jet::RealIndexName(*def, i) + "”" +
+                                  difference + "（文件已损坏）");
     }
     ++*checked;
   }
@@ -412,10 +415,8 @@ bool MdbDatabase::Impl::References(const jet::TableDef& def, std::vector<jet::Re
         error.empty();
   }
   if (!readable) {
-    *refusal =
-        "the table takes part in a relationship, and the file's list of relationships "
-        "(MSysRelationships) cannot be read" +
-        (error.empty() ? std::string() : ": " + error);
+    *refusal = "表参与了关系，而文件的关系列表（MSysRelationships）无法读取" +
+               (error.empty() ? std::string() : "：" + error);
     return false;
   }
   constexpr std::int64_t kNotEnforced = 0x02;
@@ -435,8 +436,7 @@ bool MdbDatabase::Impl::References(const jet::TableDef& def, std::vector<jet::Re
     jet::Reference& ref = out->back();
     const int k = ColumnPosition(def.info, row.column);
     if (k < 0) {
-      *refusal = "relationship \"" + row.name + "\" names column \"" + row.column +
-                 "\", which the table does not have";
+      *refusal = "关系“" + row.name + "”指名的列“" + row.column + "”在表中不存在";
       return false;
     }
     ref.columns.push_back(static_cast<std::size_t>(k));
@@ -446,8 +446,7 @@ bool MdbDatabase::Impl::References(const jet::TableDef& def, std::vector<jet::Re
   for (jet::Reference& ref : *out) {
     const jet::TableDef* parent = Find(ref.referenced_table);
     if (parent == nullptr) {
-      *refusal = "relationship \"" + ref.name + "\" refers to table \"" + ref.referenced_table +
-                 "\", which cannot be read";
+      *refusal = "关系“" + ref.name + "”引用的表“" + ref.referenced_table + "”无法读取";
       return false;
     }
     std::vector<std::size_t> columns;
@@ -455,13 +454,38 @@ bool MdbDatabase::Impl::References(const jet::TableDef& def, std::vector<jet::Re
     for (const std::string& name : ref.referenced_columns) {
       const int k = ColumnPosition(parent->info, name);
       if (k < 0) {
-        *refusal = "relationship \"" + ref.name + "\" refers to column \"" + name +
-                   "\", which table \"" + ref.referenced_table + "\" does not have";
+        *refusal = "关系“" + ref.name + "”引用的列“" + name + "”在表“" + ref.referenced_table +
+                   "”中不存在";
         return false;
       }
       columns.push_back(static_cast<std::size_t>(k));
       wanted[static_cast<std::size_t>(k)] = true;
     }
+    ref.referenced_positions = columns;
+    // An index of the referenced table over exactly the related columns, in their order,
+    // whose keys take the referring columns' values as they are (same types; a text no
+    // longer than the referenced column's).
+    bool alike = !ref.self;
+    for (std::size_t i = 0; alike && i < columns.size(); ++i) {
+      const MdbColumn& mine = def.info.columns[ref.columns[i]];
+      const MdbColumn& theirs = parent->info.columns[columns[i]];
+      alike = mine.type == theirs.type &&
+              (mine.type != MdbType::kText || mine.TextCapacity() <= theirs.TextCapacity()) &&
+              mine.type != MdbType::kMemo;
+    }
+    for (std::size_t i = 0; alike && i < parent->real_indexes.size(); ++i) {
+      const jet::RealIndex& index = parent->real_indexes[i];
+      if (index.columns.size() != columns.size() || !IndexRefusal(*parent, index).empty()) continue;
+      bool same = true;
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        same = same && index.columns[c].first == parent->info.columns[columns[c]].number;
+      if (same && KeptIndex(*parent, i) != nullptr) {
+        ref.index_table = parent;
+        ref.real_index = i;
+        break;
+      }
+    }
+    if (ref.index_table != nullptr) continue;
     MdbRow values;
     const bool ok = ForEachTableRow(
         *parent,
@@ -476,8 +500,8 @@ bool MdbDatabase::Impl::References(const jet::TableDef& def, std::vector<jet::Re
         },
         &error);
     if (!ok || !error.empty()) {
-      *refusal = "the keys of table \"" + ref.referenced_table + "\" that relationship \"" +
-                 ref.name + "\" refers to cannot be read: " + error;
+      *refusal =
+          "关系“" + ref.name + "”引用的表“" + ref.referenced_table + "”的键无法读取：" + error;
       return false;
     }
   }
@@ -487,7 +511,7 @@ bool MdbDatabase::Impl::References(const jet::TableDef& def, std::vector<jet::Re
 bool MdbDatabase::CanAppend(const MdbTable& table, std::string* why) const {
   const jet::TableDef* def = impl_->Find(table.name);
   if (def == nullptr) {
-    *why = "no table \"" + table.name + "\"";
+    *why = "数据库中没有表“" + table.name + "”";
     return false;
   }
   *why = impl_->AppendRefusal(*def);
@@ -502,31 +526,49 @@ bool MdbDatabase::AppendRows(const std::string& table_name, const std::vector<Md
   return TryAppend(table_name, rows, error, auto_numbers) == AppendResult::kAppended;
 }
 
+struct MdbDatabase::KeptReferences {
+  bool ready = false;
+  std::vector<jet::Reference> references;
+};
+
 MdbDatabase::AppendResult MdbDatabase::TryAppend(const std::string& table_name,
                                                  const std::vector<MdbRow>& rows,
                                                  std::string* error,
-                                                 std::vector<std::int64_t>* auto_numbers) {
+                                                 std::vector<std::int64_t>* auto_numbers,
+                                                 KeptReferences* kept) {
   jet::TableDef* def = nullptr;
   for (auto& d : impl_->defs) {
     if (d.info.name == table_name) def = &d;
   }
   if (def == nullptr) {
-    *error = "no table \"" + table_name + "\"";
+    *error = "数据库中没有表“" + table_name + "”";
     return AppendResult::kFailed;
   }
   const jet::TableDef saved = *def;
   const std::size_t autos_before = auto_numbers != nullptr ? auto_numbers->size() : 0;
   error->clear();
   // What the rows refer to, read first (a table that refers to nothing reads nothing).
-  std::vector<jet::Reference> references;
+  std::vector<jet::Reference> read;
+  std::vector<jet::Reference>* references = &read;
   std::string refusal = impl_->AppendRefusal(*def);
   if (refusal.empty()) refusal = impl_->CheckForAppend(*def).refusal;
-  if (refusal.empty() && !rows.empty()) impl_->References(*def, &references, &refusal);
+  if (refusal.empty() && !rows.empty()) {
+    if (kept != nullptr && kept->ready) {
+      references = &kept->references;
+    } else if (impl_->References(*def, &read, &refusal) && kept != nullptr &&
+               std::none_of(read.begin(), read.end(),
+                            [](const jet::Reference& r) { return r.self; })) {
+      // A table that refers to itself takes in its own keys while appending: read afresh.
+      kept->references = std::move(read);
+      kept->ready = true;
+      references = &kept->references;
+    }
+  }
   if (!refusal.empty()) {
-    *error = "rows cannot be added to table \"" + table_name + "\": " + refusal;
+    *error = "无法向表“" + table_name + "”添加行：" + refusal;
     return AppendResult::kFailed;
   }
-  const bool taken = impl_->AppendRows(def, rows, auto_numbers, error, &references);
+  const bool taken = impl_->AppendRows(def, rows, auto_numbers, error, references);
   if (!taken || !impl_->file().Commit(error)) {
     impl_->file().Rollback();
     impl_->ForgetIndexes(def->page);
@@ -550,14 +592,16 @@ std::size_t MdbDatabase::AppendRowsLeavingOutRefused(const std::string& table_na
   std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, rows.size()}};
   std::vector<MdbRow> part;
   std::string error;
+  KeptReferences kept;
   while (!ranges.empty()) {
     const auto [from, to] = ranges.back();
     ranges.pop_back();
     if (from == to) continue;
     const bool whole = from == 0 && to == rows.size();
-    if (!whole) part.assign(rows.begin() + static_cast<std::ptrdiff_t>(from),
-                            rows.begin() + static_cast<std::ptrdiff_t>(to));
-    const AppendResult result = TryAppend(table_name, whole ? rows : part, &error, nullptr);
+    if (!whole)
+      part.assign(rows.begin() + static_cast<std::ptrdiff_t>(from),
+                  rows.begin() + static_cast<std::ptrdiff_t>(to));
+    const AppendResult result = TryAppend(table_name, whole ? rows : part, &error, nullptr, &kept);
     if (result == AppendResult::kAppended) continue;
     if (result == AppendResult::kFailed) {
       // Not a matter of these rows: none of the rest would be taken either.
@@ -593,11 +637,11 @@ const std::string kEngineSid("\xA7\x31", 2);
 const std::string kAdminSid("\xA6\x33", 2);
 const std::string kUsersSid("\xA7\x33", 2);
 const std::string kCreatorSid("\xA7\x36", 2);
-const std::string kAdminsSid =
-    std::string("\xA4\xF7\x46\x67\xE1\x71\x67\xEE\xD7\xB1\x0F\x8F\xFE\xEF\x76\xFF\xAA\xE3\x66\x51"
-                "\x05\xBD\xD2\x9D\x4D\x4B\x39\x52\xD9\xFB\x9A\x07\x66\x0C\x5B\xD2\xD8\x7D\xDD\xB3"
-                "\x1E\x65\x90\x19",
-                44);
+const std::string kAdminsSid = std::string(
+    "\xA4\xF7\x46\x67\xE1\x71\x67\xEE\xD7\xB1\x0F\x8F\xFE\xEF\x76\xFF\xAA\xE3\x66\x51"
+    "\x05\xBD\xD2\x9D\x4D\x4B\x39\x52\xD9\xFB\x9A\x07\x66\x0C\x5B\xD2\xD8\x7D\xDD\xB3"
+    "\x1E\x65\x90\x19",
+    44);
 // The rights an inherited entry gives whoever creates an object; not copied to the object.
 constexpr std::int64_t kCreatorRights = 983294;
 
@@ -651,14 +695,10 @@ std::vector<NewTable> OtherSystemTables() {
   queries.name = "MSysQueries";
   queries.system = true;
   queries.columns = {
-      {"ObjectId", MdbType::kLong, kFixed, 0, 4},
-      {"Attribute", MdbType::kByte, kFixed, 0, 1},
-      {"Order", MdbType::kBinary, kVar, 0, 510},
-      {"Name1", MdbType::kText, kVar, 0, 510},
-      {"Name2", MdbType::kText, kVar, 0, 510},
-      {"Expression", MdbType::kMemo, kVar, 0, 0},
-      {"Flag", MdbType::kInteger, kFixed, 0, 2},
-      {"LvExtra", MdbType::kLong, kFixed, 0, 4},
+      {"ObjectId", MdbType::kLong, kFixed, 0, 4}, {"Attribute", MdbType::kByte, kFixed, 0, 1},
+      {"Order", MdbType::kBinary, kVar, 0, 510},  {"Name1", MdbType::kText, kVar, 0, 510},
+      {"Name2", MdbType::kText, kVar, 0, 510},    {"Expression", MdbType::kMemo, kVar, 0, 0},
+      {"Flag", MdbType::kInteger, kFixed, 0, 2},  {"LvExtra", MdbType::kLong, kFixed, 0, 4},
   };
   NewIndex by_object{"ObjectIdAttribute", {0, 1, 2}};
   by_object.primary_key = true;
@@ -678,9 +718,9 @@ std::vector<NewTable> OtherSystemTables() {
       {"szReferencedObject", MdbType::kText, kVar, 0, 510},
       {"szReferencedColumn", MdbType::kText, kVar, 0, 510},
   };
-  for (const auto& [name, column] :
-       {std::pair<const char*, int>{"szObject", 4}, {"szReferencedObject", 6},
-        {"szRelationship", 0}}) {
+  for (const auto& [name, column] : {std::pair<const char*, int>{"szObject", 4},
+                                     {"szReferencedObject", 6},
+                                     {"szRelationship", 0}}) {
     NewIndex ix{name, {column}};
     ix.flags = 0x82;
     relationships.indexes.push_back(ix);
@@ -781,10 +821,10 @@ MdbRow Arrange(const jet::TableDef& def, const NamedValues& named) {
 NamedValues CatalogRow(std::int64_t id, std::int64_t parent, const std::string& name, int type,
                        double now, const std::string& owner, std::int64_t flags,
                        const std::string& properties = "") {
-  NamedValues row = {{"Id", MdbValue::Integer(id)},           {"ParentId", MdbValue::Integer(parent)},
-                     {"Name", MdbValue::Text(name)},          {"Type", MdbValue::Integer(type)},
-                     {"DateCreate", Date(now)},               {"DateUpdate", Date(now)},
-                     {"Owner", Binary(owner)},                {"Flags", MdbValue::Integer(flags)}};
+  NamedValues row = {{"Id", MdbValue::Integer(id)},  {"ParentId", MdbValue::Integer(parent)},
+                     {"Name", MdbValue::Text(name)}, {"Type", MdbValue::Integer(type)},
+                     {"DateCreate", Date(now)},      {"DateUpdate", Date(now)},
+                     {"Owner", Binary(owner)},       {"Flags", MdbValue::Integer(flags)}};
   if (!properties.empty()) row.push_back({"LvProp", Binary(properties)});
   return row;
 }
@@ -800,18 +840,18 @@ NamedValues AceRowValues(std::int64_t object, const std::string& sid, std::int64
 // The column and index definitions of a table to create, or why it cannot be written.
 std::string ToNewTable(const MdbTableSpec& spec, NewTable* t) {
   t->name = spec.name;
-  if (spec.name.empty() || spec.name.size() > 192) return "a table needs a name of 1 to 64 characters";
-  if (spec.columns.empty() || spec.columns.size() > 255) return "a table needs 1 to 255 columns";
+  if (spec.name.empty() || spec.name.size() > 192) return "表名须有 1 到 64 个字符";
+  if (spec.columns.empty() || spec.columns.size() > 255) return "表须有 1 到 255 列";
   int autos = 0;
   for (std::size_t i = 0; i < spec.columns.size(); ++i) {
     const MdbNewColumn& c = spec.columns[i];
-    if (c.name.empty()) return "column " + std::to_string(i + 1) + " has no name";
+    if (c.name.empty()) return "第 " + std::to_string(i + 1) + " 列没有名称";
     for (std::size_t j = 0; j < i; ++j) {
       std::string a, b, why;
       if (jet::AppendGeneralTextKey(EncodeUtf16Le(c.name), true, &a, &why) &&
           jet::AppendGeneralTextKey(EncodeUtf16Le(spec.columns[j].name), true, &b, &why) &&
           a == b) {
-        return "two columns are named \"" + c.name + "\"";
+        return "有两列都名为“" + c.name + "”";
       }
     }
     NewColumn n{c.name, c.type, 0x03, 0, 0};
@@ -837,8 +877,7 @@ std::string ToNewTable(const MdbTableSpec& spec, NewTable* t) {
         break;
       case MdbType::kText:
       case MdbType::kBinary:
-        if (c.size < 1 || c.size > 255)
-          return "column \"" + c.name + "\" needs a size of 1 to 255";
+        if (c.size < 1 || c.size > 255) return "列“" + c.name + "”的大小须为 1 到 255";
         n.flags = 0x02;
         n.length = c.type == MdbType::kText ? 2 * c.size : c.size;
         n.extra_flags = c.type == MdbType::kText ? 0x01 : 0x00;
@@ -849,33 +888,31 @@ std::string ToNewTable(const MdbTableSpec& spec, NewTable* t) {
         n.extra_flags = c.type == MdbType::kMemo ? 0x01 : 0x00;
         break;
       default:
-        return "column \"" + c.name + "\" has a type (" + MdbTypeName(c.type) +
-               ") that cannot be created";
+        return "列“" + c.name + "”的类型（" + MdbTypeName(c.type) + "）无法建立";
     }
     if (c.auto_number) {
-      if (c.type != MdbType::kLong) return "the AutoNumber column \"" + c.name + "\" must be a Long";
-      if (++autos > 1) return "a table has at most one AutoNumber column";
+      if (c.type != MdbType::kLong) return "自动编号列“" + c.name + "”须为长整型";
+      if (++autos > 1) return "一个表最多有一个自动编号列";
       n.flags |= 0x04;
     }
     t->columns.push_back(n);
   }
   int primary = 0;
   for (const MdbNewIndex& ix : spec.indexes) {
-    if (ix.name.empty()) return "an index has no name";
-    if (ix.columns.empty() || ix.columns.size() > 10)
-      return "index \"" + ix.name + "\" needs 1 to 10 columns";
+    if (ix.name.empty()) return "有个索引没有名称";
+    if (ix.columns.empty() || ix.columns.size() > 10) return "索引“" + ix.name + "”须有 1 到 10 列";
     NewIndex n{ix.name, {}};
     for (int c : ix.columns) {
       if (c < 0 || static_cast<std::size_t>(c) >= spec.columns.size())
-        return "index \"" + ix.name + "\" names a column that does not exist";
+        return "索引“" + ix.name + "”指名了不存在的列";
       const MdbType type = spec.columns[static_cast<std::size_t>(c)].type;
       if (type == MdbType::kMemo || type == MdbType::kOle || type == MdbType::kBoolean)
-        return "index \"" + ix.name + "\" names a column of a type that cannot be indexed";
+        return "索引“" + ix.name + "”指名了不能建索引的类型的列";
       n.columns.push_back(c);
     }
     n.descending = ix.descending;
     n.primary_key = ix.primary_key;
-    if (ix.primary_key && ++primary > 1) return "a table has at most one primary key";
+    if (ix.primary_key && ++primary > 1) return "一个表最多有一个主键";
     n.flags = ix.primary_key ? 0x89 : ix.unique ? 0x81 : 0x80;
     t->indexes.push_back(n);
   }
@@ -902,12 +939,12 @@ MdbTableSpec BuiltInTableSpec() {
 bool MdbDatabase::Impl::AddTable(const MdbTableSpec& spec, double now, std::string* error) {
   NewTable table;
   const std::string refusal = ToNewTable(spec, &table);
-  if (!refusal.empty()) return jet::Fail(error, "table \"" + spec.name + "\" cannot be created: " + refusal);
-  if (!file().writable()) return jet::Fail(error, "the database is open for reading only");
+  if (!refusal.empty()) return jet::Fail(error, "无法建立表“" + spec.name + "”：" + refusal);
+  if (!file().writable()) return jet::Fail(error, "数据库以只读方式打开");
   // Names in the tables container, compared as Access compares them.
   std::string wanted, why;
   if (!jet::AppendGeneralTextKey(EncodeUtf16Le(spec.name), true, &wanted, &why))
-    return jet::Fail(error, "table \"" + spec.name + "\" cannot be created: " + why);
+    return jet::Fail(error, "无法建立表“" + spec.name + "”：" + why);
   std::string owner;
   bool taken = false;
   MdbRow values;
@@ -915,7 +952,7 @@ bool MdbDatabase::Impl::AddTable(const MdbTableSpec& spec, double now, std::stri
   const int name_col = ColumnPosition(catalog.info, "Name");
   const int owner_col = ColumnPosition(catalog.info, "Owner");
   if (parent_col < 0 || name_col < 0 || owner_col < 0)
-    return jet::Fail(error, "the system catalog lacks its columns (damaged file)");
+    return jet::Fail(error, "系统目录缺少它的列（文件已损坏）");
   error->clear();
   const bool ok = ForEachStoredRow(
       catalog,
@@ -934,7 +971,7 @@ bool MdbDatabase::Impl::AddTable(const MdbTableSpec& spec, double now, std::stri
       },
       error);
   if (!ok || !error->empty()) return false;
-  if (taken) return jet::Fail(error, "a table named \"" + spec.name + "\" exists already");
+  if (taken) return jet::Fail(error, "已有名为“" + spec.name + "”的表");
   if (owner.empty()) owner = kAdminSid;
   // What a new table inherits from the tables container.
   std::vector<std::pair<std::string, std::int64_t>> inherited;  // user or group, rights
@@ -962,9 +999,10 @@ bool MdbDatabase::Impl::AddTable(const MdbTableSpec& spec, double now, std::stri
   std::vector<MdbRow> aces;
   for (const auto& [sid, rights] : inherited)
     aces.push_back(Arrange(aces_def, AceRowValues(page, sid, rights, false)));
-  if (!AppendRows(&catalog,
-                  {Arrange(catalog, CatalogRow(page, kTablesContainer, spec.name, 1, now, owner, 0))},
-                  nullptr, error)) {
+  if (!AppendRows(
+          &catalog,
+          {Arrange(catalog, CatalogRow(page, kTablesContainer, spec.name, 1, now, owner, 0))},
+          nullptr, error)) {
     return false;
   }
   if (!aces.empty() && !AppendRows(&aces_def, aces, nullptr, error)) return false;
@@ -994,14 +1032,77 @@ bool MdbDatabase::CreateTable(const MdbTableSpec& spec, std::string* error) {
   return true;
 }
 
+void FillRequiredValues(const MdbTable& table, MdbRow* row) {
+  if (row->size() < table.columns.size()) row->resize(table.columns.size());
+  for (std::size_t k = 0; k < table.columns.size(); ++k) {
+    const MdbColumn& col = table.columns[k];
+    MdbValue& v = (*row)[k];
+    if (!col.required || col.IsAutoNumber() || !v.IsNull()) continue;
+    switch (col.type) {
+      case MdbType::kText:
+      case MdbType::kMemo:
+        v = MdbValue::Text(" ");
+        break;
+      case MdbType::kBoolean:
+        v = MdbValue::Boolean(false);
+        break;
+      case MdbType::kByte:
+      case MdbType::kInteger:
+      case MdbType::kLong:
+      case MdbType::kMoney:
+      case MdbType::kSingle:
+      case MdbType::kDouble:
+      case MdbType::kNumeric:
+        v = MdbValue::Text("0");
+        break;
+      case MdbType::kDateTime:
+        v = MdbValue::Double(jet::NowAsJetDate());
+        v.kind = MdbValue::Kind::kDateTime;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::filesystem::path MdbDatabase::UnpublishedPath(const std::filesystem::path& path) {
+  std::filesystem::path temp = path;
+  temp += ".brenvo-new";
+  return temp;
+}
+
+bool MdbDatabase::CreateBuiltInUnpublished(const std::filesystem::path& path, std::string* error) {
+  return CreateBuiltInAt(path, UnpublishedPath(path), false, error);
+}
+
+bool MdbDatabase::Publish(const std::filesystem::path& path, std::string* error) {
+  std::error_code ec;
+  std::filesystem::rename(UnpublishedPath(path), path, ec);
+  if (ec) {
+    Discard(path);
+    return jet::Fail(error, "无法把新数据库放到 " + path.string() + "：" + ec.message());
+  }
+  PageFile::SyncFolderOf(path);
+  return true;
+}
+
+void MdbDatabase::Discard(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(UnpublishedPath(path), ec);
+  std::filesystem::remove(PageFile::JournalPath(UnpublishedPath(path)), ec);
+}
+
 bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* error) {
   std::string ignored;
   if (error == nullptr) error = &ignored;  // callers may not want the reason
+  return CreateBuiltInAt(path, UnpublishedPath(path), true, error);
+}
+
+bool MdbDatabase::CreateBuiltInAt(const std::filesystem::path& path,
+                                  const std::filesystem::path& temp, bool publish,
+                                  std::string* error) {
   const double now = jet::NowAsJetDate();
-  if (PageFile::InUse(path))
-    return jet::Fail(error, path.string() + " is in use by another program");
-  std::filesystem::path temp = path;
-  temp += ".brenvo-new";
+  if (PageFile::InUse(path)) return jet::Fail(error, path.string() + " 正被其他程序使用");
   auto impl = std::make_unique<Impl>();
   if (!impl->file().Create(temp, error)) return false;
   impl->file().AppendPage(jet::BuildHeaderPage(now));
@@ -1015,7 +1116,7 @@ bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* 
   std::uint32_t catalog_page = 0;
   std::vector<std::pair<std::string, std::uint32_t>> system_pages;
   bool ok = jet::WriteNewTable(*impl, &catalog, &catalog_page, error) &&
-            (catalog_page == 2 || jet::Fail(error, "the catalog must start on page 2"));
+            (catalog_page == 2 || jet::Fail(error, "系统目录必须从第 2 页开始"));
   for (NewTable& t : OtherSystemTables()) {
     std::uint32_t page = 0;
     ok = ok && jet::WriteNewTable(*impl, &t, &page, error);
@@ -1054,7 +1155,8 @@ bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* 
                    db_properties),
     };
     for (const char* name : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships"})
-      rows.push_back(CatalogRow(page_of(name), kTablesContainer, name, 1, now, kEngineSid, kSystem));
+      rows.push_back(
+          CatalogRow(page_of(name), kTablesContainer, name, 1, now, kEngineSid, kSystem));
     std::int64_t id = INT64_C(-2147483648);
     for (const char* name : {"DataAccessPages", "Forms", "Modules", "Reports", "Scripts", "SysRel"})
       rows.push_back(CatalogRow(id++, kRootContainer, name, 3, now, kAdminSid, 0));
@@ -1067,9 +1169,9 @@ bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* 
     std::vector<MdbRow> catalog_rows, aces;
     for (const NamedValues& row : rows) catalog_rows.push_back(Arrange(impl->catalog, row));
     for (const AceRow& a : EmptyDatabaseAces()) {
-      aces.push_back(Arrange(impl->aces_def,
-                             AceRowValues(a.table != nullptr ? page_of(a.table) : a.object,
-                                          *a.sid, a.rights, a.inheritable)));
+      aces.push_back(
+          Arrange(impl->aces_def, AceRowValues(a.table != nullptr ? page_of(a.table) : a.object,
+                                               *a.sid, a.rights, a.inheritable)));
     }
     ok = impl->AppendRows(&impl->catalog, catalog_rows, nullptr, error) &&
          impl->AppendRows(&impl->aces_def, aces, nullptr, error) &&
@@ -1078,12 +1180,12 @@ bool MdbDatabase::CreateBuiltIn(const std::filesystem::path& path, std::string* 
   }
   impl->file().Close();
   std::error_code ec;
-  if (ok) {
+  if (ok && publish) {
     std::filesystem::rename(temp, path, ec);
     PageFile::SyncFolderOf(path);
     if (ec) {
       ok = false;
-      *error = "cannot replace " + path.string() + ": " + ec.message();
+      *error = "无法替换 " + path.string() + "：" + ec.message();
     }
   }
   if (!ok) std::filesystem::remove(temp, ec);

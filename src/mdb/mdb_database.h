@@ -8,12 +8,12 @@
 //
 // Every append is one crash-safe transaction (see page_file.h). A file that is not a Jet 4
 // database, or whose structures do not hold together, is refused with a message and left
-// untouched: the first append to a table checks that its rows number what its definition
-// records and that every index holds one entry per row (once per table while the file is
-// open). A table or column type that cannot be written safely is refused before anything is
-// written. A read that finds another number of rows than the definition records (a row it
-// cannot see, or a deleted one come back) fails with the reason after handing over the rows
-// it found.
+// untouched: the first append to a table checks that every row decodes and its long values
+// exist, that the rows number what its definition records and that every index holds one
+// entry per row (once per table while the file is open). A table or column type that cannot be
+// written safely is refused before anything is written. A read that finds another number of rows
+// than the definition records (a row it cannot see, or a deleted one come back) fails with the
+// reason after handing over the rows it found.
 //
 // Read: every column type of Jet 4 (texts compressed or not, memos and OLE values inline, on
 // one page or in page chains, rows moved to overflow pages, deleted rows and columns).
@@ -21,15 +21,21 @@
 // Date/Time, Text, Memo, OLE, Binary, Replication ID and Numeric values; indexes whose keys
 // are Integer, Long, Currency, Single, Double or Date/Time columns, or Text and Memo columns in
 // the General sort order (mdb_sort_order.h), ascending or descending.
+// Kept as Access keeps them: every column of a primary key (or of an index that needs
+// values) and every column the file marks Required needs a value, a text or memo marked not
+// Allow Zero Length refuses the empty text (the refusal names the column); texts are stored
+// compressed only in the form Access writes, fixed-length texts padded with spaces; text
+// keys leave out trailing spaces, so a unique index takes "a " and "a" as one key.
 // Relationships: a row appended to a table that refers to another in an enforced
 // relationship (MSysRelationships) must find the values of its related columns as a key of
-// that table (a null refers to nothing); otherwise the append is refused, naming the
-// relationship and the values. Rows are only ever added, so the referenced side never loses
-// a key that rows refer to and needs no check.
-// Refused for appending: tables with an index over a yes/no, byte, binary, numeric or GUID
-// column or over a text in another sort order (named in the message), texts in a key with
-// characters outside the Basic Multilingual Plane, tables whose relationships cannot be
-// read, Replication ID AutoNumbers, and Jet 3 / Access 2007+ files.
+// that table (a null refers to nothing), looked up in that table's index over them or, when
+// it has none, in its keys read once for the rows appended together; otherwise the append
+// is refused, naming the relationship and the values. Rows are only ever added, so the referenced
+// side never loses a key that rows refer to and needs no check. Refused for appending: tables with
+// an index over a yes/no, byte, binary, numeric or GUID column or over a text in another sort order
+// (named in the message), texts in a key with characters outside the Basic Multilingual Plane,
+// tables whose relationships cannot be read, Replication ID AutoNumbers, and Jet 3 / Access 2007+
+// files.
 
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +81,10 @@ struct MdbColumn {
   int precision = 0;  // numeric columns
   int scale = 0;
   std::uint16_t sort_order = 0;  // text and memo columns: the locale their index keys follow
+  // From the column's properties in the catalog: a value is needed (Required), and a text
+  // or memo may be empty (Allow Zero Length; a column without the property may).
+  bool required = false;
+  bool allow_zero_length = true;
 
   bool IsFixedLength() const { return (flags & 0x01) != 0; }
   bool IsAutoNumber() const { return (flags & 0x04) != 0; }
@@ -141,6 +151,12 @@ struct MdbTable {
 
 inline constexpr std::string_view kBuiltInTableName = "Brenvo";
 
+// Puts a value into every column of `row` that the table's definition requires and that has
+// none, as the program's own writers do for columns the user did not map: a text or memo
+// one space, a number 0, a yes/no No, a date the current time. Binary, OLE and Replication
+// ID columns stay empty (the append names them).
+void FillRequiredValues(const MdbTable& table, MdbRow* row);
+
 // A table to create: its columns in order and its indexes.
 struct MdbNewColumn {
   std::string name;
@@ -182,6 +198,17 @@ class MdbDatabase {
   // the built-in table "Brenvo" (BuiltInTableSpec), replacing any file there. `error` may be
   // null.
   static bool CreateBuiltIn(const std::filesystem::path& path, std::string* error);
+
+  // A new database filled before anyone may see it: CreateBuiltInUnpublished writes the
+  // built-in database under UnpublishedPath(path) (refused when `path` is in use by another
+  // program), rows go into that file, and Publish moves it into place whole when the run
+  // ends, replacing what was at `path` only then; Discard removes it instead. A run killed
+  // before the end leaves the file at `path` as it was and the temporary beside it.
+  static std::filesystem::path UnpublishedPath(const std::filesystem::path& path);
+  static bool CreateBuiltInUnpublished(const std::filesystem::path& path, std::string* error);
+  // The database at UnpublishedPath(path) must be closed.
+  static bool Publish(const std::filesystem::path& path, std::string* error);
+  static void Discard(const std::filesystem::path& path);
 
   // Creates a user table the way Access adds one: its definition, its row in the system
   // catalog (and the catalog's indexes), its access-control rows inherited from the tables
@@ -238,9 +265,14 @@ class MdbDatabase {
 
  private:
   enum class AppendResult { kAppended, kRowsRefused, kFailed };
+  // The keys rows refer to, read once for several appends of one batch.
+  struct KeptReferences;
   AppendResult TryAppend(const std::string& table_name, const std::vector<MdbRow>& rows,
-                         std::string* error, std::vector<std::int64_t>* auto_numbers);
+                         std::string* error, std::vector<std::int64_t>* auto_numbers,
+                         KeptReferences* kept = nullptr);
 
+  static bool CreateBuiltInAt(const std::filesystem::path& path, const std::filesystem::path& temp,
+                              bool publish, std::string* error);
   class Impl;
   explicit MdbDatabase(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

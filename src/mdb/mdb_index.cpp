@@ -49,11 +49,11 @@ bool PageEntries(const MdbPage& page, std::vector<std::string>* entries, std::st
   std::string first;
   for (std::size_t bit = 0; bit < (kIndexEntries - kIndexBitmask) * 8; ++bit) {
     if (!((page[kIndexBitmask + bit / 8] >> (bit % 8)) & 1)) continue;
-    if (bit > kEntrySpace || bit <= start) return Fail(error, "an index page is damaged");
+    if (bit > kEntrySpace || bit <= start) return Fail(error, "索引页已损坏");
     std::string raw(reinterpret_cast<const char*>(&page[kIndexEntries + start]), bit - start);
     if (entries->empty()) {
       first = raw;
-      if (prefix > first.size()) return Fail(error, "an index page is damaged");
+      if (prefix > first.size()) return Fail(error, "索引页已损坏");
       entries->push_back(raw);
     } else {
       entries->push_back(first.substr(0, prefix) + raw);
@@ -87,13 +87,13 @@ bool IndexEntry::operator<(const IndexEntry& o) const {
 }
 
 std::string Engine::IndexRefusal(const TableDef& def, const RealIndex& index) const {
-  if (index.columns.empty()) return "it names no column";
+  if (index.columns.empty()) return "它没有列";
   for (const auto& [number, ascending] : index.columns) {
     const MdbColumn* col = nullptr;
     for (const auto& c : def.info.columns) {
       if (c.number == number) col = &c;
     }
-    if (col == nullptr) return "it refers to a missing column";
+    if (col == nullptr) return "它引用了不存在的列";
     switch (col->type) {
       case MdbType::kInteger:
       case MdbType::kLong:
@@ -105,14 +105,12 @@ std::string Engine::IndexRefusal(const TableDef& def, const RealIndex& index) co
       case MdbType::kText:
       case MdbType::kMemo:
         if (col->sort_order != kGeneralSortOrder) {
-          return "its keys include the text column \"" + col->name + "\", which Access orders in the " +
-                 SortOrderName(col->sort_order) +
-                 " sort order; only the General sort order is supported";
+          return "它的键含文本列“" + col->name + "”，Access 按“" + SortOrderName(col->sort_order) +
+                 "”排序次序排列它，只支持“常规”排序次序";
         }
         break;
       default:
-        return "its keys include column \"" + col->name + "\" of type " + MdbTypeName(col->type) +
-               ", whose key form is not supported";
+        return "它的键含 " + MdbTypeName(col->type) + " 类型的列“" + col->name + "”，不支持这种键";
     }
   }
   return "";
@@ -152,7 +150,7 @@ bool Engine::IndexKey(const TableDef& def, const RealIndex& index, const RowView
       const std::string text = EncodeUtf16Le(ValueText(v), units);
       std::string why;
       if (!AppendGeneralTextKey(text, ascending, key, &why)) {
-        return Fail(error, "column \"" + col.name + "\" of table \"" + def.info.name + "\": " + why);
+        return Fail(error, "表“" + def.info.name + "”的列“" + col.name + "”：" + why);
       }
       continue;
     }
@@ -191,7 +189,8 @@ bool Engine::IndexKey(const TableDef& def, const RealIndex& index, const RowView
   return true;
 }
 
-bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string* error) const {
+bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string* error,
+                           bool whole_rows) const {
   const std::size_t columns = def.info.columns.size();
   summary->index_entries.assign(def.real_indexes.size(), {});
   summary->rows = 0;
@@ -222,7 +221,10 @@ bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string
   const bool ok = ForEachStoredRow(
       def,
       [&](std::uint32_t page, int row, const std::uint8_t* bytes, std::size_t size) {
-        if (!DecodeRow(def, bytes, size, &values, error, &wanted)) return false;
+        if (!DecodeRow(def, bytes, size, &values, error, &wanted, whole_rows)) {
+          *error = "第 " + std::to_string(summary->rows + 1) + " 行无法读取：" + *error;
+          return false;
+        }
         ++summary->rows;
         for (std::size_t k : autos) {
           const std::int64_t n = values[k].integer;
@@ -251,13 +253,13 @@ bool Engine::SummarizeRows(const TableDef& def, RowSummary* summary, std::string
 std::string Engine::IndexDifference(const std::vector<IndexEntry>& stored,
                                     const std::vector<IndexEntry>& expected) {
   if (stored.size() != expected.size()) {
-    return "holds " + std::to_string(stored.size()) + " entries for " +
-           std::to_string(expected.size()) + " rows";
+    return "有 " + std::to_string(stored.size()) + " 个条目，而行有 " +
+           std::to_string(expected.size()) + " 行";
   }
   for (std::size_t k = 0; k < stored.size(); ++k) {
     if (stored[k].key != expected[k].key || stored[k].page != expected[k].page ||
         stored[k].row != expected[k].row) {
-      return "differs from its rows at entry " + std::to_string(k);
+      return "在第 " + std::to_string(k) + " 个条目处与行不符";
     }
   }
   return "";
@@ -278,12 +280,11 @@ bool Engine::ReadIndexEntries(const TableDef& def, const RealIndex& index,
   // Depth-first, children in order, so the leaves come out in key order.
   std::function<bool(std::uint32_t, int)> walk = [&](std::uint32_t n, int depth) {
     if (depth > 16 || !seen.insert(n).second)
-      return Fail(error, "an index tree of table \"" + def.info.name + "\" loops (damaged file)");
+      return Fail(error, "表“" + def.info.name + "”的索引树成环（文件已损坏）");
     if (!ReadPage(n, &page, error)) return false;
     if ((page[0] != kPageIndexLeaf && page[0] != kPageIndexNode) ||
         U32(&page[kIndexOwner]) != def.page) {
-      return Fail(error, "an index of table \"" + def.info.name +
-                             "\" points to a page that is not its own (damaged file)");
+      return Fail(error, "表“" + def.info.name + "”的索引指向不属于它的页'+D+'");
     }
     pages->push_back(n);
     const bool leaf = page[0] == kPageIndexLeaf;
@@ -295,7 +296,7 @@ bool Engine::ReadIndexEntries(const TableDef& def, const RealIndex& index,
     by_depth[d].push_back({n, list.size()});
     for (const std::string& e : list) {
       if (e.size() < (leaf ? 4u : 8u))
-        return Fail(error, "an index page of table \"" + def.info.name + "\" is damaged");
+        return Fail(error, "表“" + def.info.name + "”的索引页已损坏");
       if (leaf) {
         IndexEntry entry;
         entry.key = e.substr(0, e.size() - 4);
@@ -333,8 +334,7 @@ bool Engine::ReadIndexEntries(const TableDef& def, const RealIndex& index,
   if (!walk(index.root, 0)) return false;
   for (std::size_t i = 1; i < entries->size(); ++i) {
     if ((*entries)[i] < (*entries)[i - 1]) {
-      return Fail(error,
-                  "an index of table \"" + def.info.name + "\" is out of order (damaged file)");
+      return Fail(error, "表“" + def.info.name + "”的索引顺序错乱（文件已损坏）");
     }
   }
   if (layout != nullptr) {

@@ -30,6 +30,10 @@ bool CheckValue(const MdbColumn& col, const MdbValue& value, std::string* why);
 // The stored bytes of a value for a column of a fixed-size type (a boolean gives 0 or 1).
 bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f, std::string* error);
 
+// Applies the Required and AllowZeroLength properties held in a table's LvProp value (its
+// row in the catalog) to the columns they name; what cannot be read changes nothing.
+void ApplyColumnProperties(std::string_view lvprop, std::vector<MdbColumn>* columns);
+
 // A row's values without copies.
 using RowView = std::vector<const MdbValue*>;
 RowView ViewOf(const MdbRow& row);
@@ -38,8 +42,8 @@ struct RealIndex {
   std::vector<std::pair<int, bool>> columns;  // column number, ascending
   std::uint32_t used_pages = 0;               // pointer to the index's usage map row
   std::uint32_t root = 0;                     // first page of the tree
-  std::uint8_t flags = 0;  // 0x01 unique, 0x02 ignores nulls, 0x08 required
-  std::size_t definition_offset = 0;  // where its 52 bytes start in the definition
+  std::uint8_t flags = 0;                     // 0x01 unique, 0x02 ignores nulls, 0x08 required
+  std::size_t definition_offset = 0;          // where its 52 bytes start in the definition
 };
 
 struct LogicalIndex {
@@ -100,7 +104,13 @@ struct Reference {
   std::string referenced_table;
   std::vector<std::string> referenced_columns;  // names
   bool self = false;                            // the table refers to itself
-  std::unordered_set<std::string> keys;         // the referenced table's keys (MatchKey)
+  // The referenced table's index over exactly the related columns, when it has one whose
+  // keys we form: a key is looked up there. Else `keys` holds the referenced table's keys
+  // (AppendMatchKey), read once for the rows appended together.
+  const TableDef* index_table = nullptr;
+  std::size_t real_index = 0;
+  std::vector<std::size_t> referenced_positions;  // among the referenced table's columns
+  std::unordered_set<std::string> keys;
 };
 
 // The form in which two values of related columns are compared; false for a null.
@@ -134,9 +144,11 @@ class Engine {
   bool DecodeFixed(const MdbColumn& col, const std::uint8_t* p, std::size_t avail, MdbValue* v,
                    std::string* error) const;
   // `wanted` (by position among the table's columns), when given, limits the values decoded;
-  // the others are left null.
+  // the others are left null, or with `check_others` only checked (their long values read
+  // but not decoded, so a memo's text is not converted).
   bool DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t size, MdbRow* out,
-                 std::string* error, const std::vector<bool>* wanted = nullptr) const;
+                 std::string* error, const std::vector<bool>* wanted = nullptr,
+                 bool check_others = false) const;
   bool ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pages,
                     std::string* error) const;
   // Visits every live row (page, row number on it, bytes) in storage order. A row that moved
@@ -177,7 +189,10 @@ class Engine {
     std::uint64_t rows = 0;
     std::uint32_t highest_auto_number = 0;
   };
-  bool SummarizeRows(const TableDef& def, RowSummary* summary, std::string* error) const;
+  // With `whole_rows` every value of every row is checked, long values read through, so that
+  // a row that cannot be read fails the pass.
+  bool SummarizeRows(const TableDef& def, RowSummary* summary, std::string* error,
+                     bool whole_rows = false) const;
   // How an index as stored differs from the entries its rows call for ("holds 3 entries
   // for 2 rows"), or empty when it holds exactly those.
   static std::string IndexDifference(const std::vector<IndexEntry>& stored,
@@ -214,12 +229,12 @@ class Engine {
   // Why rows cannot be appended to the table at all (its column or index types, the file
   // open for reading); cheap, from the definition alone.
   std::string AppendRefusal(const TableDef& def) const;
-  // What appending relies on, checked against the table as stored: its rows number what its
-  // definition records and every index holds one entry per row, with the row's key, in
-  // order. Checked once per table while the file is open (our appends keep it so, a failed
-  // one is rolled back); the index entries read are kept for the appends.
-  // A system table whose definition miscounts its rows (Access leaves some so) is taken
-  // as it is: its rows are counted afresh and the count put right by the next append.
+  // What appending relies on, checked against the table as stored: every row decodes, its
+  // long values with it, the rows number what the definition records and every index holds
+  // one entry per row, with the row's key, in order. Checked once per table while the file is open
+  // (our appends keep it so, a failed one is rolled back); the index entries read are kept for the
+  // appends. A system table whose definition miscounts its rows (Access leaves some so) is taken as
+  // it is: its rows are counted afresh and the count put right by the next append.
   struct TableCheck {
     std::string refusal;  // empty when the table holds together
     std::uint32_t highest_auto_number = 0;
@@ -234,9 +249,12 @@ class Engine {
                   std::vector<Reference>* references = nullptr);
   // Whether a row about to be added (`values` by column) finds what it refers to; the
   // reason, naming the relationship and the values, when not.
-  static bool CheckReferences(const TableDef& def, const RowView& values, std::size_t row_number,
-                              std::size_t row_total, std::vector<Reference>* references,
-                              std::string* error);
+  bool CheckReferences(const TableDef& def, const RowView& values, std::size_t row_number,
+                       std::size_t row_total, std::vector<Reference>* references,
+                       std::string* error) const;
+  // The entries of an index of a table that holds together (CheckForAppend), read when they
+  // are not kept; null when the table is refused or the index cannot be read.
+  const CachedIndex* KeptIndex(const TableDef& def, std::size_t real_index) const;
   // A new page at the end of the file, kept out of the free list of the whole file.
   std::uint32_t NewPage(const MdbPage& page);
   bool AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_t>& add,

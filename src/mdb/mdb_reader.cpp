@@ -34,12 +34,11 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
   MdbPage page;
   while (next != 0) {
     if (!seen.insert(next).second || seen.size() > 64) {
-      return Fail(error, "the definition of a table loops over its pages (damaged file)");
+      return Fail(error, "表定义的页首尾相接成环（文件已损坏）");
     }
     if (!ReadPage(next, &page, error)) return false;
     if (page[0] != kPageTableDef || page[1] != 0x01) {
-      return Fail(error, "page " + std::to_string(next) +
-                             " should hold a table definition but does not (damaged file)");
+      return Fail(error, "第 " + std::to_string(next) + " 页应是表定义，实际不是' + D + '");
     }
     def->pages.push_back(next);
     if (def->bytes.empty()) {
@@ -51,7 +50,7 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
   }
   const auto& b = def->bytes;
   auto need = [&](std::size_t end) { return end <= b.size(); };
-  if (!need(kDefFirstIndexCounts)) return Fail(error, "table definition too short (damaged file)");
+  if (!need(kDefFirstIndexCounts)) return Fail(error, "表定义太短（文件已损坏）");
   def->table_type = b[kDefTableType];
   def->max_columns = U16(&b[kDefMaxColumns]);
   def->var_columns = U16(&b[kDefVarColumns]);
@@ -63,11 +62,11 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
   def->row_count = U32(&b[kDefRowCount]);
   def->next_auto_number = U32(&b[kDefAutoNumber]);
   if (def->real_index_count > 1000 || def->logical_index_count > 1000 || def->column_count == 0) {
-    return Fail(error, "table definition has impossible counts (damaged file)");
+    return Fail(error, "表定义中的数目不可能成立（文件已损坏）");
   }
   std::size_t pos = kDefFirstIndexCounts + kRealIndexCountSize * def->real_index_count;
   if (!need(pos + kColumnSize * def->column_count)) {
-    return Fail(error, "table definition cut short in its columns (damaged file)");
+    return Fail(error, "表定义在列处中断（文件已损坏）");
   }
   std::vector<MdbColumn> columns;
   for (std::uint32_t i = 0; i < def->column_count; ++i, pos += kColumnSize) {
@@ -86,19 +85,16 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
     columns.push_back(col);
   }
   for (auto& col : columns) {
-    if (!need(pos + 2))
-      return Fail(error, "table definition cut short in its names (damaged file)");
+    if (!need(pos + 2)) return Fail(error, "表定义在列名处中断（文件已损坏）");
     std::size_t len = U16(&b[pos]);
     pos += 2;
-    if (!need(pos + len))
-      return Fail(error, "table definition cut short in its names (damaged file)");
+    if (!need(pos + len)) return Fail(error, "表定义在列名处中断（文件已损坏）");
     col.name = DecodeJetText(std::string_view(reinterpret_cast<const char*>(&b[pos]), len));
     pos += len;
   }
   def->real_indexes.clear();
   for (std::uint32_t i = 0; i < def->real_index_count; ++i, pos += kRealIndexSize) {
-    if (!need(pos + kRealIndexSize))
-      return Fail(error, "table definition cut short in its indexes (damaged file)");
+    if (!need(pos + kRealIndexSize)) return Fail(error, "表定义在索引处中断（文件已损坏）");
     RealIndex ri;
     ri.definition_offset = pos;
     for (int k = 0; k < 10; ++k) {
@@ -113,24 +109,21 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
   }
   std::vector<LogicalIndex> logical;
   for (std::uint32_t i = 0; i < def->logical_index_count; ++i, pos += kLogicalIndexSize) {
-    if (!need(pos + kLogicalIndexSize))
-      return Fail(error, "table definition cut short in its indexes (damaged file)");
+    if (!need(pos + kLogicalIndexSize)) return Fail(error, "表定义在索引处中断（文件已损坏）");
     LogicalIndex li;
     li.real_index = U32(&b[pos + 8]);
     li.type = b[pos + 23];
     logical.push_back(li);
   }
   for (auto& li : logical) {
-    if (!need(pos + 2))
-      return Fail(error, "table definition cut short in its index names (damaged file)");
+    if (!need(pos + 2)) return Fail(error, "表定义在索引名处中断（文件已损坏）");
     std::size_t len = U16(&b[pos]);
     pos += 2;
-    if (!need(pos + len))
-      return Fail(error, "table definition cut short in its index names (damaged file)");
+    if (!need(pos + len)) return Fail(error, "表定义在索引名处中断（文件已损坏）");
     li.name = DecodeJetText(std::string_view(reinterpret_cast<const char*>(&b[pos]), len));
     pos += len;
     if (li.real_index >= def->real_index_count) {
-      return Fail(error, "an index refers to a missing index tree (damaged file)");
+      return Fail(error, "索引指向不存在的索引树（文件已损坏）");
     }
   }
   def->logical_indexes = logical;
@@ -167,8 +160,7 @@ bool Engine::LoadDefinition(std::uint32_t page_number, TableDef* def, std::strin
   }
   for (const auto& col : columns) {
     if (col.number >= def->max_columns && def->max_columns != 0) {
-      return Fail(error,
-                  "column \"" + col.name + "\" lies past the table's row layout (damaged file)");
+      return Fail(error, "列“" + col.name + "”超出了表的行布局（文件已损坏）");
     }
   }
   return true;
@@ -203,7 +195,7 @@ bool Engine::ReadRowBytes(std::uint32_t pointer, std::string* out, std::string* 
   std::size_t start = 0, end = 0;
   std::uint16_t flags = 0;
   if ((*page)[0] != kPageData || !RowBounds(*page, row, &start, &end, &flags)) {
-    return Fail(error, "a long value points to a missing row (damaged file)");
+    return Fail(error, "长值（备注或 OLE）指向不存在的行（文件已损坏）");
   }
   out->assign(reinterpret_cast<const char*>(&(*page)[start]), end - start);
   return true;
@@ -212,18 +204,18 @@ bool Engine::ReadRowBytes(std::uint32_t pointer, std::string* out, std::string* 
 bool Engine::ReadLongValue(const std::uint8_t* field, std::size_t size, std::string* out,
                            std::string* error) const {
   out->clear();
-  if (size < 12) return Fail(error, "a memo or OLE value is cut short (damaged file)");
+  if (size < 12) return Fail(error, "备注或 OLE 值不完整（文件已损坏）");
   const std::uint32_t head = U32(field);
   const std::uint32_t length = head & 0x3FFFFFFF;
   const std::uint32_t pointer = U32(field + 4);
   if (head & 0x80000000u) {
-    if (length > size - 12) return Fail(error, "an inline memo value is cut short (damaged file)");
+    if (length > size - 12) return Fail(error, "行内备注值不完整（文件已损坏）");
     out->assign(reinterpret_cast<const char*>(field + 12), length);
     return true;
   }
   if (head & 0x40000000u) {
     if (!ReadRowBytes(pointer, out, error)) return false;
-    if (out->size() < length) return Fail(error, "a memo value is cut short (damaged file)");
+    if (out->size() < length) return Fail(error, "备注值不完整（文件已损坏）");
     out->resize(length);
     return true;
   }
@@ -233,10 +225,10 @@ bool Engine::ReadLongValue(const std::uint8_t* field, std::size_t size, std::str
   std::set<std::uint32_t> seen;
   while (out->size() < length) {
     if (next == 0 || !seen.insert(next).second) {
-      return Fail(error, "a memo value chain is broken (damaged file)");
+      return Fail(error, "备注值的页链断了（文件已损坏）");
     }
     if (!ReadRowBytes(next, &chunk, error)) return false;
-    if (chunk.size() < 4) return Fail(error, "a memo value chain is broken (damaged file)");
+    if (chunk.size() < 4) return Fail(error, "备注值的页链断了（文件已损坏）");
     next = U32(reinterpret_cast<const std::uint8_t*>(chunk.data()));
     out->append(chunk, 4, std::string::npos);
   }
@@ -247,8 +239,7 @@ bool Engine::ReadLongValue(const std::uint8_t* field, std::size_t size, std::str
 bool Engine::DecodeFixed(const MdbColumn& col, const std::uint8_t* p, std::size_t avail,
                          MdbValue* v, std::string* error) const {
   auto need = [&](std::size_t n) {
-    return avail >= n ||
-           Fail(error, "a value of column \"" + col.name + "\" is cut short (damaged file)");
+    return avail >= n || Fail(error, "列“" + col.name + "”的值不完整（文件已损坏）");
   };
   switch (col.type) {
     case MdbType::kByte:
@@ -337,13 +328,13 @@ bool Engine::DecodeFixed(const MdbColumn& col, const std::uint8_t* p, std::size_
 }
 
 bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t size, MdbRow* out,
-                       std::string* error, const std::vector<bool>* wanted) const {
-  if (size < 2)
-    return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
+                       std::string* error, const std::vector<bool>* wanted,
+                       bool check_others) const {
+  if (size < 2) return Fail(error, "表“" + def.info.name + "”的一行不完整（文件已损坏）");
   const std::size_t columns_in_row = U16(row);
   const std::size_t mask_size = (columns_in_row + 7) / 8;
   if (size < 2 + mask_size)
-    return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
+    return Fail(error, "表“" + def.info.name + "”的一行不完整（文件已损坏）");
   const std::uint8_t* mask = row + size - mask_size;
   auto present = [&](int number) {
     return static_cast<std::size_t>(number) < columns_in_row &&
@@ -355,11 +346,10 @@ bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t
                                    [](const MdbColumn& c) { return !c.IsFixedLength(); });
   if (has_var) {
     if (size < 2 + mask_size + 2)
-      return Fail(error, "a row of table \"" + def.info.name + "\" is cut short (damaged file)");
+      return Fail(error, "表“" + def.info.name + "”的一行不完整（文件已损坏）");
     const std::size_t tail = size - mask_size - 2;
     var_count = U16(row + tail);
-    if (tail < 2 * var_count + 2)
-      return Fail(error, "a row of table \"" + def.info.name + "\" is damaged");
+    if (tail < 2 * var_count + 2) return Fail(error, "表“" + def.info.name + "”的一行已损坏");
     for (std::size_t i = 0; i < var_count; ++i)
       var_offsets.push_back(U16(row + tail - 2 * (i + 1)));
     var_offsets.push_back(U16(row + tail - 2 * var_count - 2));  // end of the variable data
@@ -368,7 +358,8 @@ bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t
   for (std::size_t k = 0; k < def.info.columns.size(); ++k) {
     const MdbColumn& col = def.info.columns[k];
     MdbValue& v = (*out)[k];
-    if (wanted != nullptr && !(*wanted)[k]) continue;
+    const bool only_check = wanted != nullptr && !(*wanted)[k];
+    if (only_check && !check_others) continue;
     if (col.type == MdbType::kBoolean) {
       v = MdbValue::Boolean(present(col.number));
       continue;
@@ -376,15 +367,14 @@ bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t
     if (!present(col.number)) continue;
     if (col.IsFixedLength()) {
       const std::size_t at = 2 + static_cast<std::size_t>(col.fixed_offset);
-      if (at > size) return Fail(error, "a row of table \"" + def.info.name + "\" is damaged");
+      if (at > size) return Fail(error, "表“" + def.info.name + "”的一行已损坏");
       if (!DecodeFixed(col, row + at, size - at, &v, error)) return false;
       continue;
     }
     if (static_cast<std::size_t>(col.var_index) >= var_count) continue;
     const std::size_t from = var_offsets[col.var_index];
     std::size_t to = var_offsets[col.var_index + 1];
-    if (to < from || to > size)
-      return Fail(error, "a row of table \"" + def.info.name + "\" is damaged");
+    if (to < from || to > size) return Fail(error, "表“" + def.info.name + "”的一行已损坏");
     const std::uint8_t* p = row + from;
     const std::size_t n = to - from;
     switch (col.type) {
@@ -395,6 +385,7 @@ bool Engine::DecodeRow(const TableDef& def, const std::uint8_t* row, std::size_t
       case MdbType::kOle: {
         std::string bytes;
         if (!ReadLongValue(p, n, &bytes, error)) return false;
+        if (only_check) break;  // it exists; its text is never refused
         if (col.type == MdbType::kMemo) {
           v = MdbValue::Text(DecodeJetText(bytes));
         } else {
@@ -423,9 +414,9 @@ bool Engine::ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pag
   std::string map;
   if (!ReadRowBytes(pointer, &map, error)) return false;
   const auto* m = reinterpret_cast<const std::uint8_t*>(map.data());
-  if (map.empty()) return Fail(error, "an empty page usage map (damaged file)");
+  if (map.empty()) return Fail(error, "页使用表是空的（文件已损坏）");
   if (m[0] == 0x00) {
-    if (map.size() < 5) return Fail(error, "a page usage map is cut short (damaged file)");
+    if (map.size() < 5) return Fail(error, "页使用表不完整（文件已损坏）");
     const std::uint32_t first = U32(m + 1);
     for (std::size_t i = 5; i < map.size(); ++i) {
       for (int bit = 0; bit < 8; ++bit) {
@@ -439,8 +430,7 @@ bool Engine::ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pag
       const std::uint32_t map_page = U32(m + 1 + 4 * i);
       if (map_page == 0) continue;
       if (!ReadPage(map_page, &mp, error)) return false;
-      if (mp[0] != kPageUsageMap)
-        return Fail(error, "a page usage map points to the wrong page (damaged file)");
+      if (mp[0] != kPageUsageMap) return Fail(error, "页使用表指向错误的页（文件已损坏）");
       for (std::size_t b = 4; b < kMdbPageSize; ++b) {
         for (int bit = 0; bit < 8; ++bit) {
           if (mp[b] >> bit & 1) {
@@ -450,11 +440,10 @@ bool Engine::ReadUsageMap(std::uint32_t pointer, std::vector<std::uint32_t>* pag
       }
     }
   } else {
-    return Fail(error, "a page usage map of an unknown kind (damaged file)");
+    return Fail(error, "未知类型的页使用表（文件已损坏）");
   }
   for (std::uint32_t p : *pages) {
-    if (p >= PageCount())
-      return Fail(error, "a page usage map names pages past the end of the file (damaged file)");
+    if (p >= PageCount()) return Fail(error, "页使用表列出了超出文件末尾的页（文件已损坏）");
   }
   return true;
 }
@@ -474,22 +463,19 @@ bool Engine::ForEachStoredRow(
       std::size_t start = 0, end = 0;
       std::uint16_t flags = 0;
       if (!RowBounds(page, r, &start, &end, &flags)) {
-        return Fail(error,
-                    "page " + std::to_string(p) + " of table \"" + def.info.name + "\" is damaged");
+        return Fail(error, "表“" + def.info.name + "”的第 " + std::to_string(p) + " 页已损坏");
       }
       if (flags & kRowDeleted) continue;
       if (flags & kRowLookup) {
         // A row that outgrew its page moved; this stub says where. The moved row itself is
         // flagged deleted on its new page, so the scan meets it only through here.
-        if (end - start < 4)
-          return Fail(error, "a moved row of table \"" + def.info.name + "\" is damaged");
+        if (end - start < 4) return Fail(error, "表“" + def.info.name + "”的一个移出行已损坏");
         const std::uint32_t pointer = U32(&page[start]);
         if (!ReadPage(pointer >> 8, &target, error)) return false;
         std::size_t ts = 0, te = 0;
         std::uint16_t tf = 0;
         if (target[0] != kPageData || !RowBounds(target, pointer & 0xFF, &ts, &te, &tf)) {
-          return Fail(error,
-                      "a moved row of table \"" + def.info.name + "\" is missing (damaged file)");
+          return Fail(error, "表“" + def.info.name + "”的一个移出行不存在（文件已损坏）");
         }
         // Indexes name the row where it was written, so the row keeps that address.
         if (!visit(p, r, &target[ts], te - ts)) return true;
@@ -518,13 +504,66 @@ bool Engine::ForEachTableRow(
   if (!ok || stopped) return ok;
   const std::string disagreement = RowCountDisagreement(def, rows);
   if (disagreement.empty()) return true;
-  return Fail(error, "table \"" + def.info.name + "\" " + disagreement);
+  return Fail(error, "表“" + def.info.name + "”" + disagreement);
 }
 
 std::string Engine::RowCountDisagreement(const TableDef& def, std::uint64_t rows) {
   if (rows == def.row_count) return "";
-  return "has " + std::to_string(rows) + " readable rows where its definition records " +
-         std::to_string(def.row_count) + " (damaged file)";
+  return "可读的行有 " + std::to_string(rows) + " 行，而表定义记录的是 " +
+         std::to_string(def.row_count) + " 行（文件已损坏）";
+}
+
+}  // namespace brenvo::jet
+
+namespace brenvo::jet {
+
+void ApplyColumnProperties(std::string_view lvprop, std::vector<MdbColumn>* columns) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(lvprop.data());
+  const std::size_t size = lvprop.size();
+  if (size < 4 || std::memcmp(b, "MR2", 4) != 0) return;
+  std::vector<std::string> names;
+  std::size_t pos = 4;
+  while (pos + 6 <= size) {
+    const std::size_t block = U32(b + pos);
+    const std::uint16_t type = U16(b + pos + 4);
+    if (block < 6 || block > size - pos) return;
+    const std::size_t end = pos + block;
+    std::size_t at = pos + 6;
+    if (type == 0x80) {
+      while (at + 2 <= end) {
+        const std::size_t n = U16(b + at);
+        if (n > end - at - 2) return;
+        names.push_back(DecodeJetText(lvprop.substr(at + 2, n)));
+        at += 2 + n;
+      }
+    } else if (type == 0x00 || type == 0x01) {
+      // The object the values belong to: none for the table, else a column by name.
+      if (at + 6 > end) return;
+      const std::size_t header = U32(b + at);
+      const std::size_t n = U16(b + at + 4);
+      if (header < 6 || header > end - at || n > header - 6) return;
+      const std::string object = DecodeJetText(lvprop.substr(at + 6, n));
+      MdbColumn* column = nullptr;
+      for (MdbColumn& c : *columns) {
+        if (!object.empty() && c.name == object) column = &c;
+      }
+      at += header;
+      while (at + 8 <= end) {
+        const std::size_t entry = U16(b + at);
+        if (entry < 8 || entry > end - at) return;
+        const std::size_t name = U16(b + at + 4);
+        const std::size_t data = U16(b + at + 6);
+        if (column != nullptr && name < names.size() && data >= 1 && 8 + data <= entry &&
+            b[at + 3] == static_cast<std::uint8_t>(MdbType::kBoolean)) {
+          const bool yes = b[at + 8] != 0;
+          if (names[name] == "Required") column->required = yes;
+          if (names[name] == "AllowZeroLength") column->allow_zero_length = yes;
+        }
+        at += entry;
+      }
+    }
+    pos = end;
+  }
 }
 
 }  // namespace brenvo::jet

@@ -15,11 +15,11 @@ extern const std::size_t kGeneralSortOrderLineCount;
 
 namespace {
 
-constexpr std::uint8_t kEndText = 0x01;       // closes the text bytes and each later part
-constexpr std::uint8_t kEndKey = 0x00;        // closes the key
-constexpr std::uint8_t kExtraFiller = 0x02;   // extra code of a character that has none
+constexpr std::uint8_t kEndText = 0x01;      // closes the text bytes and each later part
+constexpr std::uint8_t kEndKey = 0x00;       // closes the key
+constexpr std::uint8_t kExtraFiller = 0x02;  // extra code of a character that has none
 constexpr std::uint8_t kUnprintableMark = 0x06;
-constexpr std::uint8_t kFlagByte = 0x80;      // flag codes: three two-bit codes per byte
+constexpr std::uint8_t kFlagByte = 0x80;  // flag codes: three two-bit codes per byte
 constexpr std::uint8_t kFlagOne = 0x02, kFlagTwo = 0x03;
 constexpr std::uint8_t kFlagsEnd[] = {0xFF, 0x02, 0x80, 0xFF, 0x80};
 constexpr std::uint8_t kFlagsBeforeUnprintable = 0xFF;
@@ -136,7 +136,7 @@ bool ParseLine(std::string_view line, CodeTable* table) {
     if (target.kind != Kind::kMissing) return false;  // listed twice
     target = c;
     if (k == 0) continue;
-    const bool fits = c.kind == Kind::kSimple     ? Advance(target.text, target.text_size, k)
+    const bool fits = c.kind == Kind::kSimple        ? Advance(target.text, target.text_size, k)
                       : c.kind == Kind::kUnprintable ? Advance(&target.code, 1, k)
                                                      : true;
     if (!fits) return false;
@@ -149,8 +149,8 @@ const CodeTable& Table() {
     CodeTable t;
     for (std::size_t i = 0; i < kGeneralSortOrderLineCount; ++i) {
       if (!ParseLine(kGeneralSortOrderLines[i], &t)) {
-        t.fault = std::string("the code table of the General sort order is damaged at \"") +
-                  kGeneralSortOrderLines[i] + "\"";
+        t.fault =
+            std::string("“常规”排序次序的代码表在“") + kGeneralSortOrderLines[i] + "”处已损坏";
         break;
       }
     }
@@ -169,23 +169,19 @@ std::string SortOrderName(std::uint16_t sort_order) {
     const char* name;
   };
   static const Named kNames[] = {
-      {0x0409, "General"},
-      {0x0804, "Chinese (PRC)"},
-      {0x0404, "Chinese (Taiwan)"},
-      {0x0C04, "Chinese (Hong Kong)"},
-      {0x1004, "Chinese (Singapore)"},
-      {0x1404, "Chinese (Macao)"},
-      {0x0411, "Japanese"},
-      {0x0412, "Korean"},
+      {0x0409, "常规"},           {0x0804, "中文（中华人民共和国）"},
+      {0x0404, "中文（台湾）"},   {0x0C04, "中文（香港特别行政区）"},
+      {0x1004, "中文（新加坡）"}, {0x1404, "中文（澳门特别行政区）"},
+      {0x0411, "日语"},           {0x0412, "朝鲜语"},
   };
   for (const Named& n : kNames) {
     if (n.id == sort_order) {
       return sort_order == kGeneralSortOrder
-                 ? std::string("General")
-                 : std::string(n.name) + " (" + std::to_string(sort_order) + ")";
+                 ? std::string("常规")
+                 : std::string(n.name) + "（" + std::to_string(sort_order) + "）";
     }
   }
-  return "locale " + std::to_string(sort_order);
+  return "区域 " + std::to_string(sort_order);
 }
 
 bool GeneralSortOrderTableIsWhole(std::string* why) {
@@ -199,8 +195,8 @@ bool GeneralSortOrderTableIsWhole(std::string* why) {
     if (listed == IsSurrogate(u)) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "%04X", u);
-      *why = std::string("the code table of the General sort order ") +
-             (listed ? "lists the surrogate " : "lacks the character U+") + hex;
+      *why = std::string("“常规”排序次序的代码表") +
+             (listed ? "列出了代理字符 U+" : "缺少字符 U+") + hex;
       return false;
     }
   }
@@ -215,22 +211,22 @@ bool AppendGeneralTextKey(std::string_view utf16le, bool ascending, std::string*
     return false;
   }
   const std::size_t start = key->size();
-  const std::size_t units = std::min(utf16le.size() / 2, kMaxTextKeyUnits);
-  std::string extra;               // extra codes, one or more per character that has text bytes
-  std::size_t extra_chars = 0;     // characters the extra codes account for
-  std::size_t extra_lead = 0;      // a modifier that came before any extra code
+  std::size_t units = std::min(utf16le.size() / 2, kMaxTextKeyUnits);
+  // Trailing spaces are no part of a key: "stuff " and "stuff" are the same key.
+  while (units > 0 && utf16le[2 * units - 2] == ' ' && utf16le[2 * units - 1] == '\0') --units;
+  std::string extra;            // extra codes, one or more per character that has text bytes
+  std::size_t extra_chars = 0;  // characters the extra codes account for
+  std::size_t extra_lead = 0;   // a modifier that came before any extra code
   bool any_extra = false;
   std::string unprintable;
   std::string flags;
-  std::size_t text_chars = 0;      // characters that gave text bytes so far
+  std::size_t text_chars = 0;  // characters that gave text bytes so far
   for (std::size_t i = 0; i < units; ++i) {
-    const std::uint32_t u = static_cast<unsigned char>(utf16le[2 * i]) |
-                            (static_cast<std::uint32_t>(static_cast<unsigned char>(
-                                 utf16le[2 * i + 1]))
-                             << 8);
+    const std::uint32_t u =
+        static_cast<unsigned char>(utf16le[2 * i]) |
+        (static_cast<std::uint32_t>(static_cast<unsigned char>(utf16le[2 * i + 1])) << 8);
     if (IsSurrogate(u)) {
-      *why = "a text key holds a character outside the Basic Multilingual Plane, whose place in "
-             "the General sort order is not known";
+      *why = "文本键中有基本多文种平面以外的字符，不知道它在“常规”排序次序中的位置";
       return false;
     }
     const CharCodes& c = table.chars[u];
@@ -271,7 +267,8 @@ bool AppendGeneralTextKey(std::string_view utf16le, bool ascending, std::string*
   }
   key->push_back(static_cast<char>(kEndText));
   // Fillers (and zero codes) at the end of the extra codes say nothing.
-  while (!extra.empty() && static_cast<std::uint8_t>(extra.back()) <= kExtraFiller) extra.pop_back();
+  while (!extra.empty() && static_cast<std::uint8_t>(extra.back()) <= kExtraFiller)
+    extra.pop_back();
   if (!extra.empty() || !unprintable.empty() || !flags.empty()) {
     *key += extra;
     if (!flags.empty() || !unprintable.empty()) {

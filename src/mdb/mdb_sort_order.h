@@ -25,9 +25,10 @@ std::string SortOrderName(std::uint16_t sort_order);
 
 // Appends to `key` the bytes of a text key in the General sort order (without the column's
 // leading flag byte). `utf16le` holds the text as stored; only its first kMaxTextKeyUnits
-// units count. A descending key has its bytes inverted, as Access stores them. False, with
-// the reason, when the text holds a character outside the Basic Multilingual Plane, whose
-// place in the sort order is not known.
+// units count, trailing spaces left out (so a unique index takes "a " and "a" as one key). A
+// descending key has its bytes inverted, as Access stores them. False, with the reason, when the
+// text holds a character outside the Basic Multilingual Plane, whose place in the sort order is not
+// known.
 bool AppendGeneralTextKey(std::string_view utf16le, bool ascending, std::string* key,
                           std::string* why);
 

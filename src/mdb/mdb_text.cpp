@@ -137,28 +137,24 @@ std::string CompressJetText(std::string_view utf16le) {
   const std::size_t n = utf16le.size() / 2;
   auto lo = [&](std::size_t i) { return static_cast<unsigned char>(utf16le[2 * i]); };
   auto hi = [&](std::size_t i) { return static_cast<unsigned char>(utf16le[2 * i + 1]); };
+  // A zero byte always switches the mode, so no character may bring one of its own: a
+  // character below U+0100 goes into a one-byte run, every other one into a two-byte run,
+  // and a character whose low byte is zero (U+0000, U+4E00 ...) fits neither.
   for (std::size_t i = 0; i < n; ++i) {
     if (lo(i) == 0) return std::string(utf16le);
   }
   std::string out = "\xFF\xFE";
+  out.reserve(utf16le.size());
   bool compressed = true;
   for (std::size_t i = 0; i < n; ++i) {
     const bool narrow = hi(i) == 0;
     if (narrow != compressed) {
-      // Switching costs a byte each way; a single narrow character between wide ones
-      // is cheaper left wide.
-      const bool worth = !narrow || (i + 1 < n && hi(i + 1) == 0) || i + 1 == n;
-      if (worth) {
-        out.push_back('\0');
-        compressed = narrow;
-      }
+      out.push_back('\0');
+      compressed = narrow;
     }
-    if (compressed) {
-      out.push_back(static_cast<char>(lo(i)));
-    } else {
-      out.push_back(static_cast<char>(lo(i)));
-      out.push_back(static_cast<char>(hi(i)));
-    }
+    out.push_back(static_cast<char>(lo(i)));
+    if (!compressed) out.push_back(static_cast<char>(hi(i)));
+    if (out.size() >= utf16le.size()) return std::string(utf16le);
   }
   if (out.size() >= utf16le.size()) return std::string(utf16le);
   return out;

@@ -17,9 +17,12 @@ std::string DecodeJetText(std::string_view bytes);
 // splitting a surrogate pair (`max_units` 0 means no limit).
 std::string EncodeUtf16Le(std::string_view utf8, std::size_t max_units = 0);
 
-// The compressed form of UTF-16LE bytes when it is valid and shorter, else the bytes as given.
-// A character whose low byte is zero cannot appear in the compressed form (zero toggles the
-// mode), so text holding one stays uncompressed.
+// The compressed form of UTF-16LE bytes when it is shorter, else the bytes as given. The form
+// is the one Access writes and every reader takes alike: each zero byte is a real switch
+// between a run of one-byte characters (below U+0100) and a run of two-byte ones, and no
+// character of either run holds a zero byte. So a text with a character whose low byte is
+// zero (U+0000, U+4E00 ...) stays uncompressed, and a lone Latin letter between Chinese
+// characters gets a run of its own, or leaves the text uncompressed when that is longer.
 std::string CompressJetText(std::string_view utf16le);
 
 }  // namespace brenvo

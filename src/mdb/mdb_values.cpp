@@ -215,25 +215,25 @@ std::string ValueText(const MdbValue& v) {
 bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f,
                       std::string* error) {
   auto bad = [&](const std::string& what) {
-    return Fail(error, "column \"" + col.name + "\": " + what + " \"" + ValueText(v) + "\"");
+    return Fail(error, "列“" + col.name + "”：“" + ValueText(v) + "”" + what);
   };
   std::int64_t i = 0;
   double d = 0;
   auto as_integer = [&](std::int64_t lo, std::int64_t hi) {
     if (v.kind == MdbValue::Kind::kText) {
-      if (!ParseInteger(v.text, &i)) return bad("not a whole number:");
+      if (!ParseInteger(v.text, &i)) return bad("不是整数");
     } else if (v.kind == MdbValue::Kind::kDouble) {
-      if (!std::isfinite(v.number) || std::fabs(v.number) > 9.2e18) return bad("out of range:");
+      if (!std::isfinite(v.number) || std::fabs(v.number) > 9.2e18) return bad("超出范围");
       i = std::llround(v.number);
     } else {
       i = v.integer;
     }
-    if (i < lo || i > hi) return bad("out of range:");
+    if (i < lo || i > hi) return bad("超出范围");
     return true;
   };
   auto as_double = [&] {
     if (v.kind == MdbValue::Kind::kText) {
-      if (!ParseDouble(v.text, &d)) return bad("not a number:");
+      if (!ParseDouble(v.text, &d)) return bad("不是数字");
     } else if (v.kind == MdbValue::Kind::kDouble || v.kind == MdbValue::Kind::kDateTime) {
       d = v.number;
     } else if (v.kind == MdbValue::Kind::kMoney) {
@@ -246,8 +246,7 @@ bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f,
   switch (col.type) {
     case MdbType::kBoolean: {
       bool b = v.integer != 0;
-      if (v.kind == MdbValue::Kind::kText && !ParseBoolean(v.text, &b))
-        return bad("not a yes/no value:");
+      if (v.kind == MdbValue::Kind::kText && !ParseBoolean(v.text, &b)) return bad("不是是/否值");
       if (v.kind == MdbValue::Kind::kDouble) b = v.number != 0;
       f[0] = b ? 1 : 0;
       return true;
@@ -269,10 +268,10 @@ bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f,
       if (v.kind == MdbValue::Kind::kMoney) {
         scaled = v.integer;
       } else if (v.kind == MdbValue::Kind::kText) {
-        if (!ParseMoney(v.text, &scaled)) return bad("not an amount:");
+        if (!ParseMoney(v.text, &scaled)) return bad("不是金额");
       } else {
         if (!as_double()) return false;
-        if (std::fabs(d) > 9.2e14) return bad("out of range:");
+        if (std::fabs(d) > 9.2e14) return bad("超出范围");
         scaled = std::llround(d * 10000.0);
       }
       Put64(f, static_cast<std::uint64_t>(scaled));
@@ -289,7 +288,7 @@ bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f,
     case MdbType::kDouble:
     case MdbType::kDateTime: {
       if (col.type == MdbType::kDateTime && v.kind == MdbValue::Kind::kText) {
-        if (!ParseDateTime(v.text, &d) && !ParseDouble(v.text, &d)) return bad("not a date:");
+        if (!ParseDateTime(v.text, &d) && !ParseDouble(v.text, &d)) return bad("不是日期");
       } else if (!as_double()) {
         return false;
       }
@@ -299,13 +298,13 @@ bool EncodeFixedValue(const MdbColumn& col, const MdbValue& v, std::uint8_t* f,
       break;
     }
     case MdbType::kGuid:
-      if (!ParseGuid(ValueText(v), f)) return bad("not a GUID:");
+      if (!ParseGuid(ValueText(v), f)) return bad("不是 GUID");
       break;
     case MdbType::kNumeric:
-      if (!EncodeNumeric(ValueText(v), col, f)) return bad("not a number that fits:");
+      if (!EncodeNumeric(ValueText(v), col, f)) return bad("不是放得下的数字");
       break;
     default:
-      return Fail(error, "column \"" + col.name + "\" is not of a fixed-size type");
+      return Fail(error, "列“" + col.name + "”不是定长类型");
   }
   return true;
 }

@@ -47,7 +47,7 @@ int FixedSize(const MdbColumn& col) {
 // ---- What can be written ------------------------------------------------------------------
 
 std::string Engine::AppendRefusal(const TableDef& def) const {
-  if (!file_.writable()) return "the database is open for reading only";
+  if (!file_.writable()) return "数据库以只读方式打开";
   for (const auto& col : def.info.columns) {
     switch (col.type) {
       case MdbType::kBoolean:
@@ -66,27 +66,26 @@ std::string Engine::AppendRefusal(const TableDef& def) const {
       case MdbType::kNumeric:
         break;
       default:
-        return "column \"" + col.name + "\" has a type (" + MdbTypeName(col.type) +
-               ") that cannot be written";
+        return "列“" + col.name + "”的类型（" + MdbTypeName(col.type) + "）无法写入";
     }
     if (col.IsAutoNumber() && col.type != MdbType::kLong) {
-      return "column \"" + col.name + "\" is an AutoNumber of a kind that cannot be written";
+      return "列“" + col.name + "”是无法写入的一种自动编号";
     }
     const bool variable_type = col.type == MdbType::kMemo || col.type == MdbType::kOle;
     const bool either = col.type == MdbType::kText || col.type == MdbType::kBinary;
     if (!either && col.type != MdbType::kBoolean && col.IsFixedLength() == variable_type) {
-      return "column \"" + col.name + "\" has a storage form that cannot be written";
+      return "列“" + col.name + "”的存储形式无法写入";
     }
     if (col.IsFixedLength() && col.type != MdbType::kBoolean &&
         col.fixed_offset + FixedSize(col) > static_cast<int>(kMaxRowSize)) {
-      return "column \"" + col.name + "\" lies outside a row (damaged table definition)";
+      return "列“" + col.name + "”超出了行的范围（表定义已损坏）";
     }
   }
-  if (def.max_columns > 1000) return "the table has too many columns to be written";
+  if (def.max_columns > 1000) return "表的列太多，无法写入";
   for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
     std::string why = IndexRefusal(def, def.real_indexes[i]);
     if (!why.empty()) {
-      return "index \"" + RealIndexName(def, i) + "\" cannot be kept up to date: " + why;
+      return "无法维护索引“" + RealIndexName(def, i) + "”：" + why;
     }
   }
   return "";
@@ -107,19 +106,19 @@ const Engine::TableCheck& Engine::CheckForAppend(const TableDef& def) const {
         return error;
     }
     RowSummary summary;
-    if (!SummarizeRows(def, &summary, &error)) return error;
+    if (!SummarizeRows(def, &summary, &error, true)) return error;
     check.highest_auto_number = summary.highest_auto_number;
     const std::string count = RowCountDisagreement(def, summary.rows);
     if (!count.empty() && def.table_type == 0x53) {
       check.recount = true;
       check.rows = summary.rows;
     } else if (!count.empty()) {
-      return "the table " + count;
+      return "表中" + count;
     }
     for (std::size_t i = 0; i < index_count; ++i) {
       const std::string difference = IndexDifference(entries[i], summary.index_entries[i]);
       if (!difference.empty()) {
-        return "index \"" + RealIndexName(def, i) + "\" " + difference + " (damaged file)";
+        return "索引“" + RealIndexName(def, i) + "”" + difference + "（文件已损坏）";
       }
     }
     return "";
@@ -150,7 +149,7 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
   std::uint16_t flags = 0;
   if (page[0] != kPageData || !RowBounds(page, pointer & 0xFF, &start, &end, &flags) ||
       end - start < 5) {
-    return Fail(error, "a page usage map is missing (damaged file)");
+    return Fail(error, "页使用表不存在（文件已损坏）");
   }
   std::uint8_t* map = &page[start];
   const std::size_t size = end - start;
@@ -176,7 +175,7 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
     all.insert(add.begin(), add.end());
     const std::size_t slots = std::min(kMaxMapPages, (size - 1) / 4);
     if (!all.empty() && *all.rbegin() / kMapPageBits >= slots) {
-      return Fail(error, "the file is too large for the table's page usage map");
+      return Fail(error, "文件太大，表的页使用表容纳不下");
     }
     std::vector<MdbPage> map_pages(slots);
     for (std::uint32_t p : all) {
@@ -197,14 +196,14 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
     }
     return true;
   }
-  if (map[0] != 0x01) return Fail(error, "a page usage map of an unknown kind (damaged file)");
+  if (map[0] != 0x01) return Fail(error, "未知类型的页使用表（文件已损坏）");
   const std::size_t slots = std::min(kMaxMapPages, (size - 1) / 4);
   std::vector<std::pair<std::uint32_t, bool>> changes;
   for (std::uint32_t p : add) changes.push_back({p, true});
   for (std::uint32_t p : remove) changes.push_back({p, false});
   for (const auto& [p, on] : changes) {
     const std::size_t slot = p / kMapPageBits;
-    if (slot >= slots) return Fail(error, "the file is too large for the table's page usage map");
+    if (slot >= slots) return Fail(error, "文件太大，表的页使用表容纳不下");
     std::uint32_t map_page = U32(map + 1 + 4 * slot);
     if (map_page == 0) {
       if (!on) continue;
@@ -216,8 +215,7 @@ bool Engine::AddToUsageMap(std::uint32_t pointer, const std::vector<std::uint32_
     }
     MdbPage* mp = file_.PageForWrite(map_page, error);
     if (mp == nullptr) return false;
-    if ((*mp)[0] != kPageUsageMap)
-      return Fail(error, "a page usage map points to the wrong page (damaged file)");
+    if ((*mp)[0] != kPageUsageMap) return Fail(error, "页使用表指向错误的页（文件已损坏）");
     const std::size_t bit = p % kMapPageBits;
     if (on) {
       (*mp)[4 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
@@ -310,7 +308,7 @@ bool Engine::UpdateGlobalMap(std::uint32_t first_new_page, std::string* error) {
     }
     end_page = PageCount();
     if (map_pages.size() * kMapPageBits < end_page) {
-      return Fail(error, "the file is too large for its map of free pages");
+      return Fail(error, "文件太大，空闲页表容纳不下");
     }
     std::uint8_t* row = &page[U16(&page[kDataRowOffsets]) & kRowOffsetMask];
     std::memset(row, 0, old.size());
@@ -362,8 +360,7 @@ bool Engine::UpdateGlobalMap(std::uint32_t first_new_page, std::string* error) {
       }
     }
   }
-  if (end_page > slots * kMapPageBits)
-    return Fail(error, "the file is too large for its map of free pages");
+  if (end_page > slots * kMapPageBits) return Fail(error, "文件太大，空闲页表容纳不下");
   file_.WritePage(1, page);
   return true;
 }
@@ -377,8 +374,7 @@ bool Engine::WriteDefinitionBytes(const TableDef& def, std::size_t offset, const
       page_index = 1 + rest / (kMdbPageSize - kDefContinuation);
       in_page = kDefContinuation + rest % (kMdbPageSize - kDefContinuation);
     }
-    if (page_index >= def.pages.size())
-      return Fail(error, "table definition too short (damaged file)");
+    if (page_index >= def.pages.size()) return Fail(error, "表定义太短（文件已损坏）");
     MdbPage page;
     if (!ReadPage(def.pages[page_index], &page, error)) return false;
     const std::size_t n = std::min(size - i, kMdbPageSize - in_page);
@@ -392,7 +388,7 @@ bool Engine::WriteDefinitionBytes(const TableDef& def, std::size_t offset, const
 bool Engine::StoreRow(TableDef* def, int long_value_column, std::string_view prefix,
                       std::string_view row, std::uint32_t* pointer, std::string* error) {
   const std::size_t size = prefix.size() + row.size();
-  if (size > kMaxRowSize) return Fail(error, "a row is too large for a page");
+  if (size > kMaxRowSize) return Fail(error, "一行太大，一页放不下");
   const bool long_value = long_value_column >= 0;
   std::uint32_t& current =
       long_value ? def->current_lval_page[long_value_column] : def->current_data_page;
@@ -456,7 +452,7 @@ bool Engine::StoreRow(TableDef* def, int long_value_column, std::string_view pre
 bool Engine::EncodeLongValue(TableDef* def, int column_number, const std::string& bytes,
                              std::vector<std::uint8_t>* field, std::string* error) {
   field->assign(12, 0);
-  if (bytes.size() > 0x3FFFFFFF) return Fail(error, "a memo or OLE value is too large");
+  if (bytes.size() > 0x3FFFFFFF) return Fail(error, "备注或 OLE 值太大");
   const std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   if (bytes.size() <= kInlineLongValue) {
@@ -527,11 +523,16 @@ bool Engine::EncodeRow(TableDef* def, const RowView& values, std::vector<std::ui
       case MdbType::kText: {
         std::string bytes =
             EncodeUtf16Le(ValueText(v), static_cast<std::size_t>(col.TextCapacity()));
-        if (col.IsCompressedText()) bytes = CompressJetText(bytes);
         if (f != nullptr) {
-          std::memcpy(f, bytes.data(),
-                      std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(col.length)));
+          // A fixed-length text fills its column, uncompressed, padded with spaces.
+          const std::size_t length = static_cast<std::size_t>(col.length);
+          for (std::size_t i = 0; i + 1 < length; i += 2) {
+            f[i] = ' ';
+            f[i + 1] = 0;
+          }
+          std::memcpy(f, bytes.data(), std::min(bytes.size(), length));
         } else {
+          if (col.IsCompressedText()) bytes = CompressJetText(bytes);
           var[col.var_index].assign(bytes.begin(), bytes.end());
         }
         break;
@@ -560,7 +561,7 @@ bool Engine::EncodeRow(TableDef* def, const RowView& values, std::vector<std::ui
         break;
       }
       default:
-        return Fail(error, "column \"" + col.name + "\" has a type that cannot be written");
+        return Fail(error, "列“" + col.name + "”的类型无法写入");
     }
     set_present(col);
   }
@@ -580,17 +581,59 @@ bool Engine::EncodeRow(TableDef* def, const RowView& values, std::vector<std::ui
   }
   row->insert(row->end(), mask.begin(), mask.end());
   if (row->size() > kMaxRowSize) {
-    return Fail(error, "a row of table \"" + def->info.name + "\" is too large for a page");
+    return Fail(error, "表“" + def->info.name + "”的一行太大，一页放不下");
   }
   return true;
 }
 
+const Engine::CachedIndex* Engine::KeptIndex(const TableDef& def, std::size_t real_index) const {
+  if (real_index >= def.real_indexes.size() || !CheckForAppend(def).refusal.empty()) return nullptr;
+  auto kept = index_cache_.find(def.page);
+  if (kept == index_cache_.end() || kept->second.size() != def.real_indexes.size()) {
+    std::vector<CachedIndex> read(def.real_indexes.size());
+    std::string error;
+    for (std::size_t i = 0; i < def.real_indexes.size(); ++i) {
+      std::vector<IndexEntry> entries;
+      std::vector<std::uint32_t> pages;
+      IndexLayout layout;
+      if (!ReadIndexEntries(def, def.real_indexes[i], &entries, &pages, &error, &layout))
+        return nullptr;
+      read[i] = CacheIndex(std::move(entries), std::move(pages), std::move(layout));
+    }
+    kept = index_cache_.insert_or_assign(def.page, std::move(read)).first;
+  }
+  return &kept->second[real_index];
+}
+
 bool Engine::CheckReferences(const TableDef& def, const RowView& values, std::size_t row_number,
                              std::size_t row_total, std::vector<Reference>* references,
-                             std::string* error) {
+                             std::string* error) const {
+  RowView parent_row;
   for (Reference& ref : *references) {
     std::string key;
     bool complete = true;
+    for (std::size_t k : ref.columns) {
+      complete = complete && values[k] != nullptr && !values[k]->IsNull();
+    }
+    if (complete && ref.index_table != nullptr) {
+      // Looked up in the referenced table's index.
+      const CachedIndex* index = KeptIndex(*ref.index_table, ref.real_index);
+      if (index == nullptr) {
+        return Fail(error, "无法读取表“" + ref.referenced_table + "”的索引“" +
+                               RealIndexName(*ref.index_table, ref.real_index) +
+                               "”，无法检查关系“" + ref.name + "”");
+      }
+      parent_row.assign(ref.index_table->info.columns.size(), nullptr);
+      for (std::size_t i = 0; i < ref.columns.size(); ++i)
+        parent_row[ref.referenced_positions[i]] = values[ref.columns[i]];
+      std::string why;
+      if (IndexKey(*ref.index_table, ref.index_table->real_indexes[ref.real_index], parent_row,
+                   &key, &why) &&
+          index->HasKey(key)) {
+        continue;
+      }
+      key.clear();
+    }
     for (std::size_t k : ref.columns) {
       complete =
           complete && values[k] != nullptr && AppendMatchKey(def.info.columns[k], *values[k], &key);
@@ -607,23 +650,21 @@ bool Engine::CheckReferences(const TableDef& def, const RowView& values, std::si
       }
       if (whole) ref.keys.insert(own);
     }
-    if (!complete || ref.keys.count(key) != 0) continue;  // a null refers to nothing
+    if (!complete) continue;  // a null refers to nothing
+    if (ref.index_table == nullptr && ref.keys.count(key) != 0) continue;
     std::string names, shown;
     for (std::size_t i = 0; i < ref.columns.size(); ++i) {
       const std::size_t k = ref.columns[i];
-      names += (i > 0 ? ", \"" : "\"") + def.info.columns[k].name + "\"";
-      shown += (i > 0 ? ", " : "") + values[k]->ToText();
+      names += (i > 0 ? "、“" : "“") + def.info.columns[k].name + "”";
+      shown += (i > 0 ? "、" : "") + values[k]->ToText();
     }
     std::string referenced;
     for (std::size_t i = 0; i < ref.referenced_columns.size(); ++i)
-      referenced += (i > 0 ? ", \"" : "\"") + ref.referenced_columns[i] + "\"";
-    const bool many = ref.columns.size() > 1;
-    return Fail(error, "rows cannot be added to table \"" + def.info.name + "\": row " +
-                           std::to_string(row_number) + " of " + std::to_string(row_total) +
-                           " has " + (many ? "(" + names + ") = (" : names + " = ") + shown +
-                           (many ? ")" : "") + ", which table \"" + ref.referenced_table +
-                           "\" does not hold as " + referenced + " (enforced relationship \"" +
-                           ref.name + "\")");
+      referenced += (i > 0 ? "、“" : "“") + ref.referenced_columns[i] + "”";
+    return Fail(error, "无法向表“" + def.info.name + "”添加行：第 " + std::to_string(row_number) +
+                           " 行（共 " + std::to_string(row_total) + " 行）的 " + names + " 为 " +
+                           shown + "，表“" + ref.referenced_table + "”的 " + referenced +
+                           " 中没有这个值（实施参照完整性的关系“" + ref.name + "”）");
   }
   return true;
 }
@@ -633,8 +674,7 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
                         std::vector<Reference>* references) {
   std::string refusal = AppendRefusal(*def);
   if (refusal.empty()) refusal = CheckForAppend(*def).refusal;
-  if (!refusal.empty())
-    return Fail(error, "rows cannot be added to table \"" + def->info.name + "\": " + refusal);
+  if (!refusal.empty()) return Fail(error, "无法向表“" + def->info.name + "”添加行：" + refusal);
   if (rows.empty()) return true;
   const std::uint32_t first_new_page = PageCount();
 
@@ -696,14 +736,44 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       }
     }
   }
+  // Columns that need a value: those the file marks Required, and every column of a primary
+  // key or of an index that needs values (named in the reason).
+  const std::size_t column_count = def->info.columns.size();
+  std::vector<bool> needed(column_count, false);
+  std::vector<std::string> needed_by(column_count);
+  for (std::size_t k = 0; k < column_count; ++k) {
+    const MdbColumn& col = def->info.columns[k];
+    needed[k] = col.required && !col.IsAutoNumber();
+  }
+  for (std::size_t i = 0; i < def->real_indexes.size(); ++i) {
+    const RealIndex& ri = def->real_indexes[i];
+    bool required = (ri.flags & 0x08) != 0;
+    bool primary = false;
+    for (const auto& li : def->logical_indexes) {
+      if (li.real_index == i && li.type == 0x01) required = primary = true;
+    }
+    if (!required) continue;
+    for (const auto& [number, ascending] : ri.columns) {
+      for (std::size_t k = 0; k < column_count; ++k) {
+        if (def->info.columns[k].number != number || def->info.columns[k].IsAutoNumber()) continue;
+        needed[k] = true;
+        needed_by[k] =
+            std::string(primary ? "主键" : "索引") + "“" + RealIndexName(*def, i) + "”的列";
+      }
+    }
+  }
+  auto row_refusal = [&](std::size_t row_number, const std::string& why) {
+    return Fail(error, "无法向表“" + def->info.name + "”添加行：第 " + std::to_string(row_number) +
+                           " 行（共 " + std::to_string(rows.size()) + " 行）" + why);
+  };
   std::vector<std::uint8_t> bytes;
   std::size_t row_number = 0;
   for (const MdbRow& given : rows) {
     ++row_number;
     if (given.size() > def->info.columns.size()) {
-      return Fail(error, "a row gives " + std::to_string(given.size()) + " values for the " +
-                             std::to_string(def->info.columns.size()) + " columns of table \"" +
-                             def->info.name + "\"");
+      return Fail(error, "一行给了 " + std::to_string(given.size()) + " 个值，而表“" +
+                             def->info.name + "”只有 " + std::to_string(def->info.columns.size()) +
+                             " 列");
     }
     values.assign(def->info.columns.size(), nullptr);
     for (std::size_t k = 0; k < def->info.columns.size(); ++k) {
@@ -711,7 +781,7 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
       if (k < given.size()) values[k] = &given[k];
       if (col.IsAutoNumber()) {
         if (last_auto >= static_cast<std::uint32_t>(INT32_MAX))
-          return Fail(error, "the AutoNumber of table \"" + def->info.name + "\" is exhausted");
+          return Fail(error, "表“" + def->info.name + "”的自动编号已用尽");
         autos[k] = MdbValue::Integer(++last_auto);
         values[k] = &autos[k];
         if (auto_numbers != nullptr) auto_numbers->push_back(last_auto);
@@ -721,8 +791,8 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
     // Index keys come from the values as stored (a text given for a number column is
     // converted first).
     for (std::size_t k : key_columns) {
-      if (values[k] == nullptr || values[k]->IsNull() ||
-          values[k]->kind != MdbValue::Kind::kText || !IsFixedSizeType(def->info.columns[k].type))
+      if (values[k] == nullptr || values[k]->IsNull() || values[k]->kind != MdbValue::Kind::kText ||
+          !IsFixedSizeType(def->info.columns[k].type))
         continue;
       std::uint8_t stored[32] = {};
       if (!EncodeFixedValue(def->info.columns[k], *values[k], stored, error) ||
@@ -730,6 +800,20 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
         return false;
       }
       values[k] = &canonical[k];
+    }
+    for (std::size_t k = 0; k < column_count; ++k) {
+      const MdbColumn& col = def->info.columns[k];
+      const MdbValue* v = values[k];
+      if (v == nullptr || v->IsNull()) {
+        if (!needed[k]) continue;
+        return row_refusal(row_number, "的“" + col.name + "”列没有值，而它不能为空（" +
+                                           (needed_by[k].empty() ? "必填字段" : needed_by[k]) +
+                                           "）");
+      }
+      if (!col.allow_zero_length && (col.type == MdbType::kText || col.type == MdbType::kMemo) &&
+          v->kind == MdbValue::Kind::kText && v->text.empty()) {
+        return row_refusal(row_number, "的“" + col.name + "”列是空字符串，而该列不允许空字符串");
+      }
     }
     if (references != nullptr &&
         !CheckReferences(*def, values, row_number, rows.size(), references, error)) {
@@ -775,13 +859,11 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
     for (std::size_t k = 0; k < added.size(); ++k) {
       const IndexEntry& e = added[k];
       if (required && has_null(e.key)) {
-        return Fail(error,
-                    "index \"" + name + "\" of table \"" + def->info.name + "\" needs a value");
+        return Fail(error, "表“" + def->info.name + "”的索引“" + name + "”需要值");
       }
       if (!unique || has_null(e.key)) continue;
       if (index.HasKey(e.key) || (k > 0 && added[k - 1].key == e.key)) {
-        return Fail(error, "a value would be repeated in the unique index \"" + name +
-                               "\" of table \"" + def->info.name + "\"");
+        return Fail(error, "表“" + def->info.name + "”的唯一索引“" + name + "”中会出现重复的值");
       }
     }
     if (!InsertIndexEntries(def, i, std::move(added), &index, error)) return false;
@@ -790,7 +872,7 @@ bool Engine::AppendRows(TableDef* def, const std::vector<MdbRow>& rows,
   // Access opens no file past 2 GB.
   constexpr std::uint32_t kMaxPages = (2u << 30) / kMdbPageSize;
   if (PageCount() > kMaxPages) {
-    return Fail(error, "the rows would take the database past 2 GB, the most Access can open");
+    return Fail(error, "写入这些行后数据库将超过 2 GB，Access 打不开");
   }
   if (CheckForAppend(*def).recount && !def->recounted) {
     def->row_count = static_cast<std::uint32_t>(CheckForAppend(*def).rows);

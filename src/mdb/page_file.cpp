@@ -19,7 +19,29 @@ namespace {
 constexpr char kJournalMagic[8] = {'B', 'R', 'J', 'N', 'L', '0', '0', '2'};
 constexpr char kByteJournalMagic[8] = {'B', 'R', 'J', 'N', 'L', '0', '0', '1'};
 
-std::string ErrnoText() { return std::strerror(errno); }
+// Why a call failed, for the user.
+std::string ErrnoText() {
+  const int e = errno;
+  switch (e) {
+    case ENOSPC:
+      return "磁盘空间不足";
+    case EFBIG:
+      return "文件超过大小上限";
+    case EDQUOT:
+      return "超出磁盘配额";
+    case EACCES:
+    case EPERM:
+      return "没有权限";
+    case EROFS:
+      return "磁盘或目录只读";
+    case ENOENT:
+      return "文件不存在";
+    case EIO:
+      return "读写出错";
+    default:
+      return std::string("错误 ") + std::to_string(e) + "（" + std::strerror(e) + "）";
+  }
+}
 
 bool WriteAll(int fd, const void* data, std::size_t size, off_t offset) {
   const auto* p = static_cast<const std::uint8_t*>(data);
@@ -152,7 +174,7 @@ bool PageFile::Open(const std::filesystem::path& path, bool writable, std::strin
   const bool has_journal = std::filesystem::exists(JournalPath(path), ec);
   fd_ = ::open(path.c_str(), ((writable || has_journal) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd_ < 0) {
-    *error = "cannot open " + path.string() + ": " + ErrnoText();
+    *error = "无法打开 " + path.string() + "：" + ErrnoText();
     return false;
   }
   // One writer at a time, and no reader while it writes: a reader could see half a commit,
@@ -161,7 +183,7 @@ bool PageFile::Open(const std::filesystem::path& path, bool writable, std::strin
   const bool exclusive = writable || has_journal;
   // A file system without locks (some network shares) cannot tell; go on without.
   if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    *error = path.string() + " is in use by another program";
+    *error = path.string() + " 正被其他程序使用";
     Close();
     return false;
   }
@@ -172,19 +194,17 @@ bool PageFile::Open(const std::filesystem::path& path, bool writable, std::strin
   if (exclusive && !writable) ::flock(fd_, LOCK_SH);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
-    *error = "cannot read " + path.string() + ": " + ErrnoText();
+    *error = "无法读取 " + path.string() + "：" + ErrnoText();
     Close();
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    *error = path.string() + " is not a regular file";
+    *error = path.string() + " 不是普通文件";
     Close();
     return false;
   }
   if (st.st_size % static_cast<off_t>(kMdbPageSize) != 0) {
-    *error =
-        "the file length is not a whole number of 4 KB pages: the file is truncated or "
-        "not a Jet 4 database";
+    *error = "文件长度不是 4 KB 页的整数倍：文件不完整，或不是 Access 2000-2003（Jet 4）数据库";
     Close();
     return false;
   }
@@ -210,7 +230,7 @@ bool PageFile::Create(const std::filesystem::path& path, std::string* error) {
   std::filesystem::remove(JournalPath(path), ec);
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd_ < 0) {
-    *error = "cannot create " + path.string() + ": " + ErrnoText();
+    *error = "无法建立 " + path.string() + "：" + ErrnoText();
     return false;
   }
   page_count_ = stable_page_count_ = 0;
@@ -221,7 +241,7 @@ bool PageFile::RecoverJournal(std::string* error) {
   const std::filesystem::path jpath = JournalPath(path_);
   int jfd = ::open(jpath.c_str(), O_RDONLY | O_CLOEXEC);
   if (jfd < 0) {
-    *error = "cannot read the journal " + jpath.string() + ": " + ErrnoText();
+    *error = "无法读取日志文件 " + jpath.string() + "：" + ErrnoText();
     return false;
   }
   struct stat st {};
@@ -251,19 +271,19 @@ bool PageFile::RecoverJournal(std::string* error) {
       const std::uint8_t* entry = &data[header + i * (8 + kMdbPageSize)];
       const std::uint64_t page = GetU64(entry);
       if (!WriteAll(fd_, entry + 8, kMdbPageSize, static_cast<off_t>(page * kMdbPageSize))) {
-        *error = "cannot restore the file from its journal: " + ErrnoText();
+        *error = "无法按日志文件恢复数据库：" + ErrnoText();
         return false;
       }
     }
     if (::ftruncate(fd_, static_cast<off_t>(original_pages * kMdbPageSize)) != 0 ||
         ::fsync(fd_) != 0) {
-      *error = "cannot restore the file from its journal: " + ErrnoText();
+      *error = "无法按日志文件恢复数据库：" + ErrnoText();
       return false;
     }
   }
   // An incomplete journal means the crash came before the file was touched.
   if (::unlink(jpath.c_str()) != 0) {
-    *error = "cannot remove the journal " + jpath.string() + ": " + ErrnoText();
+    *error = "无法删除日志文件 " + jpath.string() + "：" + ErrnoText();
     return false;
   }
   SyncDirectory(path_);
@@ -281,14 +301,14 @@ const MdbPage* PageFile::PeekPage(std::uint32_t n, std::string* error) const {
   auto it = dirty_.find(n);
   if (it != dirty_.end()) return &it->second;
   if (n >= stable_page_count_) {
-    *error = "page " + std::to_string(n) + " lies past the end of the file";
+    *error = "第 " + std::to_string(n) + " 页超出了文件末尾";
     return nullptr;
   }
   auto cached = clean_.find(n);
   if (cached != clean_.end()) return &cached->second;
   MdbPage page(kMdbPageSize);
   if (!ReadAll(fd_, page.data(), kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
-    *error = "cannot read page " + std::to_string(n) + ": " + ErrnoText();
+    *error = "无法读取第 " + std::to_string(n) + " 页：" + ErrnoText();
     return nullptr;
   }
   return &RememberClean(n, std::move(page));
@@ -319,7 +339,7 @@ void PageFile::AbandonCommit(bool journaled, std::string* error) {
   // The journal puts back what was partly written; if even that fails it stays on disk
   // and the next open finishes the job.
   if (journaled && !RecoverJournal(&ignored)) {
-    *error += " (the file will be restored from its journal when next opened)";
+    *error += "（下次打开时将按日志文件恢复）";
     writable_ = false;
   } else if (!journaled) {
     [[maybe_unused]] int rc =
@@ -335,7 +355,7 @@ void PageFile::Rollback() {
 bool PageFile::Commit(std::string* error) {
   if (dirty_.empty()) return true;
   if (!writable_) {
-    *error = "the database is open for reading only";
+    *error = "数据库以只读方式打开";
     Rollback();
     return false;
   }
@@ -357,7 +377,7 @@ bool PageFile::Commit(std::string* error) {
     if (cached != clean_.end()) {
       std::memcpy(&journal[at], cached->second.data(), kMdbPageSize);
     } else if (!ReadAll(fd_, &journal[at], kMdbPageSize, static_cast<off_t>(n) * kMdbPageSize)) {
-      *error = "cannot read page " + std::to_string(n) + ": " + ErrnoText();
+      *error = "无法读取第 " + std::to_string(n) + " 页：" + ErrnoText();
       Rollback();
       return false;
     }
@@ -380,7 +400,7 @@ bool PageFile::Commit(std::string* error) {
               ::fsync(jfd) == 0;
     if (jfd >= 0) ::close(jfd);
     if (!ok) {
-      *error = "cannot write the journal " + jpath.string() + ": " + ErrnoText();
+      *error = "无法写入日志文件 " + jpath.string() + "：" + ErrnoText();
       ::unlink(jpath.c_str());
       Rollback();
       return false;
@@ -409,7 +429,7 @@ bool PageFile::Commit(std::string* error) {
       ::_exit(9);
     }
     if (!run.empty() && n != run_first + run.size() && !flush_run()) {
-      *error = "cannot write " + path_.string() + ": " + ErrnoText();
+      *error = "无法写入 " + path_.string() + "：" + ErrnoText();
       AbandonCommit(need_journal, error);
       return false;
     }
@@ -417,12 +437,12 @@ bool PageFile::Commit(std::string* error) {
     run.push_back({page.data(), kMdbPageSize});
   }
   if (!flush_run()) {
-    *error = "cannot write " + path_.string() + ": " + ErrnoText();
+    *error = "无法写入 " + path_.string() + "：" + ErrnoText();
     AbandonCommit(need_journal, error);
     return false;
   }
   if (::fsync(fd_) != 0) {
-    *error = "cannot write " + path_.string() + ": " + ErrnoText();
+    *error = "无法写入 " + path_.string() + "：" + ErrnoText();
     AbandonCommit(need_journal, error);
     return false;
   }

@@ -51,8 +51,15 @@ TEST(ArticleRuleTest, ListPagesByCounterAndFixedList) {
       {true, "5", "4", "", {}},
       // Counters to the largest number there is: pages are made as they are visited, and the
       // count ends at the largest number instead of wrapping around.
-      {true, "1", "99999999999999999999", "", {"p_1.htm", "p_2.htm", "p_3.htm", "p_4.htm", "p_5.htm"}},
-      {true, "9223372036854775806", "99999999999999999999", "",
+      {true,
+       "1",
+       "99999999999999999999",
+       "",
+       {"p_1.htm", "p_2.htm", "p_3.htm", "p_4.htm", "p_5.htm"}},
+      {true,
+       "9223372036854775806",
+       "99999999999999999999",
+       "",
        {"p_9223372036854775806.htm", "p_9223372036854775807.htm"}},
       {false, "", "", " http://a/1 \r\n\r\nhttp://a/2\r\n", {"http://a/1", "http://a/2"}},
   };
@@ -78,10 +85,8 @@ TEST(ArticleRuleTest, BodyFilterRemovesListedTextsLiterally) {
     std::string list, body, filtered;
   };
   const Case cases[] = {
-      {false, true, "1|2|a.b", "x1y2a.b axb", "xy axb"},
-      {false, true, "a||b", "a|b ab a", " ab a"},
-      {true, true, "(注)", "<p>正文(注)</p>", "正文"},
-      {true, false, "x", "<b>x</b>", "x"},
+      {false, true, "1|2|a.b", "x1y2a.b axb", "xy axb"}, {false, true, "a||b", "a|b ab a", " ab a"},
+      {true, true, "(注)", "<p>正文(注)</p>", "正文"},   {true, false, "x", "<b>x</b>", "x"},
       {false, false, "x", "<b>x</b>", "<b>x</b>"},
   };
   for (const Case& c : cases) {
@@ -279,7 +284,8 @@ TEST_F(ArticleRunTest, SameTitleKeepsBothAndAMissingListGoesOn) {
   const ArticleRunSummary summary = Run(rule);
   EXPECT_EQ(summary.stored, 2);
   EXPECT_EQ(summary.renamed, 1);
-  EXPECT_EQ(ReadFileBytes(File("out/统一码文章.txt")).value_or(""), ToAnsiBytes("<p>统一码的正文。</p>"));
+  EXPECT_EQ(ReadFileBytes(File("out/统一码文章.txt")).value_or(""),
+            ToAnsiBytes("<p>统一码的正文。</p>"));
   EXPECT_EQ(ReadFileBytes(File("out/统一码文章1.txt")).value_or(""), ToAnsiBytes("同名的第二篇。"));
   EXPECT_TRUE(events_.Logged("【保存】标题重复，另存为 统一码文章1.txt"));
   EXPECT_TRUE(events_.Logged("【列表页】提取列表的开始和结束段失败，请检查拼接代码！"));
@@ -336,12 +342,15 @@ TEST_F(ArticleRunTest, AccessOutputReadsBackThroughOurReaderAndMdbTools) {
   ASSERT_EQ(Run(SiteRule(services_.Base(), path), true).stored, 2);
   table = AccessTable::OpenForReading(File("库/采集.mdb"), kBuiltInTableName, &error);
   EXPECT_EQ(table->RecordCount(), 2u);
+  // It was filled under a temporary name, moved into place when the run ended.
+  EXPECT_FALSE(std::filesystem::exists(MdbDatabase::UnpublishedPath(File("库/采集.mdb"))));
   if (std::system("command -v mdb-export >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mdb-export";
   const std::string command = "mdb-export '" + path + "' Brenvo";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   std::string csv;
   char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) csv.append(buffer, got);
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    csv.append(buffer, got);
   ::pclose(pipe);
   EXPECT_NE(csv.find("\"国标文章\""), std::string::npos) << csv;
   EXPECT_NE(csv.find("\"<p>统一码的正文。</p>\""), std::string::npos) << csv;
@@ -375,8 +384,7 @@ class StallingSite {
       : server_([this](RawConnection& connection) {
           const std::string head = connection.ReadRequestHead();
           if (head.starts_with("GET /list")) {
-            const std::string body =
-                "<body><ul class=\"list\"><a href=\"stall.htm\"></ul></body>";
+            const std::string body = "<body><ul class=\"list\"><a href=\"stall.htm\"></ul></body>";
             connection.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
             return;

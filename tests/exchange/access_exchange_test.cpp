@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <functional>
+#include <regex>
 
 #include "exchange/exchange_fixture.h"
 #include "mdb/access_table.h"
@@ -238,8 +245,112 @@ TEST_F(AccessExchangeTest, DamagedDatabaseIsRefusedUnchanged) {
     EXPECT_FALSE(outcome.error.empty());
     EXPECT_EQ(outcome.count, 0u);
     EXPECT_TRUE(ReadBytes(mdb) == bytes);
+    // The reason is the user's language, from the engine itself.
+    EXPECT_FALSE(std::regex_search(outcome.error, std::regex("[A-Za-z]+ [a-z]+"))) << outcome.error;
   }
   EXPECT_TRUE(Records(elements_, "元素库1").empty());
+}
+
+// Runs `body` in a child process whose files cannot grow past `limit` bytes (writes past it
+// fail as on a full disk); the child's text in `said`. False when the child did not finish.
+bool RunWithFileSizeLimit(std::uint64_t limit, const std::function<std::string()>& body,
+                          std::string* said) {
+  int out[2];
+  if (::pipe(out) != 0) return false;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(2);
+    const std::string text = body();
+    [[maybe_unused]] const ssize_t n = ::write(out[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  said->clear();
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) {
+    said->append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An export into an existing database on a disk that fills: nothing of the failed commit
+// is stored (no empty record either), and the message says how many records were stored
+// and why the rest were not. Into a new database: the old file stays as it was.
+TEST_F(AccessExchangeTest, ExportOnAFullDiskStoresNothingOfTheFailedCommitAndSaysSo) {
+  for (int i = 0; i < 60; ++i) {
+    Add(templates_, "模板库1", {"名" + std::to_string(i), std::string(3000, 'c')});
+  }
+  const std::filesystem::path mdb = File("已有.mdb");
+  std::string error;
+  ASSERT_TRUE(MdbDatabase::CreateBuiltIn(mdb, &error)) << error;
+  {
+    auto db = MdbDatabase::Open(mdb, true, &error);
+    ASSERT_NE(db, nullptr) << error;
+    ASSERT_TRUE(db->AppendRows("Brenvo", {{MdbValue::Null(), MdbValue::Text("旧")}}, &error))
+        << error;
+  }
+  const std::string before = ReadBytes(mdb);
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "into the existing table" : "replacing the file");
+    std::string said;
+    // The file cannot grow at all: every commit fails.
+    ASSERT_TRUE(RunWithFileSizeLimit(
+        before.size(),
+        [&] {
+          AccessExportOptions options;
+          options.into_existing = existing;
+          options.table = "Brenvo";
+          options.title_reference = "#2";
+          options.content_reference = "#3";
+          StopFlag stop;
+          const ExchangeOutcome outcome = ExportAccess(templates_, "模板库1", mdb, options, stop);
+          return std::to_string(outcome.count) + "\n" + outcome.error;
+        },
+        &said));
+    EXPECT_TRUE(
+        said.starts_with("0\n写入Access数据库失败：已存入 0 条，其余 60 条未存入。\r\n原因："))
+        << said;
+    EXPECT_NE(said.find("文件超过大小上限"), std::string::npos) << said;
+    EXPECT_TRUE(ReadBytes(mdb) == before) << said;
+    EXPECT_FALSE(std::filesystem::exists(MdbDatabase::UnpublishedPath(mdb)));
+    if (testing::HaveMdbTools()) {
+      std::vector<std::vector<std::string>> rows;
+      ASSERT_TRUE(testing::ExportTable(mdb, "Brenvo", &rows));
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0][1], "旧");
+    }
+  }
+}
+
+// A new database is not where the user will look for it until it is complete: while the
+// records go in, the file there is the old one.
+TEST_F(AccessExchangeTest, ANewDatabaseAppearsWholeWhenTheExportEnds) {
+  for (int i = 0; i < 5; ++i) Add(templates_, "模板库1", {"名" + std::to_string(i), "内容"});
+  const std::filesystem::path mdb = File("新.mdb");
+  WriteFile(mdb, "the old file");
+  StopFlag stop;
+  int seen_old = 0;
+  const ExchangeOutcome outcome =
+      ExportAccess(templates_, "模板库1", mdb, AccessExportOptions(), stop,
+                   [&](std::size_t, std::size_t, std::string_view) {
+                     seen_old += ReadBytes(mdb) == "the old file" ? 1 : 0;
+                   });
+  ASSERT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.count, 5u);
+  EXPECT_EQ(seen_old, 5);
+  EXPECT_FALSE(std::filesystem::exists(MdbDatabase::UnpublishedPath(mdb)));
+  std::string error;
+  auto db = MdbDatabase::Open(mdb, false, &error);
+  ASSERT_NE(db, nullptr) << error;
+  std::uint64_t rows = 0;
+  ASSERT_TRUE(db->CountRows(*db->FindTable("Brenvo"), &rows, &error)) << error;
+  EXPECT_EQ(rows, 5u);
 }
 
 }  // namespace

@@ -514,6 +514,36 @@ TEST_F(GenerationRunTest, AccessBuiltInLayoutIsReplacedEveryRun) {
   EXPECT_EQ(Rows(dir_ / "out/文章库.mdb", "Brenvo").size(), 2u);
 }
 
+// A new database is written under a temporary name: while a run writes, the file at the
+// path is the previous run's, whole; the new one takes its place when the run ends.
+TEST_F(GenerationRunTest, AccessNewDatabaseAppearsWholeWhenTheRunEnds) {
+  library_ = MemoryRecordList({Blocks("T", "标题"), Blocks("B", "正文")});
+  GenerationRequest request = Request(OutputKind::kAccess, 3);
+  request.templates = {"【T】\r\n【B】"};
+  ASSERT_EQ(Run(request).count, 3);
+  const fs::path path = dir_ / "out/文章库.mdb";
+  class Observer : public RecordingObserver {
+   public:
+    Observer(fs::path path, std::string old) : path_(std::move(path)), old_(std::move(old)) {}
+    void Progress(const RunProgress& progress) override {
+      RecordingObserver::Progress(progress);
+      ++seen;
+      seen_old += FileBytes(path_) == old_ ? 1 : 0;
+    }
+    int seen = 0, seen_old = 0;
+
+   private:
+    fs::path path_;
+    std::string old_;
+  } observer(path, FileBytes(path));
+  request.settings.upper_limit = 5;
+  GenerationRun run(generator_, stop_);
+  EXPECT_EQ(run.Run(request, observer).count, 5);
+  EXPECT_GT(observer.seen_old, 0) << observer.seen << " progress reports";
+  EXPECT_EQ(Rows(path, "Brenvo").size(), 5u);
+  EXPECT_FALSE(fs::exists(MdbDatabase::UnpublishedPath(path)));
+}
+
 TEST_F(GenerationRunTest, AccessExistingTableByColumnNumbers) {
   const fs::path db = dir_ / "mine.mdb";
   ASSERT_TRUE(MdbDatabase::CreateBuiltIn(db, nullptr));

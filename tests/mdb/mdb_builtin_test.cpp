@@ -256,7 +256,7 @@ TEST_F(BuiltInDatabaseTest, BadValuesAreRefusedAndNothingIsWritten) {
   const MdbRow bad_row = {MdbValue::Null(), MdbValue::Text("x"), MdbValue::Text("y"),
                           MdbValue::Text("z"), MdbValue::Text("one column too many")};
   EXPECT_FALSE(db->AppendRows("Brenvo", {good_row, good_row, bad_row}, &error));
-  EXPECT_NE(error.find("5 values"), std::string::npos) << error;
+  EXPECT_NE(error.find("5 个值"), std::string::npos) << error;
   EXPECT_TRUE(testing::FileBytes(path_) == before) << "the file was changed";
   EXPECT_FALSE(std::filesystem::exists(path_.string() + "-journal"));
   std::vector<std::int64_t> autos;

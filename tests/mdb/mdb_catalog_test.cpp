@@ -106,8 +106,7 @@ Catalog ReadCatalog(const std::filesystem::path& path) {
       std::vector<std::uint32_t> pages;
       if (!engine.ReadIndexEntries(def, def.real_indexes[i], &stored, &pages, &error))
         return c.why = name + ": " + error, c;
-      const std::string difference =
-          jet::Engine::IndexDifference(stored, rows.index_entries[i]);
+      const std::string difference = jet::Engine::IndexDifference(stored, rows.index_entries[i]);
       if (!difference.empty()) return c.why = name + " index " + difference, c;
     }
   }
@@ -188,7 +187,7 @@ TEST(CatalogTest, TablesCreatedInAccessFilesReadBack) {
       spec.name = "文章";
     }
     EXPECT_FALSE(db->CreateTable(spec, &error));
-    EXPECT_NE(error.find("exists already"), std::string::npos) << error;
+    EXPECT_NE(error.find("已有名为"), std::string::npos) << error;
     EXPECT_TRUE(FileBytes(path) == before);
     db.reset();
 
@@ -228,14 +227,14 @@ TEST(CatalogTest, TablesThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten) {
   };
   const MdbNewColumn text{"标题", MdbType::kText, 100};
   const Case cases[] = {
-      {"no name", {"", {text}, {}}, "name"},
-      {"no columns", {"t", {}, {}}, "columns"},
-      {"text too long", {"t", {{"标题", MdbType::kText, 256}}, {}}, "size"},
-      {"same column twice", {"t", {text, {"标题", MdbType::kLong}}, {}}, "two columns"},
-      {"index of a memo", {"t", {{"内容", MdbType::kMemo}}, {{"i", {0}}}}, "cannot be indexed"},
-      {"index of no column", {"t", {text}, {{"i", {3}}}}, "does not exist"},
-      {"AutoNumber text", {"t", {{"n", MdbType::kText, 10, true}}, {}}, "must be a Long"},
-      {"built-in table again", BuiltInTableSpec(), "exists already"},
+      {"no name", {"", {text}, {}}, "表名"},
+      {"no columns", {"t", {}, {}}, "1 到 255 列"},
+      {"text too long", {"t", {{"标题", MdbType::kText, 256}}, {}}, "大小"},
+      {"same column twice", {"t", {text, {"标题", MdbType::kLong}}, {}}, "有两列"},
+      {"index of a memo", {"t", {{"内容", MdbType::kMemo}}, {{"i", {0}}}}, "不能建索引"},
+      {"index of no column", {"t", {text}, {{"i", {3}}}}, "不存在的列"},
+      {"AutoNumber text", {"t", {{"n", MdbType::kText, 10, true}}, {}}, "须为长整型"},
+      {"built-in table again", BuiltInTableSpec(), "已有名为"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -248,7 +247,7 @@ TEST(CatalogTest, TablesThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten) {
   db = MdbDatabase::Open(path, false, &error);
   ASSERT_NE(db, nullptr);
   EXPECT_FALSE(db->CreateTable({"t", {text}, {}}, &error));
-  EXPECT_NE(error.find("reading only"), std::string::npos) << error;
+  EXPECT_NE(error.find("只读"), std::string::npos) << error;
 }
 
 }  // namespace

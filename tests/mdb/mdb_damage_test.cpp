@@ -64,15 +64,15 @@ TEST(DamagedFileTest, RefusedWithAClearMessageAndLeftUntouched) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
   };
   const DamageCase cases[] = {
-      {"empty file", [](std::string& b) { b.clear(); }, "not an Access database", false},
-      {"a text file", [](std::string& b) { b = "标题,内容\n"; }, "4 KB pages", false},
-      {"zeros", [](std::string& b) { b.assign(3 * kPage, '\0'); }, "no Jet database header", false},
+      {"empty file", [](std::string& b) { b.clear(); }, "不是 Access 数据库", false},
+      {"a text file", [](std::string& b) { b = "标题,内容\n"; }, "4 KB 页", false},
+      {"zeros", [](std::string& b) { b.assign(3 * kPage, '\0'); }, "没有 Jet 数据库文件头", false},
       {"Jet 3", [&](std::string& b) { put32(b, 0x14, 0); }, "Jet 3", false},
       {"Access 2007", [&](std::string& b) { put32(b, 0x14, 2); }, "2007", false},
       {"accdb", [](std::string& b) { b.replace(4, 15, "Standard ACE DB"); }, ".accdb", false},
-      {"truncated", [](std::string& b) { b.resize(b.size() - 100); }, "truncated", false},
-      {"cut at a page", [](std::string& b) { b.resize(5 * kPage); }, "past the end", false},
-      {"catalog page", [](std::string& b) { b[2 * kPage] = 0x01; }, "system catalog", false},
+      {"truncated", [](std::string& b) { b.resize(b.size() - 100); }, "文件不完整", false},
+      {"cut at a page", [](std::string& b) { b.resize(5 * kPage); }, "超出", false},
+      {"catalog page", [](std::string& b) { b[2 * kPage] = 0x01; }, "系统目录", false},
       {"table definition", [&](std::string& b) { b[def] = 0x04; }, "Brenvo", false},
       {"column count",
        [&](std::string& b) {
@@ -89,14 +89,14 @@ TEST(DamagedFileTest, RefusedWithAClearMessageAndLeftUntouched) {
          const std::size_t row = (u8(slot) | u8(slot + 1) << 8) & 0x1FFF;
          put32(b, map_page * kPage + row + 1, 0x00F00000);
        },
-       "past the end of the file", true},
+       "超出文件末尾", true},
       {"index root on a data page",
        [&](std::string& b) {
          // The real index starts after the counts (12), columns (4 x 25) and names.
          const std::size_t names = 4 * 2 + 2 * (2 + 2 + 2 + 2);
          put32(b, def + 63 + 12 + 100 + names + 38, 2);
        },
-       "index", true},
+       "索引", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -163,17 +163,17 @@ TEST(DamagedFileTest, TableThatDisagreesWithItselfIsRefusedAndReadsSaySo) {
       {"sound file", [](std::string&) {}, "", false},
       // Leaf entries end where the bitmask says; the one after the first ends at byte 14.
       {"two index entries run together", [&](std::string& b) { b[at.leaf + 0x1B + 1] &= ~0x40; },
-       "index \"PrimaryKey\" holds 49 entries for 50 rows", false},
+       "索引“PrimaryKey”有 49 个条目，而行有 50 行", false},
       {"an index entry names another row", [&](std::string& b) { b[at.leaf + 0x1E0 + 8] ^= 0x01; },
-       "index \"PrimaryKey\" differs from its rows", false},
+       "索引“PrimaryKey”在第 ", false},
       {"a row flagged deleted", [&](std::string& b) { b[at.data + 14 + 1] |= 0x80; },
-       "49 readable rows where its definition records 50", true},
+       "可读的行有 49 行，而表定义记录的是 50 行", true},
       {"a page of rows owned by another table", [&](std::string& b) { b[at.data + 4] = 9; },
-       "readable rows where its definition records 50", true},
+       "，而表定义记录的是 50 行", true},
       {"fewer rows on a page", [&](std::string& b) { --b[at.data + 12]; },
-       "49 readable rows where its definition records 50", true},
+       "可读的行有 49 行，而表定义记录的是 50 行", true},
       {"the definition's row count", [&](std::string& b) { b[at.definition + 16] = 51; },
-       "50 readable rows where its definition records 51", true},
+       "可读的行有 50 行，而表定义记录的是 51 行", true},
   };
   const auto path = dir.path() / "damaged.mdb";
   for (const auto& c : cases) {
@@ -334,7 +334,7 @@ TEST(LockTest, OneWriterAtATimeAndNoReaderWhileItWrites) {
     auto writer = MdbDatabase::Open(path, true, &error);
     ASSERT_NE(writer, nullptr) << error;
     EXPECT_EQ(MdbDatabase::Open(path, true, &error), nullptr);
-    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    EXPECT_NE(error.find("正被其他程序使用"), std::string::npos) << error;
     EXPECT_EQ(MdbDatabase::Open(path, false, &error), nullptr);
     EXPECT_FALSE(MdbDatabase::CreateBuiltIn(path, &error)) << "replaced under a writer";
   }

@@ -116,7 +116,7 @@ TEST_P(FixtureAppendTest, AppendsKeepOldRowsAndIndexesOrRefuseUntouched) {
     const auto rows = NewRows(table, old, 3);
     const std::string before = FileBytes(path);
     const bool appended = db->AppendRows(table.name, rows, &error);
-    if (can && !appended && error.find("(enforced relationship") != std::string::npos) {
+    if (can && !appended && error.find("（实施参照完整性的关系") != std::string::npos) {
       // The numbers made up here are keys the related table lacks (the relationship tests
       // add rows that find theirs): refused with the file untouched.
       EXPECT_TRUE(FileBytes(path) == before) << "a refused append changed the file";
@@ -147,10 +147,10 @@ TEST_P(FixtureAppendTest, AppendsKeepOldRowsAndIndexesOrRefuseUntouched) {
         if (col.type == MdbType::kText || col.type == MdbType::kMemo ||
             col.type == MdbType::kLong) {
           // A text column keeps what fits.
-          const std::string given = col.type == MdbType::kText
-                                        ? DecodeJetText(EncodeUtf16Le(rows[r][c].ToText(),
-                                                                      col.TextCapacity()))
-                                        : rows[r][c].ToText();
+          const std::string given =
+              col.type == MdbType::kText
+                  ? DecodeJetText(EncodeUtf16Le(rows[r][c].ToText(), col.TextCapacity()))
+                  : rows[r][c].ToText();
           EXPECT_EQ(now[old.size() + r][c].ToText(), given) << col.name;
         }
       }

@@ -59,10 +59,10 @@ TEST_F(RelationshipTest, RowsWhoseKeysExistGoInOthersAreRefusedUntouched) {
   };
   const Bad bad[] = {
       {Child(200, MdbValue::Integer(99), MdbValue::Integer(11)), "Table2Table1",
-       "\"otherfk1\" = 99, which table \"Table2\" does not hold as \"id\""},
+       "“otherfk1” 为 99，表“Table2”的 “id” 中没有这个值"},
       {Child(201, MdbValue::Integer(0), MdbValue::Integer(14)), "Table3Table1",
-       "\"otherfk2\" = 14, which table \"Table3\" does not hold as \"id\""},
-      {Child(202, MdbValue::Text("-1"), MdbValue::Null()), "Table2Table1", "= -1,"},
+       "“otherfk2” 为 14，表“Table3”的 “id” 中没有这个值"},
+      {Child(202, MdbValue::Text("-1"), MdbValue::Null()), "Table2Table1", "为 -1，"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.relationship);
@@ -72,9 +72,22 @@ TEST_F(RelationshipTest, RowsWhoseKeysExistGoInOthersAreRefusedUntouched) {
         "Table1", {Child(300, MdbValue::Integer(1), MdbValue::Integer(10)), b.row}, &error));
     EXPECT_NE(error.find(b.relationship), std::string::npos) << error;
     EXPECT_NE(error.find(b.value), std::string::npos) << error;
-    EXPECT_NE(error.find("row 2 of 2"), std::string::npos) << error;
+    EXPECT_NE(error.find("第 2 行（共 2 行）"), std::string::npos) << error;
     EXPECT_TRUE(FileBytes(path_) == before) << "a refused append changed the file";
   }
+
+  // Rows appended leaving out the refused ones: the keys are looked up once for the whole
+  // batch, however often it is halved, and only the row without its key is left out.
+  std::string first_error;
+  EXPECT_EQ(
+      db_->AppendRowsLeavingOutRefused("Table1",
+                                       {Child(110, MdbValue::Integer(0), MdbValue::Null()),
+                                        Child(111, MdbValue::Integer(98), MdbValue::Null()),
+                                        Child(112, MdbValue::Integer(2), MdbValue::Integer(12)),
+                                        Child(113, MdbValue::Null(), MdbValue::Integer(10))},
+                                       &first_error),
+      1u);
+  EXPECT_NE(first_error.find("“otherfk1” 为 98"), std::string::npos) << first_error;
 
   // A key added to the referenced table can be referred to at once.
   ASSERT_TRUE(db_->AppendRows("Table2", {{MdbValue::Integer(50), MdbValue::Text("新的")}}, &error))
@@ -92,7 +105,7 @@ TEST_F(RelationshipTest, RowsWhoseKeysExistGoInOthersAreRefusedUntouched) {
     EXPECT_TRUE(db_->VerifyIndexes(table, &checked, &error)) << name << ": " << error;
     std::vector<MdbRow> rows;
     ASSERT_TRUE(db_->ReadRows(table, &rows, &error)) << error;
-    EXPECT_EQ(rows.size(), std::string(name) == "Table1" ? 8u : 4u);
+    EXPECT_EQ(rows.size(), std::string(name) == "Table1" ? 11u : 4u);
     if (HaveMdbTools()) {
       EXPECT_TRUE(testing::MatchesExport(path_, table, rows));
     }

@@ -38,11 +38,14 @@ TEST(TextKeyTest, KeysOrderTextsAsAccessDoes) {
     const char* a;
     const char* b;
   };
-  const Less cases[] = {
-      {"", "a"},     {"a", "b"},       {"a", "á"},     {"á", "b"},   {"ab", "b"},
-      {"9", "a"},    {"a", "标题"},    {"中", "中国"},  {"Z", "一"},  {"a b", "ab"},
-      {"coop", "co-op"},  // a hyphen is left out of the text and only breaks ties
-  };
+  const Less
+      cases[] =
+          {
+              {"", "a"},   {"a", "b"},    {"a", "á"},        {"á", "b"},
+              {"ab", "b"}, {"9", "a"},    {"a", "标题"},     {"中", "中国"},
+              {"Z", "一"}, {"a b", "ab"}, {"coop", "co-op"},  // a hyphen is left out of the text
+                                                              // and only breaks ties
+          };
   for (const Less& c : cases) {
     EXPECT_LT(Key(c.a), Key(c.b)) << c.a << " < " << c.b;
     EXPECT_GT(Key(c.a, false), Key(c.b, false)) << c.a << " > " << c.b << " descending";
@@ -54,7 +57,7 @@ TEST(TextKeyTest, KeysOrderTextsAsAccessDoes) {
   // Outside the Basic Multilingual Plane no place is known.
   std::string key, why;
   EXPECT_FALSE(jet::AppendGeneralTextKey(EncodeUtf16Le("表情😀"), true, &key, &why));
-  EXPECT_NE(why.find("Basic Multilingual Plane"), std::string::npos) << why;
+  EXPECT_NE(why.find("基本多文种平面"), std::string::npos) << why;
 }
 
 // Chinese, mixed and empty titles in a unique index and a descending one; a title longer
@@ -72,13 +75,18 @@ TEST(TextKeyTest, AppendsKeepTextIndexesRight) {
                   {"标题", MdbType::kText, 255},
                   {"分类", MdbType::kText, 20},
                   {"内容", MdbType::kMemo}};
-  spec.indexes = {{"PrimaryKey", {0}, true},
-                  {"标题", {1}, false, true},
-                  {"分类", {2, 1}, false, false, true}};
+  spec.indexes = {
+      {"PrimaryKey", {0}, true}, {"标题", {1}, false, true}, {"分类", {2, 1}, false, false, true}};
   ASSERT_TRUE(db->CreateTable(spec, &error)) << error;
-  const std::vector<std::string> titles = {
-      "第一篇文章", "Mixed 标题 与 English", "", "第一篇文章之二", "ÀÉÎ accents", "co-op",
-      "coop", std::string(200, 'a') + "长标题" + std::string(100, 'b'), "tab\there"};
+  const std::vector<std::string> titles = {"第一篇文章",
+                                           "Mixed 标题 与 English",
+                                           "",
+                                           "第一篇文章之二",
+                                           "ÀÉÎ accents",
+                                           "co-op",
+                                           "coop",
+                                           std::string(200, 'a') + "长标题" + std::string(100, 'b'),
+                                           "tab\there"};
   std::vector<MdbRow> rows;
   for (std::size_t i = 0; i < titles.size(); ++i) {
     rows.push_back({MdbValue::Null(), MdbValue::Text(titles[i]),
@@ -98,8 +106,8 @@ TEST(TextKeyTest, AppendsKeepTextIndexesRight) {
     const char* title;
     const char* message;
   };
-  for (const Refusal& r : {Refusal{"MIXED 标题 与 english", "repeated in the unique index"},
-                           Refusal{"表情😀", "Basic Multilingual Plane"}}) {
+  for (const Refusal& r :
+       {Refusal{"MIXED 标题 与 english", "中会出现重复的值"}, Refusal{"表情😀", "基本多文种平面"}}) {
     EXPECT_FALSE(db->AppendRows("文章", {{MdbValue::Null(), MdbValue::Text(r.title)}}, &error));
     EXPECT_NE(error.find(r.message), std::string::npos) << error;
     EXPECT_TRUE(FileBytes(path) == before);
@@ -144,7 +152,7 @@ TEST(TextKeyTest, RefusedRowsAreLeftOutOfABatchAndTheRestStored) {
   }
   std::string first_error;
   EXPECT_EQ(db->AppendRowsLeavingOutRefused("文章", rows, &first_error), 4u);
-  EXPECT_NE(first_error.find("repeated in the unique index"), std::string::npos) << first_error;
+  EXPECT_NE(first_error.find("中会出现重复的值"), std::string::npos) << first_error;
   std::vector<MdbRow> read;
   ASSERT_TRUE(db->ReadRows(*db->FindTable("文章"), &read, &error)) << error;
   ASSERT_EQ(read.size(), stored.size());
@@ -153,16 +161,16 @@ TEST(TextKeyTest, RefusedRowsAreLeftOutOfABatchAndTheRestStored) {
   EXPECT_TRUE(db->VerifyIndexes(*db->FindTable("文章"), &checked, &error)) << error;
 
   EXPECT_EQ(db->AppendRowsLeavingOutRefused("文章", {}, &first_error), 0u);
-  EXPECT_EQ(db->AppendRowsLeavingOutRefused("没有这个表", {rows.begin(), rows.begin() + 5},
-                                            &first_error),
-            5u);
-  EXPECT_NE(first_error.find("no table"), std::string::npos) << first_error;
+  EXPECT_EQ(
+      db->AppendRowsLeavingOutRefused("没有这个表", {rows.begin(), rows.begin() + 5}, &first_error),
+      5u);
+  EXPECT_NE(first_error.find("没有表"), std::string::npos) << first_error;
   db.reset();
   db = MdbDatabase::Open(path, false, &error);
   ASSERT_NE(db, nullptr) << error;
   const std::string before = FileBytes(path);
   EXPECT_EQ(db->AppendRowsLeavingOutRefused("文章", rows, &first_error), rows.size());
-  EXPECT_NE(first_error.find("reading only"), std::string::npos) << first_error;
+  EXPECT_NE(first_error.find("只读"), std::string::npos) << first_error;
   EXPECT_TRUE(FileBytes(path) == before);
 }
 
@@ -199,9 +207,9 @@ TEST(TextKeyTest, OtherSortOrdersAreRefusedByName) {
   ASSERT_NE(db, nullptr) << error;
   std::string why;
   EXPECT_FALSE(db->CanAppend(*db->FindTable("Table1"), &why));
-  EXPECT_NE(why.find("Chinese (PRC) (2052)"), std::string::npos) << why;
+  EXPECT_NE(why.find("中文（中华人民共和国）（2052）"), std::string::npos) << why;
   EXPECT_FALSE(db->AppendRows("Table1", {{MdbValue::Text("标题")}}, &error));
-  EXPECT_NE(error.find("Chinese (PRC) (2052)"), std::string::npos) << error;
+  EXPECT_NE(error.find("中文（中华人民共和国）（2052）"), std::string::npos) << error;
   EXPECT_TRUE(FileBytes(path) == bytes);
 }
 

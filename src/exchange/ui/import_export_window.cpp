@@ -809,7 +809,9 @@ void ImportExportWindow::ImportAccessTable() {
       },
       [this, t](const ExchangeOutcome& outcome) {
         LibrariesChanged(t.kind, {t.library});
-        Notice(QStringLiteral("完成导入 %1 条！").arg(outcome.count));
+        if (outcome.error.empty() || outcome.count > 0) {
+          Notice(QStringLiteral("完成导入 %1 条！").arg(outcome.count));
+        }
       });
 }
 
