@@ -9,7 +9,7 @@
 #include "core/file_filter.h"
 #include "core/file_io.h"
 #include "core/utf8.h"
-#include "encoding/text_encoding.h"
+#include "encoding/text_file.h"
 
 namespace brenvo {
 namespace {
@@ -51,14 +51,12 @@ std::optional<std::filesystem::path> ViewerFile(const std::filesystem::path& fol
   return path;
 }
 
-std::string ViewerFileText(const std::filesystem::path& folder, std::string_view name) {
+Result<std::string> ViewerFileText(const std::filesystem::path& folder, std::string_view name) {
   const auto path = ViewerFile(folder, name);
-  if (!path) return {};
-  const std::optional<std::string> bytes = ReadFileBytes(*path);
-  if (!bytes) return {};
-  std::string text = DecodeBytes(*bytes, CharsetCode::kAnsi).text;
-  text.resize(std::min(text.size(), text.find('\0')));
-  return text;
+  if (!path) return Error{"无法显示该文件（文件不存在或不在此目录中）"};
+  Result<TextFileContent> content = ReadTextFile(*path, TextFileEncoding::kAnsi);
+  if (!content) return Error{"无法显示该文件：" + content.error().message};
+  return std::move(content->text);
 }
 
 std::string NameWithoutExtension(std::string_view name) {

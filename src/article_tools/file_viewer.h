@@ -30,9 +30,9 @@ std::vector<std::string> ListViewerFiles(const std::filesystem::path& folder,
 std::optional<std::filesystem::path> ViewerFile(const std::filesystem::path& folder,
                                                 std::string_view name);
 
-// The file's text up to its first zero character (system code page, valid UTF-8 as UTF-8);
-// empty when it cannot be read.
-std::string ViewerFileText(const std::filesystem::path& folder, std::string_view name);
+// The file's text, read as every tool reads a text file; a file that is not text (or cannot
+// be read) gives the Chinese message to show instead.
+Result<std::string> ViewerFileText(const std::filesystem::path& folder, std::string_view name);
 
 // "a.b.txt" -> "a.b".
 std::string NameWithoutExtension(std::string_view name);

@@ -94,20 +94,28 @@ std::optional<bool> DetectUnmarkedUtf16(std::string_view bytes) {
   return std::nullopt;
 }
 
-Result<TextFileContent> DecodeUtf16(std::string_view bytes, bool big_endian, bool had_mark) {
+Error Refuse(TextFileRefusal* refusal, TextFileFault fault, CharsetCode read_as,
+             std::string reason) {
+  if (refusal != nullptr) *refusal = {fault, read_as};
+  return Error{std::move(reason)};
+}
+
+Result<TextFileContent> DecodeUtf16(std::string_view bytes, bool big_endian, bool had_mark,
+                                    TextFileRefusal* refusal) {
   TextFileContent content;
   content.read_as = big_endian ? CharsetCode::kUtf16Be : CharsetCode::kUtf16Le;
   content.had_mark = had_mark;
   std::optional<std::string> text = Utf16BytesToUtf8Strict(bytes, big_endian);
-  if (!text) return Error{"不是有效的 Unicode 文本（有损坏的字节）"};
-  if (HasZeroByte(*text)) return Error{std::string(kBinaryReason)};
+  if (!text) {
+    return Refuse(refusal, TextFileFault::kUndecodable, content.read_as,
+                  "不是有效的 Unicode 文本（有损坏的字节）");
+  }
+  if (HasZeroByte(*text)) {
+    return Refuse(refusal, TextFileFault::kBinary, content.read_as, std::string(kBinaryReason));
+  }
   content.text = std::move(*text);
   return content;
 }
-
-}  // namespace
-
-namespace {
 
 // Text that is its own bytes (UTF-8) is moved out of `owner` when it holds the very bytes.
 void TakeText(TextFileContent& content, std::string_view bytes, std::string* owner) {
@@ -119,35 +127,110 @@ void TakeText(TextFileContent& content, std::string_view bytes, std::string* own
   content.text = std::move(*owner);
 }
 
-Result<TextFileContent> Decode(std::string_view bytes, TextFileEncoding choice,
-                               std::string* owner) {
-  if (StartsWith(bytes, kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), false, true);
-  if (StartsWith(bytes, kUtf16BeMark)) return DecodeUtf16(bytes.substr(2), true, true);
+Result<TextFileContent> DecodeUtf8(std::string_view bytes, bool had_mark, std::string* owner,
+                                   TextFileRefusal* refusal) {
+  if (HasZeroByte(bytes)) {
+    return Refuse(refusal, TextFileFault::kBinary, CharsetCode::kUtf8, std::string(kBinaryReason));
+  }
+  if (!IsValidUtf8(bytes)) {
+    return Refuse(refusal, TextFileFault::kUndecodable, CharsetCode::kUtf8,
+                  "不是有效的 UTF-8 文本（有损坏的字节）");
+  }
   TextFileContent content;
-  if (StartsWith(bytes, kUtf8Mark)) {
-    bytes.remove_prefix(kUtf8Mark.size());
-    content.read_as = CharsetCode::kUtf8;
-    content.had_mark = true;
-    if (HasZeroByte(bytes)) return Error{std::string(kBinaryReason)};
-    if (!IsValidUtf8(bytes)) return Error{"不是有效的 UTF-8 文本（有损坏的字节）"};
-    TakeText(content, bytes, owner);
+  content.read_as = CharsetCode::kUtf8;
+  content.had_mark = had_mark;
+  TakeText(content, bytes, owner);
+  return content;
+}
+
+// Bytes in the code page `charset` (the system's when empty).
+Result<TextFileContent> DecodeAnsi(std::string_view bytes, std::string_view charset,
+                                   TextFileRefusal* refusal) {
+  if (HasZeroByte(bytes)) {
+    return Refuse(refusal, TextFileFault::kBinary, CharsetCode::kAnsi, std::string(kBinaryReason));
+  }
+  TextFileContent content;
+  content.read_as = CharsetCode::kAnsi;
+  if (charset.empty() || IsMainlandCharset(charset)) {
+    content.text = DecodeGb18030(bytes);
+    // Bytes that do not decode came back as U+FFFD, which does not encode back to them; only
+    // a text that holds that character (rare) needs the slower check that tells the two apart.
+    if (content.text.find(kReplacementCharacter) != std::string::npos &&
+        EncodeGb18030(content.text) != bytes) {
+      return Refuse(refusal, TextFileFault::kUndecodable, CharsetCode::kAnsi,
+                    "不是有效的 ANSI(GBK) 文本（有无法解码的字节）");
+    }
     return content;
   }
+  std::optional<std::string> text = ConvertCharset(bytes, charset, "UTF-8");
+  if (!text) {
+    return Refuse(refusal, TextFileFault::kUndecodable, CharsetCode::kAnsi,
+                  "不是有效的 ANSI(" + std::string(charset) + ") 文本（有无法解码的字节）");
+  }
+  content.text = std::move(*text);
+  return content;
+}
+
+bool IsPlainAscii(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// A file read in the encoding a tool gives, its own mark skipped when it is there.
+Result<TextFileContent> DecodeGiven(std::string_view bytes, const TextFileReading& reading,
+                                    std::string* owner, TextFileRefusal* refusal) {
+  switch (*reading.given) {
+    case CharsetCode::kUtf8: {
+      const bool mark = StartsWith(bytes, kUtf8Mark);
+      if (mark) bytes.remove_prefix(kUtf8Mark.size());
+      return DecodeUtf8(bytes, mark, owner, refusal);
+    }
+    case CharsetCode::kUtf16Le:
+    case CharsetCode::kUtf16Be: {
+      const bool big_endian = *reading.given == CharsetCode::kUtf16Be;
+      const bool mark = StartsWith(bytes, big_endian ? kUtf16BeMark : kUtf16LeMark);
+      if (mark) bytes.remove_prefix(2);
+      return DecodeUtf16(bytes, big_endian, mark, refusal);
+    }
+    default:
+      return DecodeAnsi(bytes, reading.ansi_charset, refusal);
+  }
+}
+
+Result<TextFileContent> Decode(std::string_view bytes, const TextFileReading& reading,
+                               std::string* owner, TextFileRefusal* refusal) {
+  if (reading.given) return DecodeGiven(bytes, reading, owner, refusal);
+  if (StartsWith(bytes, kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), false, true, refusal);
+  if (StartsWith(bytes, kUtf16BeMark)) return DecodeUtf16(bytes.substr(2), true, true, refusal);
+  if (StartsWith(bytes, kUtf8Mark)) {
+    return DecodeUtf8(bytes.substr(kUtf8Mark.size()), true, owner, refusal);
+  }
+  const TextFileEncoding choice = reading.choice;
+  TextFileContent content;
   if (bytes.empty()) {
     content.read_as = choice == TextFileEncoding::kUtf8      ? CharsetCode::kUtf8
                       : choice == TextFileEncoding::kUtf16Le ? CharsetCode::kUtf16Le
                                                              : CharsetCode::kAnsi;
     return content;
   }
-  if (choice == TextFileEncoding::kUtf16Le) return DecodeUtf16(bytes, false, false);
+  if (choice == TextFileEncoding::kUtf16Le) return DecodeUtf16(bytes, false, false, refusal);
+  if (reading.html_head && HeadDeclaresUtf8(bytes)) {
+    return DecodeUtf8(bytes, false, owner, refusal);
+  }
   if (HasZeroByte(bytes)) {
     if (const std::optional<bool> big_endian = DetectUnmarkedUtf16(bytes)) {
-      return DecodeUtf16(bytes, *big_endian, false);
+      return DecodeUtf16(bytes, *big_endian, false, refusal);
     }
-    return Error{std::string(kBinaryReason)};
+    return Refuse(refusal, TextFileFault::kBinary, CharsetCode::kAnsi, std::string(kBinaryReason));
   }
   if (IsValidUtf8(bytes)) {
-    content.read_as = CharsetCode::kUtf8;
+    // Plain ASCII is text in every encoding the tools meet: the tool's choice names it, so
+    // that the text it adds is written as the user chose.
+    content.read_as = choice == TextFileEncoding::kUtf8 || !IsPlainAscii(bytes)
+                          ? CharsetCode::kUtf8
+                          : CharsetCode::kAnsi;
     TakeText(content, bytes, owner);
     return content;
   }
@@ -157,24 +240,54 @@ Result<TextFileContent> Decode(std::string_view bytes, TextFileEncoding choice,
   // text). A text with a few bad bytes and three valid UTF-8 characters or more to each is
   // UTF-8 with damage: read as GBK, each of its characters would turn into wrong ones.
   if (utf8.bad_bytes <= kMostDamagedBytes && utf8.valid_multibyte >= 3 * utf8.bad_bytes) {
-    return Error{"不是有效的 UTF-8 文本（有 " + std::to_string(utf8.bad_bytes) +
-                 " 个损坏的字节）"};
+    return Refuse(
+        refusal, TextFileFault::kUndecodable, CharsetCode::kUtf8,
+        "不是有效的 UTF-8 文本（有 " + std::to_string(utf8.bad_bytes) + " 个损坏的字节）");
   }
-  content.read_as = CharsetCode::kAnsi;
-  content.text = DecodeGb18030(bytes);
-  // Bytes that do not decode came back as U+FFFD, which does not encode back to them; only a
-  // text that holds that character (rare) needs the slower check that tells the two apart.
-  if (content.text.find(kReplacementCharacter) != std::string::npos &&
-      EncodeGb18030(content.text) != bytes) {
-    return Error{"不是有效的 ANSI(GBK) 文本（有无法解码的字节）"};
+  return DecodeAnsi(bytes, reading.ansi_charset, refusal);
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Position of `needle` (lower case) in `hay` from `from` on, ignoring ASCII letter case.
+std::size_t FindNoCase(std::string_view hay, std::string_view needle, std::size_t from) {
+  if (needle.empty() || hay.size() < needle.size()) return std::string_view::npos;
+  const std::size_t last = hay.size() - needle.size();
+  for (std::size_t i = from; i <= last; ++i) {
+    const void* hit = std::memchr(hay.data() + i, needle[0], last - i + 1);
+    if (hit == nullptr) return std::string_view::npos;
+    i = static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data());
+    std::size_t k = 1;
+    while (k < needle.size() && AsciiLower(hay[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return i;
   }
-  return content;
+  return std::string_view::npos;
 }
 
 }  // namespace
 
 Result<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEncoding choice) {
-  return Decode(bytes, choice, nullptr);
+  return Decode(bytes, TextFileReading{choice}, nullptr, nullptr);
+}
+
+Result<TextFileContent> DecodeTextFile(std::string_view bytes, const TextFileReading& reading,
+                                       TextFileRefusal* refusal) {
+  return Decode(bytes, reading, nullptr, refusal);
+}
+
+bool IsMainlandCharset(std::string_view charset) {
+  return charset == "GB2312" || charset == "GBK" || charset == "GB18030";
+}
+
+bool HeadDeclaresUtf8(std::string_view bytes) {
+  const std::size_t open = FindNoCase(bytes, "<head>", 0);
+  if (open == std::string_view::npos) return false;
+  const std::size_t start = open + 6;
+  const std::size_t close = FindNoCase(bytes, "</head>", start);
+  if (close == std::string_view::npos) return false;
+  const std::string_view head = bytes.substr(start, close - start);
+  return FindNoCase(head, "charset=utf-8", 0) != std::string_view::npos ||
+         FindNoCase(head, "charset=\"utf-8\"", 0) != std::string_view::npos;
 }
 
 Result<TextFileContent> ReadTextFile(const std::filesystem::path& path, TextFileEncoding choice) {
@@ -193,7 +306,7 @@ Result<TextFileContent> ReadTextFile(const std::filesystem::path& path, TextFile
     const int why = errno;
     return Error{why == 0 ? std::string("无法读取") : "无法读取（" + WriteErrorText(why) + "）"};
   }
-  return Decode(*bytes, choice, &*bytes);
+  return Decode(*bytes, TextFileReading{choice}, &*bytes, nullptr);
 }
 
 std::string EncodeLike(std::string_view text, const TextFileContent& like) {

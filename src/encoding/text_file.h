@@ -6,11 +6,12 @@
 //
 // Reading finds the encoding: a byte-order mark; else UTF-16 without a mark (text whose zero
 // bytes are the high bytes of its ASCII characters); else valid UTF-8; else the system code
-// page (GB18030). A file that is not text in the encoding found is refused with the reason,
-// never read as garbage: zero bytes outside UTF-16 (or a zero character in it), bytes that do
-// not decode, and UTF-8 with a few damaged bytes (that is damaged UTF-8, not GBK). Text read
-// from a file encodes back to exactly the bytes it came from, so a tool that writes back
-// keeps the mark, the line ends and every byte outside the text it changed.
+// page (GB18030). Plain ASCII and an empty file are what the tool's choice says. A file that is not
+// text in the encoding found is refused with the reason, never read as garbage: zero bytes outside
+// UTF-16 (or a zero character in it), bytes that do not decode, and UTF-8 with a few damaged bytes
+// (that is damaged UTF-8, not GBK). Text read from a file encodes back to exactly the bytes it came
+// from, so a tool that writes back keeps the mark, the line ends and every byte outside the text it
+// changed.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,26 @@ struct TextFileContent {
   bool had_mark = false;
 };
 
+// How a tool that converts between encodings reads: besides the choice it may give the
+// encoding (no detection), name the code page of files in no Unicode form, and let an HTML
+// head that declares charset=utf-8 decide that the file is UTF-8.
+struct TextFileReading {
+  TextFileEncoding choice = TextFileEncoding::kAnsi;
+  // kAnsi, kUtf8, kUtf16Le or kUtf16Be: the file is read in it, its own mark skipped when
+  // there, and refused when it is not text in it.
+  std::optional<CharsetCode> given;
+  // An iconv charset name; empty (or a mainland name) is the system code page, GB18030.
+  std::string_view ansi_charset;
+  bool html_head = false;
+};
+
+// What kind of file a refused one is, for a tool that says more than the reason.
+enum class TextFileFault { kNone, kBinary, kUndecodable };
+struct TextFileRefusal {
+  TextFileFault fault = TextFileFault::kNone;
+  CharsetCode read_as = CharsetCode::kAnsi;  // the encoding the file was read in
+};
+
 // Files beyond this size are not text files anyone rewrites or imports (and reading one
 // whole could exhaust memory).
 inline constexpr std::uintmax_t kMaxTextFileBytes = std::uintmax_t{1} << 30;
@@ -42,6 +63,19 @@ inline constexpr std::uintmax_t kMaxTextFileBytes = std::uintmax_t{1} << 30;
 // The text of a file's bytes, or why they are not text (a Chinese reason).
 Result<TextFileContent> DecodeTextFile(std::string_view bytes, TextFileEncoding choice);
 Result<TextFileContent> ReadTextFile(const std::filesystem::path& path, TextFileEncoding choice);
+// The same for a tool that reads as `reading` says; `refusal`, when given, learns what a
+// refused file is. A file read in another code page than the system's has kAnsi as its
+// `read_as`: such a tool writes it in that code page itself (EncodeLike writes GB18030).
+Result<TextFileContent> DecodeTextFile(std::string_view bytes, const TextFileReading& reading,
+                                       TextFileRefusal* refusal = nullptr);
+
+// Whether the text between the first "<head>" and the next "</head>" (letter case ignored)
+// declares charset=utf-8 or charset="utf-8".
+bool HeadDeclaresUtf8(std::string_view bytes);
+
+// Whether `charset` is one of the mainland code page names, all read and written as
+// GB18030 (byte-identical to GB2312 and GBK for every character they have).
+bool IsMainlandCharset(std::string_view charset);
 
 // The bytes of `text` in the encoding `like` was read in, with its mark when it had one.
 std::string EncodeLike(std::string_view text, const TextFileContent& like);

@@ -229,7 +229,7 @@ std::string BatchSummaryMessage(const BatchReport& report) {
   const double average =
       report.visited == 0 ? 0 : report.elapsed_ms / static_cast<double>(report.visited);
   std::string message = "转换完成，总 " + std::to_string(report.total) + " 个文件,已转换 " +
-                        std::to_string(report.visited) + " 个,总耗时 " +
+                        std::to_string(report.written) + " 个,总耗时 " +
                         FormatElapsed(report.elapsed_ms) + ",平均耗时 " + FormatElapsed(average) +
                         "\n\n转换后的文件保存目录：" + PathToUtf8(report.output_folder);
   AppendSkipped(report, message);

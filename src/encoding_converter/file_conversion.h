@@ -91,13 +91,10 @@ ConvertedFile ConvertFileBytes(std::string_view bytes, const ConversionOptions& 
 ConvertedFile ConvertByTable(std::string_view bytes, std::optional<FileEncoding> source,
                              std::optional<FileEncoding> target);
 
-// The encoding that "自动识别" finds: a byte-order mark; else a head section declaring
-// charset=utf-8; else UTF-8 when the bytes are valid UTF-8 and not plain ASCII; else ANSI.
+// The encoding that "自动识别" finds, by the one text-file reader: a byte-order mark; else a
+// head section declaring charset=utf-8; else UTF-16 without a mark; else UTF-8 when the
+// bytes are valid UTF-8 and not plain ASCII, or damaged UTF-8; else ANSI.
 FileEncoding DetectFileEncoding(std::string_view bytes);
-
-// Whether the text between the first "<head>" and the next "</head>" (letter case ignored)
-// declares charset=utf-8 or charset="utf-8".
-bool HeadDeclaresUtf8(std::string_view bytes);
 
 // The charset name of a region index (the default region's for an index out of range).
 std::string_view AnsiRegionCharset(int region_index);

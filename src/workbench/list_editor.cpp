@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/file_io.h"
-#include "encoding/text_encoding.h"
+#include "encoding/text_file.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 #include "ui/window_position.h"
@@ -25,13 +25,6 @@ bool g_open = false;
 // The file chooser of "内容" and "文件名".
 const QString kFileFilter =
     QStringLiteral("文本文件(*.txt *.text *.ini *.htn *.html);;全部文件(*)");
-
-// A file's text in the system code page, up to its first zero byte.
-QString FileText(const QString& file) {
-  std::string bytes = ReadFileBytes(PathFromUtf8(ui::S(file))).value_or(std::string());
-  if (const auto zero = bytes.find('\0'); zero != std::string::npos) bytes.resize(zero);
-  return ui::Q(FromAnsiBytes(bytes));
-}
 
 class ListEditor : public QDialog {
  public:
@@ -110,21 +103,34 @@ std::optional<QString> EditList(const QString& initial, const QString& prompt, c
   QObject::connect(clear, &QPushButton::clicked, text, [text] { text->clear(); });
   QObject::connect(paste, &QPushButton::clicked, text,
                    [text] { text->setPlainText(QApplication::clipboard()->text()); });
-  // Each chosen file's text (or path) is appended, followed by a line end.
-  auto append_files = [&dialog, text](const QString& what, auto read) {
+  // Each chosen file's text (or path) is appended, followed by a line end; files that are
+  // not text are left out and listed once at the end.
+  auto append_files = [&dialog, text](const QString& what, bool contents) {
     const QStringList files = ui::Dialogs::OpenFiles(
         &dialog, QStringLiteral("选择多个文件，将导入其") + what, {}, kFileFilter);
+    FileRunReport report;
     for (const QString& file : files) {
-      text->setPlainText(text->toPlainText() + read(file) + QLatin1Char('\n'));
+      QString added = file;
+      if (contents) {
+        const std::filesystem::path path = PathFromUtf8(ui::S(file));
+        Result<TextFileContent> read = ReadTextFile(path, TextFileEncoding::kAnsi);
+        if (!read) {
+          report.unreadable.push_back({path, read.error().message});
+          continue;
+        }
+        added = ui::Q(read->text);
+      }
+      text->setPlainText(text->toPlainText() + added + QLatin1Char('\n'));
       QCoreApplication::processEvents();
     }
+    if (!report.unreadable.empty()) {
+      ui::Dialogs::Inform(&dialog, ui::Q(FileRunMessage("部分文件不是文本文件，未导入。", report)));
+    }
   };
-  QObject::connect(contents, &QPushButton::clicked, &dialog, [append_files] {
-    append_files(QStringLiteral("文件内容"), [](const QString& file) { return FileText(file); });
-  });
-  QObject::connect(names, &QPushButton::clicked, &dialog, [append_files] {
-    append_files(QStringLiteral("文件路径"), [](const QString& file) { return file; });
-  });
+  QObject::connect(contents, &QPushButton::clicked, &dialog,
+                   [append_files] { append_files(QStringLiteral("文件内容"), true); });
+  QObject::connect(names, &QPushButton::clicked, &dialog,
+                   [append_files] { append_files(QStringLiteral("文件路径"), false); });
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
   ui::PlaceWindow(dialog);

@@ -103,7 +103,8 @@ class FileViewerTest : public TempDirTest {
 TEST_F(FileViewerTest, ListsByFilterAndCount) {
   for (const char* name : {"a.txt", "b.txt", "c.txt", "d.htm"}) Make(name);
   std::filesystem::create_directory(File("sub.txt"));
-  EXPECT_EQ(ListViewerFiles(dir_, "*.txt", 1), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(ListViewerFiles(dir_, "*.txt", 1),
+            (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
   EXPECT_EQ(ListViewerFiles(dir_, "*.txt", 0).size(), 3u);
   EXPECT_EQ(ListViewerFiles(dir_, "*.txt", 2), (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(ListViewerFiles(dir_, "", 1000).size(), 4u);
@@ -111,14 +112,24 @@ TEST_F(FileViewerTest, ListsByFilterAndCount) {
   EXPECT_EQ(NameWithoutExtension("noext"), "noext");
 }
 
-TEST_F(FileViewerTest, ReadsUpToZeroAndNeverThroughALinkOut) {
-  Make("a.txt", std::string("文本\0后面", 13));
-  EXPECT_EQ(ViewerFileText(dir_, "a.txt"), "文本");
+// Text files show their text in any encoding; any other file shows why it is not shown.
+TEST_F(FileViewerTest, ShowsTextOrWhyNotAndNeverThroughALinkOut) {
+  for (const testing_support::TextFileCase& c : testing_support::TextFileCases()) {
+    Make(c.name, c.bytes);
+    const Result<std::string> text = ViewerFileText(dir_, c.name);
+    if (c.text) {
+      ASSERT_TRUE(text) << c.name;
+      EXPECT_EQ(*text, c.content) << c.name;
+    } else {
+      ASSERT_FALSE(text) << c.name;
+      EXPECT_EQ(text.error().message.rfind("无法显示该文件：", 0), 0u) << text.error().message;
+    }
+  }
   std::filesystem::create_directory(File("out"));
   std::filesystem::create_directory(File("in"));
   std::ofstream(File("out/secret.txt")) << "secret";
   std::filesystem::create_symlink(File("out/secret.txt"), File("in/link.txt"));
-  EXPECT_EQ(ViewerFileText(File("in"), "link.txt"), "");
+  EXPECT_FALSE(ViewerFileText(File("in"), "link.txt"));
   EXPECT_FALSE(ViewerFile(File("in"), "../out/secret.txt"));
 }
 
@@ -131,10 +142,7 @@ TEST_F(FileViewerTest, RenameAndDeleteRefusals) {
   const std::vector<Refusal> refusals = {
       {"a.txt", "b.txt"},     // never over another file
       {"a.txt", "../a.txt"},  // never out of the folder
-      {"a.txt", ""},
-      {"a.txt", ".."},
-      {"none.txt", "c.txt"},
-      {"../a.txt", "c.txt"},
+      {"a.txt", ""},         {"a.txt", ".."}, {"none.txt", "c.txt"}, {"../a.txt", "c.txt"},
   };
   for (const Refusal& r : refusals) {
     const Status status = RenameViewerFile(dir_, r.name, r.new_name);
@@ -168,8 +176,7 @@ TEST(DebugColumnsTest, CaptionAndCopy) {
   EXPECT_TRUE(copied.starts_with("1:a1=a1#\r\n2:b2=b2#")) << copied;
   EXPECT_TRUE(copied.ends_with("10:j0=j0#")) << copied;
   // #40 names no column: #4 then "0".
-  EXPECT_EQ(CopyDebugColumns(RunExtractionPreview("(x)(y)", RegexFlags{}, "xy"), "#40#2"),
-            "y0xy");
+  EXPECT_EQ(CopyDebugColumns(RunExtractionPreview("(x)(y)", RegexFlags{}, "xy"), "#40#2"), "y0xy");
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST(TextFileTest, DetectionAndItsReasons) {
       // A zero byte in text that is no UTF-16 makes it binary, never a text cut short.
       {std::string("before\0after", 12), "零字节", false},
       {std::string("a\0b\0", 4), "ab", true, CharsetCode::kUtf16Le},
-      {"plain ascii", "plain ascii", true, CharsetCode::kUtf8},
+      // Plain ASCII is the chosen encoding, so that what a tool adds is written in it.
+      {"plain ascii", "plain ascii", true, CharsetCode::kAnsi},
   };
   for (const Case& c : cases) {
     const Result<TextFileContent> read = DecodeTextFile(c.bytes, TextFileEncoding::kAnsi);
@@ -78,6 +79,7 @@ TEST(TextFileTest, DetectionAndItsReasons) {
   EXPECT_EQ(DecodeTextFile("", TextFileEncoding::kUtf8)->read_as, CharsetCode::kUtf8);
   EXPECT_EQ(DecodeTextFile("", TextFileEncoding::kAnsi)->read_as, CharsetCode::kAnsi);
   EXPECT_EQ(DecodeTextFile("\x2D\x4E", TextFileEncoding::kUtf16Le)->text, "中");
+  EXPECT_EQ(DecodeTextFile("ascii", TextFileEncoding::kUtf8)->read_as, CharsetCode::kUtf8);
 }
 
 class TextFileIoTest : public TempDirTest {};

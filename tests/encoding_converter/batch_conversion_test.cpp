@@ -61,7 +61,7 @@ TEST(ConvertFilesTest, WritesIntoTheResultFolderAndReportsWhatItLeft) {
   EXPECT_EQ(report.skipped[3].problem, FileProblem::kUnreadable);
 
   const std::string message = BatchSummaryMessage(report);
-  EXPECT_THAT(message, HasSubstr("转换完成，总 6 个文件,已转换 6 个,总耗时 "));
+  EXPECT_THAT(message, HasSubstr("转换完成，总 6 个文件,已转换 2 个,总耗时 "));
   EXPECT_THAT(message, HasSubstr("\n\n转换后的文件保存目录：" + PathToUtf8(results) + "/"));
   EXPECT_THAT(message, HasSubstr("其中 4 个文件未转换，原文件保持不变："));
   EXPECT_THAT(message, HasSubstr("\npicture.txt：不是文本文件（含有零字节）"));

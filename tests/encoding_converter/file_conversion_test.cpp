@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/text_file_cases.h"
+
 namespace brenvo {
 namespace {
 
@@ -138,6 +140,35 @@ TEST(ConvertFileBytesTest, DetectsUtf8FromTheHeadSectionOnly) {
       ConvertFileBytes(declared, Options(InputChoice::kDetect, OutputChoice::kKeep));
   EXPECT_EQ(kept.read_as, FileEncoding::kUtf8);
   EXPECT_EQ(kept.bytes, declared);
+}
+
+// "自动识别" finds what every tool's reader finds: the files other programs leave are converted
+// from their own encoding ("保留原来" gives them back byte for byte) or left as they were.
+TEST(ConvertFileBytesTest, DetectsLikeEveryToolsReader) {
+  for (const testing_support::TextFileCase& c : testing_support::TextFileCases()) {
+    SCOPED_TRACE(c.name);
+    const ConvertedFile kept =
+        ConvertFileBytes(c.bytes, Options(InputChoice::kDetect, OutputChoice::kKeep));
+    const ConvertedFile utf8 =
+        ConvertFileBytes(c.bytes, Options(InputChoice::kDetect, OutputChoice::kUtf8));
+    if (!c.text) {
+      EXPECT_TRUE(kept.problem == FileProblem::kBinary ||
+                  kept.problem == FileProblem::kUndecodable);
+      EXPECT_EQ(utf8.problem, kept.problem);
+      EXPECT_TRUE(kept.bytes.empty());
+    } else if (c.content.empty()) {
+      EXPECT_EQ(kept.problem, FileProblem::kEmpty);
+    } else {
+      ASSERT_EQ(kept.problem, FileProblem::kNone);
+      EXPECT_EQ(kept.bytes, c.bytes);
+      ASSERT_EQ(utf8.problem, FileProblem::kNone);
+      EXPECT_EQ(utf8.bytes, "\xEF\xBB\xBF" + c.content);
+    }
+  }
+  // One stray byte makes a UTF-8 file damaged UTF-8, which the converter names.
+  EXPECT_EQ(ConvertFileBytes("界面文字\x80更多", Options(InputChoice::kDetect, OutputChoice::kAnsi))
+                .read_as,
+            FileEncoding::kUtf8);
 }
 
 // What is not text, or not text in the encoding it is read in, is never written.

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "support/temp_folder.h"
+#include "support/text_file_cases.h"
 #include "ui/dialogs.h"
 
 namespace brenvo {
@@ -79,23 +80,41 @@ class ListEditorTest : public QObject {
              QStringList(2, QStringLiteral("Brenvo：|内容已被改动，是否要放弃？")));
   }
 
-  // "内容" appends each chosen file's text, read in the system code page up to its first
-  // zero byte, and "文件名" each path, every one followed by a line end.
+  // "内容" appends each chosen file's text, in whatever encoding it is, and "文件名" each
+  // path, every one followed by a line end; a file that is not text is left out and listed
+  // once at the end, never appended as garbage or cut at a zero byte.
   void FileButtonsAppendTextsAndPaths() {
     TempFolder folder;
-    const auto gbk = folder.Write("a.txt", std::string("\xD6\xD0\xCE\xC4\0tail", 9));  // 中文
+    const auto cases = testing_support::TextFileCases();
+    QStringList chosen;
+    QString expected = QStringLiteral("头");
+    QStringList refused;
+    for (const auto& c : cases) {
+      const QString path = QString::fromStdString(PathToUtf8(folder.Write(c.name, c.bytes)));
+      chosen << path;
+      if (c.text) {
+        expected += QString::fromStdString(c.content) + QLatin1Char('\n');
+      } else {
+        refused << path;
+      }
+    }
     const auto plain = folder.Write("b.txt", "line");
-    const QString a = QString::fromStdString(PathToUtf8(gbk));
     const QString b = QString::fromStdString(PathToUtf8(plain));
-    const auto edited = Edit("头", kFileContents | kFileNames, [a, b](QDialog& d) {
-      Dialogs::SetNextPaths({a, b});
+    const auto edited = Edit("头", kFileContents | kFileNames, [chosen, b](QDialog& d) {
+      Dialogs::SetNextPaths(chosen);
       Click(d, "按钮文件");
       Dialogs::SetNextPaths({b});
       Click(d, "按钮文件名");
       Click(d, "按钮确定");
     });
-    QCOMPARE(edited, std::optional<QString>(QStringLiteral("头中文\r\nline\r\n") + b +
-                                            QStringLiteral("\r\n")));
+    expected += b + QLatin1Char('\n');
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    expected.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QCOMPARE(edited, std::optional<QString>(expected));
+    QCOMPARE(Dialogs::ShownMessages().size(), 1);
+    const QString message = Dialogs::ShownMessages().value(0);
+    QVERIFY2(message.contains(QStringLiteral("未导入")), qPrintable(message));
+    for (const QString& path : refused) QVERIFY2(message.contains(path), qPrintable(path));
 
     const auto hidden = Edit({}, kNoFileButtons, [](QDialog& d) {
       QVERIFY(d.findChild<QPushButton*>(QStringLiteral("按钮文件"))->isHidden());

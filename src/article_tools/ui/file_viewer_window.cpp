@@ -81,8 +81,12 @@ FileViewerWindow::FileViewerWindow(const ui::ProgramContext& context, QWidget* o
     }
   });
   connect(copy_text, &QPushButton::clicked, this, [this] {
-    if (!SelectedName().isEmpty()) {
-      QApplication::clipboard()->setText(Q(ViewerFileText(Folder(), S(SelectedName()))));
+    if (SelectedName().isEmpty()) return;
+    const Result<std::string> text = ViewerFileText(Folder(), S(SelectedName()));
+    if (text) {
+      QApplication::clipboard()->setText(Q(*text));
+    } else {
+      ui::Dialogs::Inform(this, Q(text.error().message));
     }
   });
   connect(remove, &QPushButton::clicked, this, &FileViewerWindow::DeleteSelected);
@@ -121,7 +125,9 @@ void FileViewerWindow::ShowSelected() {
     }
     views_->setCurrentWidget(web_);
   } else {
-    text_->setPlainText(ui::FromStoredLines(ViewerFileText(Folder(), S(name))));
+    // A file that is not text shows why, never its bytes as garbage.
+    const Result<std::string> text = ViewerFileText(Folder(), S(name));
+    text_->setPlainText(text ? ui::FromStoredLines(*text) : Q(text.error().message));
     views_->setCurrentWidget(text_);
   }
 }
@@ -129,8 +135,8 @@ void FileViewerWindow::ShowSelected() {
 void FileViewerWindow::DeleteSelected() {
   const QString name = SelectedName();
   if (name.isEmpty()) return;
-  if (ui::Dialogs::Ask(this, QStringLiteral("确定要删除文件“") + name + QStringLiteral("”吗？"),
-                       {}, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+  if (ui::Dialogs::Ask(this, QStringLiteral("确定要删除文件“") + name + QStringLiteral("”吗？"), {},
+                       QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
     return;
   }
   if (const Status done = DeleteViewerFile(Folder(), S(name)); !done) {

@@ -53,8 +53,9 @@ const char* const kScriptCaptions[] = {"简体到繁体", "繁体到简体", "�
 
 const QString kHelpText = QStringLiteral(
     "输入编码：要转换的文件现在的编码。“自动识别”按文件开头的字节顺序标记（BOM）识别 UTF-8 和两种 "
-    "Unicode，其次按网页 <head> 中声明的 charset=utf-8，再次检查内容是否为有效的 UTF-8，否则当作 "
-    "ANSI。识别不准时请直接选择文件的编码。\n\n"
+    "Unicode，其次按网页 <head> 中声明的 charset=utf-8，再次识别没有 BOM 的 Unicode 和有效的 "
+    "UTF-8（只有个别损坏字节的 UTF-8 文件会跳过并列出），否则当作 ANSI。识别不准时请直接选择文件的"
+    "编码。\n\n"
     "输出编码：转换后文件的编码。“保留原来”按读入时的编码写回，只做繁简转换时使用。\n\n"
     "繁简体处理：勾选“繁简转换”后，可在简体、繁体和 Big5 之间转换。选“简体到Big5”“繁体到Big5”并以 "
     "ANSI 输出时写出 Big5 编码的文件；选“Big5到简体”“Big5到繁体”时把 ANSI 文件当作 Big5 读入。\n\n"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/file_io.h"
-#include "encoding/text_encoding.h"
+#include "encoding/text_file.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 
@@ -124,16 +124,26 @@ void InputDialog::AppendFiles(bool contents) {
                              (contents ? QStringLiteral("文件内容") : QStringLiteral("文件路径")),
                          QString(), kFileFilter);
   QString text = editor_->toPlainText();
+  // A file that is not text is left out and listed once, never appended as garbage.
+  FileRunReport report;
   for (const QString& path : paths) {
     if (contents) {
-      const DecodedText decoded = DecodeText(PathFromUtf8(S(path)), CharsetCode::kDetect);
-      text += Q(decoded.text);
+      const std::filesystem::path file = PathFromUtf8(S(path));
+      Result<TextFileContent> read = ReadTextFile(file, TextFileEncoding::kAnsi);
+      if (!read) {
+        report.unreadable.push_back({file, read.error().message});
+        continue;
+      }
+      text += Q(read->text);
     } else {
       text += path;
     }
     text += '\n';
   }
   editor_->setPlainText(text);
+  if (!report.unreadable.empty()) {
+    Dialogs::Inform(this, Q(FileRunMessage("部分文件不是文本文件，未导入。", report)));
+  }
 }
 
 InputDialogResult InputDialog::Run(QWidget* parent, const InputDialogOptions& options) {

@@ -195,7 +195,8 @@ class ConverterWindowTest : public QObject {
     QCOMPARE(folder_->Read(file), kGbk);
     const QStringList shown = ui::Dialogs::ShownMessages();
     QCOMPARE(shown.size(), 1);
-    QVERIFY(shown[0].startsWith("Brenvo处理完成啦|转换完成，总 2 个文件,已转换 2 个,总耗时 "));
+    // Only the file converted counts; the one left as it was is listed, not counted.
+    QVERIFY(shown[0].startsWith("Brenvo处理完成啦|转换完成，总 2 个文件,已转换 1 个,总耗时 "));
     QVERIFY(shown[0].contains("b.txt：不是文本文件（含有零字节）"));
     QCOMPARE(Find<QPushButton>(window, "选择文件转换")->text(), QStringLiteral("选择文件转换"));
     QVERIFY(Find<QPushButton>(window, "选择文件夹转换")->isEnabled());

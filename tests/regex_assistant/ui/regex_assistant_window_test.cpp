@@ -24,6 +24,7 @@
 #include "support/gui_helpers.h"
 #include "support/settings_keys.h"
 #include "support/temp_folder.h"
+#include "support/text_file_cases.h"
 #include "ui/dialogs.h"
 
 namespace brenvo::ui {
@@ -360,6 +361,34 @@ class RegexAssistantWindowTest : public QObject {
     window_->SaveSettings();
     store_->SelectSection("Rexolo");
     QCOMPARE(QString::fromStdString(store_->ReadText("替换路径", "")), Dir() + "/in");
+  }
+  // "文件.." appends each chosen file's text in whatever encoding it is; a file that is not
+  // text is left out and listed once, never appended as garbage or cut at a zero byte.
+  void InputDialogAppendsTextFilesAndListsTheOthers() {
+    QStringList chosen;
+    QString expected;
+    QStringList refused;
+    for (const auto& c : testing_support::TextFileCases()) {
+      const QString path = QString::fromStdString(PathToUtf8(folder_->Write(c.name, c.bytes)));
+      chosen << path;
+      if (c.text) {
+        expected += QString::fromStdString(c.content) + QLatin1Char('\n');
+      } else {
+        refused << path;
+      }
+    }
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));  // the editor's line ends
+    InputDialog dialog(InputDialogOptions{});
+    dialog.show();
+    Dialogs::ClearShownMessages();
+    Dialogs::SetNextPaths(chosen);
+    Click(dialog, "文件..");
+    QCOMPARE(Find<QPlainTextEdit>(dialog, "编辑框正文")->toPlainText(), expected);
+    QCOMPARE(Dialogs::ShownMessages().size(), 1);
+    const QString message = Dialogs::ShownMessages().value(0);
+    QVERIFY2(message.contains(QStringLiteral("未导入")), qPrintable(message));
+    for (const QString& path : refused) QVERIFY2(message.contains(path), qPrintable(path));
+    dialog.done(QDialog::Accepted);
   }
   void InputDialogAsksBeforeDroppingAnEditAndHasAReadOnlyForm() {
     InputDialogOptions options;
