@@ -87,8 +87,11 @@ bool NeedsOwnMatcher(const PatternTree& tree, bool ignore_case);
 // PCRE2 source of the same meaning (for a tree NeedsOwnMatcher declines), to be compiled in
 // UTF mode with PCRE2_CASELESS when case is ignored. Characters whose case PCRE2 folds
 // otherwise than ECMAScript are spelled out with case-sensitive matching. With `multiline`,
-// ^ and $ match at every line terminator.
-std::string Pcre2Source(const PatternTree& tree, bool ignore_case, bool multiline);
+// ^ and $ match at every line terminator. With `work_callouts`, callout 0 begins every attempt
+// at a start position and callout g (the string "g" past 255) comes before every
+// back-reference to group g, so that the caller can count a search's work and stop it.
+std::string Pcre2Source(const PatternTree& tree, bool ignore_case, bool multiline,
+                        bool work_callouts = false);
 
 }  // namespace brenvo
 
