@@ -21,8 +21,8 @@ inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The code point at `pos` (< size) and its length in bytes; kInvalid and 1 for a byte that
 // starts no valid sequence (shortest forms only, no surrogates, nothing past U+10FFFF).
-inline char32_t Decode(const unsigned char* s, std::size_t size, std::size_t pos,
-                       std::size_t* len) {
+[[gnu::always_inline]] inline char32_t Decode(const unsigned char* s, std::size_t size,
+                                              std::size_t pos, std::size_t* len) {
   const unsigned b0 = s[pos];
   *len = 1;
   if (b0 < 0x80) return b0;
@@ -265,8 +265,7 @@ struct EcmaScriptMatcher::Program {
     const bool after = pos < size && IsWordByte(s[pos]);
     return before != after;
   }
-  // Counts the characters it compares as work.
-  bool BackReference(std::uint32_t group, std::size_t* pos);
+  bool BackReference(std::uint32_t group, std::size_t* pos) const;
   // The alternatives of the dispatch that can begin at `pos`; null for none.
   const std::vector<std::uint32_t>* Candidates(const Dispatch& d, std::size_t pos) const {
     if (pos >= size) return nullptr;
@@ -542,14 +541,13 @@ EcmaScriptMatcher::Program::First EcmaScriptMatcher::Program::FirstOf(const Patt
   return f;
 }
 
-bool EcmaScriptMatcher::Program::BackReference(std::uint32_t group, std::size_t* pos) {
+bool EcmaScriptMatcher::Program::BackReference(std::uint32_t group, std::size_t* pos) const {
   const std::size_t from = captures[2 * group];
   const std::size_t to = captures[2 * group + 1];
   if (from == kUnsetOffset || to == kUnsetOffset) return true;  // took no part: empty
   const std::size_t length = to - from;
   if (!ignore_case) {
     if (size - *pos < length) return false;
-    work += length;
     if (std::memcmp(s + from, s + *pos, length) != 0) return false;
     *pos += length;
     return true;
@@ -557,7 +555,6 @@ bool EcmaScriptMatcher::Program::BackReference(std::uint32_t group, std::size_t*
   std::size_t a = from;
   std::size_t b = *pos;
   while (a < to) {
-    ++work;
     if (b >= size) return false;
     std::size_t la = 0;
     std::size_t lb = 0;
@@ -575,16 +572,30 @@ bool EcmaScriptMatcher::Program::BackReference(std::uint32_t group, std::size_t*
 // groups.
 EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std::size_t* end) {
   std::fill(captures.begin(), captures.end(), kUnsetOffset);
-  work += captures.size();
+  // The work, counted in a local the compiler can keep in a register; `work` is brought up
+  // to date whenever it is looked at and when the attempt ends. A step is a backtracking
+  // point or an iteration of a loop (between two of them the program runs straight, once
+  // through at most) or a character compared or run over.
+  std::uint64_t steps = work + captures.size() + 1;
+  std::uint64_t look_at = check_at;
+  auto leave = [&](Result r) {
+    work = steps;
+    return r;
+  };
+  // Counts a step; true when the attempt is to end.
+  auto step = [&] {
+    if (++steps < look_at) return false;
+    work = steps;
+    if (Checkpoint()) return true;
+    look_at = check_at;
+    return false;
+  };
   stack.clear();
   overflow = false;
   std::size_t pos = start;
   std::uint32_t pc = 0;
   const Instruction* const program = code.data();
   for (;;) {
-    if (++work >= check_at && Checkpoint()) {
-      return stopped ? Result::kStopped : Result::kLimit;
-    }
     const Instruction& in = program[pc];
     bool ok = true;
     std::size_t len = 0;
@@ -653,6 +664,10 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         ++pc;
         break;
       case Op::kBackReference:
+        // The characters it compares, at most.
+        if (captures[2 * in.a + 1] != kUnsetOffset) {
+          steps += captures[2 * in.a + 1] - captures[2 * in.a];
+        }
         ok = BackReference(in.a, &pos);
         ++pc;
         break;
@@ -677,7 +692,7 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         } else if (count < in.c) {
           Push({kLazyMore, pc, p, count});
         }
-        work += count;
+        steps += count;
         pos = p;
         ++pc;
         break;
@@ -702,7 +717,7 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         break;
       }
       case Op::kLoopIterStart:
-        work += in.c - in.b;
+        steps += in.c - in.b;
         SetRegister(in.a, pos);
         for (std::uint32_t slot = in.b; slot < in.c; ++slot) {
           if (captures[slot] != kUnsetOffset) SetCapture(slot, kUnsetOffset);
@@ -715,6 +730,7 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
           ok = false;
           break;
         }
+        if (step()) return stopped ? Result::kStopped : Result::kLimit;
         SetRegister(in.a, count + 1);
         pc = in.d;
         break;
@@ -732,7 +748,7 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         std::size_t barrier = stack.size();
         while (barrier > 0 && stack[barrier - 1].tag != kLookBarrier) --barrier;
         --barrier;
-        work += stack.size() - barrier;
+        steps += stack.size() - barrier;
         if (!in.flag) {
           // The body matched: its choice points go, its changes stay (their undo entries
           // are kept for backtracking past the look-ahead).
@@ -771,13 +787,13 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
       }
       case Op::kMatch:
         *end = pos;
-        return Result::kMatch;
+        return leave(Result::kMatch);
     }
-    if (overflow) return Result::kLimit;
+    if (overflow) return leave(Result::kLimit);
     if (ok) continue;
     // Backtrack to the latest choice point, undoing what was done since.
     for (;;) {
-      if (stack.empty()) return Result::kNoMatch;
+      if (stack.empty()) return leave(Result::kNoMatch);
       Frame& f = stack.back();
       if (f.tag >= 0) {
         pc = static_cast<std::uint32_t>(f.tag);
@@ -848,6 +864,7 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
       }
       break;
     }
+    if (step()) return stopped ? Result::kStopped : Result::kLimit;
   }
 }
 

@@ -29,9 +29,9 @@ class EcmaScriptMatcher {
 
   // `max_work`: how much work one attempt at one start position may do before the search
   // gives up with kLimit; `max_stack_bytes` bounds its memory alike. Work is counted in
-  // steps of the program, backtracking points and characters compared or skipped over (a
-  // back-reference, a repeated character), so that it tells the time taken whatever the
-  // pattern.
+  // backtracking points, iterations of loops (between two of them the program runs
+  // straight through, once at most) and characters compared or run over (a back-reference,
+  // a repeated character), so that it tells the time taken whatever the pattern.
   EcmaScriptMatcher(const PatternTree& tree, bool ignore_case, bool multiline,
                     std::uint64_t max_work, std::size_t max_stack_bytes);
   ~EcmaScriptMatcher();

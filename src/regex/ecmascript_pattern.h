@@ -88,7 +88,9 @@ bool NeedsOwnMatcher(const PatternTree& tree, bool ignore_case);
 // UTF mode with PCRE2_CASELESS when case is ignored. Characters whose case PCRE2 folds
 // otherwise than ECMAScript are spelled out with case-sensitive matching. With `multiline`,
 // ^ and $ match at every line terminator. With `work_callouts`, callout 0 begins every attempt
-// at a start position and callout g (the string "g" past 255) comes before every
+// at a start position (after the anchors and word boundaries the pattern begins with) unless
+// every attempt of the pattern is a few steps, and
+// callout g (the string "g" past 255) comes before every
 // back-reference to group g, so that the caller can count a search's work and stop it.
 std::string Pcre2Source(const PatternTree& tree, bool ignore_case, bool multiline,
                         bool work_callouts = false);

@@ -33,8 +33,8 @@ constexpr std::uint32_t kMatchLimit = 10'000'000;
 // A whole search is bounded as well, over all its start positions: the bound of one attempt
 // and this much for every byte of the subject. Each start position of a runaway pattern can
 // stay below the bound of one attempt; together they could run for hours. The own matcher
-// counts every step, backtracking point and character compared or skipped over; honest
-// patterns take a few steps a byte. On PCRE2 callouts count the attempts and the characters
+// counts backtracking points, iterations of loops and characters compared or run over;
+// honest patterns do a few a byte. On PCRE2 callouts count the attempts and the characters
 // that back-references compare.
 constexpr std::uint64_t kSearchWorkPerByte = 64;
 // What PCRE2 does inside an attempt between callouts (a repeated character running to the
