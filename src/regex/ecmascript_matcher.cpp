@@ -265,7 +265,8 @@ struct EcmaScriptMatcher::Program {
     const bool after = pos < size && IsWordByte(s[pos]);
     return before != after;
   }
-  bool BackReference(std::uint32_t group, std::size_t* pos) const;
+  // Adds the characters it compares to `compared`.
+  bool BackReference(std::uint32_t group, std::size_t* pos, std::size_t* compared) const;
   // The alternatives of the dispatch that can begin at `pos`; null for none.
   const std::vector<std::uint32_t>* Candidates(const Dispatch& d, std::size_t pos) const {
     if (pos >= size) return nullptr;
@@ -541,13 +542,15 @@ EcmaScriptMatcher::Program::First EcmaScriptMatcher::Program::FirstOf(const Patt
   return f;
 }
 
-bool EcmaScriptMatcher::Program::BackReference(std::uint32_t group, std::size_t* pos) const {
+bool EcmaScriptMatcher::Program::BackReference(std::uint32_t group, std::size_t* pos,
+                                               std::size_t* compared) const {
   const std::size_t from = captures[2 * group];
   const std::size_t to = captures[2 * group + 1];
   if (from == kUnsetOffset || to == kUnsetOffset) return true;  // took no part: empty
   const std::size_t length = to - from;
   if (!ignore_case) {
     if (size - *pos < length) return false;
+    *compared = length;
     if (std::memcmp(s + from, s + *pos, length) != 0) return false;
     *pos += length;
     return true;
@@ -555,6 +558,7 @@ bool EcmaScriptMatcher::Program::BackReference(std::uint32_t group, std::size_t*
   std::size_t a = from;
   std::size_t b = *pos;
   while (a < to) {
+    ++*compared;
     if (b >= size) return false;
     std::size_t la = 0;
     std::size_t lb = 0;
@@ -663,14 +667,13 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         SetCapture(2 * in.b + 1, pos);
         ++pc;
         break;
-      case Op::kBackReference:
-        // The characters it compares, at most.
-        if (captures[2 * in.a + 1] != kUnsetOffset) {
-          steps += captures[2 * in.a + 1] - captures[2 * in.a];
-        }
-        ok = BackReference(in.a, &pos);
+      case Op::kBackReference: {
+        std::size_t compared = 0;
+        ok = BackReference(in.a, &pos, &compared);
+        steps += compared;
         ++pc;
         break;
+      }
       case Op::kRepeatOne: {
         std::size_t p = pos;
         std::uint32_t count = 0;

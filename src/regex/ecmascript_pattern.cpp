@@ -742,30 +742,7 @@ class Pcre2Emitter {
 
   std::string Run() {
     out_.reserve(tree_.nodes.size() * 4 + 8);
-    const PatternNode& root = tree_.Root();
-    if (!callouts_ || CheapAttempts(root)) {
-      Emit(tree_.root);
-      return std::move(out_);
-    }
-    if (root.kind == Kind::kSequence) {
-      // Anchors and word boundaries first: an attempt they refuse costs a step, and the
-      // callout would cost more than that at every position (multiline ^ is a look-behind,
-      // which PCRE2 tries everywhere).
-      std::size_t i = 0;
-      while (i < root.children.size() && IsCheapAssertion(tree_.nodes[root.children[i]])) {
-        Emit(root.children[i++]);
-      }
-      out_ += "(?C)";
-      for (; i < root.children.size(); ++i) Emit(root.children[i]);
-      return std::move(out_);
-    }
-    out_ += "(?C)";
-    if (root.kind == Kind::kAlternation) {
-      // The callout belongs to every alternative of the whole pattern.
-      EmitGroup("(?:", tree_.root);
-    } else {
-      Emit(tree_.root);
-    }
+    Emit(tree_.root);
     return std::move(out_);
   }
 
@@ -776,48 +753,6 @@ class Pcre2Emitter {
   // own way; ECMAScript folds none of these pairs. Such items are matched case-sensitively
   // against their ECMAScript case closure; other ASCII letters are left to PCRE2's folding.
   enum class CaseNeed { kAny, kFolded, kExact };
-
-  // Repeats up to this many times count as a few steps.
-  static constexpr std::uint32_t kFewRepeats = 64;
-
-  // Whether the node does at most a few steps wherever it is tried.
-  bool Bounded(const PatternNode& node) const {
-    switch (node.kind) {
-      case Kind::kBackReference:
-        return false;
-      case Kind::kRepeat:
-        if (node.max > kFewRepeats) return false;
-        break;
-      default:
-        break;
-    }
-    return std::all_of(node.children.begin(), node.children.end(),
-                       [this](std::uint32_t child) { return Bounded(tree_.nodes[child]); });
-  }
-
-  // Whether every attempt of the pattern at a start position does at most a few steps, so
-  // that a search takes time in proportion to the text and needs no callout at each
-  // attempt: its parts are bounded, except that the last may repeat one character without
-  // end (once its minimum is met nothing can fail, as in [\u4e00-\u9fa5]{2,}).
-  bool CheapAttempts(const PatternNode& root) const {
-    auto last_ok = [this](const PatternNode& node) {
-      if (Bounded(node)) return true;
-      if (node.kind != Kind::kRepeat || node.min > kFewRepeats) return false;
-      const Kind atom = tree_.nodes[node.children[0]].kind;
-      return atom == Kind::kChar || atom == Kind::kClass || atom == Kind::kDot;
-    };
-    if (root.kind != Kind::kSequence) return last_ok(root);
-    const auto& items = root.children;
-    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
-      if (!Bounded(tree_.nodes[items[i]])) return false;
-    }
-    return items.empty() || last_ok(tree_.nodes[items.back()]);
-  }
-
-  static bool IsCheapAssertion(const PatternNode& node) {
-    return node.kind == Kind::kLineStart || node.kind == Kind::kLineEnd ||
-           node.kind == Kind::kWordBoundary || node.kind == Kind::kNotWordBoundary;
-  }
 
   static bool IsFoldedAlike(char32_t c) {
     return IsAsciiLetter(c) && c != 's' && c != 'S' && c != 'k' && c != 'K';
@@ -1032,6 +967,45 @@ class Pcre2Emitter {
 }  // namespace
 
 ParsedPattern ParseEcmaScriptPattern(std::string_view pattern) { return Parser(pattern).Run(); }
+
+namespace {
+
+// Repeats up to this many times count as a few steps.
+constexpr std::uint32_t kFewRepeats = 64;
+
+// Whether the node does at most a few steps wherever it is tried.
+bool Bounded(const PatternTree& tree, const PatternNode& node) {
+  switch (node.kind) {
+    case PatternNode::Kind::kBackReference:
+      return false;
+    case PatternNode::Kind::kRepeat:
+      if (node.max > kFewRepeats) return false;
+      break;
+    default:
+      break;
+  }
+  return std::all_of(node.children.begin(), node.children.end(),
+                     [&](std::uint32_t child) { return Bounded(tree, tree.nodes[child]); });
+}
+
+}  // namespace
+
+bool AttemptsAreFewSteps(const PatternTree& tree) {
+  using Kind = PatternNode::Kind;
+  auto last_ok = [&](const PatternNode& node) {
+    if (Bounded(tree, node)) return true;
+    if (node.kind != Kind::kRepeat || node.min > kFewRepeats) return false;
+    const Kind atom = tree.nodes[node.children[0]].kind;
+    return atom == Kind::kChar || atom == Kind::kClass || atom == Kind::kDot;
+  };
+  const PatternNode& root = tree.Root();
+  if (root.kind != Kind::kSequence) return last_ok(root);
+  const auto& items = root.children;
+  for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+    if (!Bounded(tree, tree.nodes[items[i]])) return false;
+  }
+  return items.empty() || last_ok(tree.nodes[items.back()]);
+}
 
 bool NeedsOwnMatcher(const PatternTree& tree, bool ignore_case) {
   return NeedsOwnMatcherAt(tree, tree.root, ignore_case);

@@ -34,13 +34,12 @@ constexpr std::uint32_t kMatchLimit = 10'000'000;
 // and this much for every byte of the subject. Each start position of a runaway pattern can
 // stay below the bound of one attempt; together they could run for hours. The own matcher
 // counts backtracking points, iterations of loops and characters compared or run over;
-// honest patterns do a few a byte. On PCRE2 callouts count the attempts and the characters
-// that back-references compare.
+// honest patterns do a few a byte. On PCRE2 a callout before each back-reference counts the
+// characters it compares.
 constexpr std::uint64_t kSearchWorkPerByte = 64;
-// What PCRE2 does inside an attempt between callouts (a repeated character running to the
-// end of a long line at every start, say) is bounded by time instead: a search may take
-// this much processor time and this much more for every megabyte of the subject, far more
-// than an honest one takes.
+// What else PCRE2 does (a repeated character running to the end of a long line from every
+// start, say) is bounded by time instead: a search may take this much processor time and
+// this much more for every megabyte of the subject, far more than an honest one takes.
 constexpr std::int64_t kSearchTimeBaseNs = 1'000'000'000;
 constexpr std::int64_t kSearchTimePerMiBNs = 64'000'000;
 // From this subject size on the time is the thread's processor time (see SearchWatch).
@@ -53,9 +52,14 @@ constexpr std::size_t kJitStackMax = 64 * 1024 * 1024;
 // Subjects from this size on are checked for valid UTF-8 so that the faster JIT code for
 // valid text can run them; below it the check and a second compilation would not pay.
 constexpr std::size_t kValidUtf8CodeFrom = 4096;
-// With a stop flag, a search that finds nothing is run in windows of this many bytes so the
-// flag is tested regularly on big texts.
+// With a stop flag, a search that finds nothing is run in windows of this many start
+// positions (bytes) so the flag is tested regularly on big texts.
 constexpr std::size_t kScanWindow = 1 << 20;
+// A pattern whose attempts may take more than a few steps runs in windows that start at this
+// size and shrink when a call to PCRE2 takes more than a tick of the coarse clock (grow again
+// when it does not), so that the stop flag and the time are tested every few milliseconds
+// even when every start position costs a scan to the end of the text.
+constexpr std::size_t kWatchWindowStart = 64 * 1024;
 
 constexpr unsigned kIgnoreCaseBit = 1;
 constexpr unsigned kMultilineBit = 2;
@@ -280,10 +284,10 @@ struct SearchWatch {
     limit = stopped = false;
   }
 
-  // Whether the search has used up its time. A thread's processor time passes no faster
-  // than the wall clock, so it is read only once the allowed time has passed on the wall.
-  bool OutOfTime() {
-    const std::int64_t now = CoarseNowNs();
+  // Whether the search has used up its time, `now` being the coarse clock's time. A
+  // thread's processor time passes no faster than the wall clock, so it is read only once
+  // the allowed time has passed on the wall.
+  bool OutOfTime(std::int64_t now) {
     if (now < next_look_ns) return false;
     if (thread_start_ns < 0) return true;
     const std::int64_t used = ThreadTimeNs() - thread_start_ns;
@@ -293,9 +297,8 @@ struct SearchWatch {
   }
 };
 
-// Callout 0 begins an attempt, callout g (or the string "g") comes before a back-reference
-// to group g, which counts the characters the reference compares. A negative answer ends
-// the search.
+// Callout g (or the string "g") comes before a back-reference to group g: it counts the
+// characters the reference compares. A negative answer ends the search.
 int WatchCallout(pcre2_callout_block* block, void* data) {
   SearchWatch& watch = *static_cast<SearchWatch*>(data);
   std::uint64_t group = block->callout_number;
@@ -321,7 +324,7 @@ int WatchCallout(pcre2_callout_block* block, void* data) {
     }
   }
   watch.work += work;
-  if (watch.work > watch.budget || watch.OutOfTime()) {
+  if (watch.work > watch.budget || watch.OutOfTime(CoarseNowNs())) {
     watch.limit = true;
     return PCRE2_ERROR_CALLOUT;
   }
@@ -359,6 +362,8 @@ struct RegexObject::Impl {
   // The pattern starts with a known character, which PCRE2 finds by a quick scan; the
   // guards cost such patterns little, so valid text is not worth checking for them.
   bool starts_with_known_unit = false;
+  // An attempt may take more than a few steps: the search is watched between calls.
+  bool watch_attempts = false;
   std::string compiled_source;  // what PCRE2 compiled, and with which options
   std::uint32_t compiled_options = 0;
   std::size_t group_count = 0;
@@ -400,6 +405,7 @@ void RegexObject::Impl::Compile() {
   valid_utf8_code.reset();
   valid_utf8_code_made = false;
   starts_with_known_unit = false;
+  watch_attempts = true;
   compiled_source.clear();
   group_count = 0;
   error_message.clear();
@@ -447,6 +453,7 @@ void RegexObject::Impl::Compile() {
     return;
   }
   code.reset(new_code);
+  watch_attempts = !valid || !AttemptsAreFewSteps(parsed.tree);
   compiled_source = source;
   compiled_options = options;
   std::uint32_t captures = 0;
@@ -524,19 +531,36 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
   // An empty view may have no data at all; PCRE2 is given a real (empty) subject.
   const auto* data = reinterpret_cast<PCRE2_SPTR>(s.data() != nullptr ? s.data() : "");
   const std::size_t size = s.size();
+  const bool watched = watch_attempts;
+  std::size_t window = watched ? kWatchWindowStart : kScanWindow;
+  std::int64_t tick = watched ? CoarseNowNs() : 0;
   std::size_t offset = 0;
   while (offset <= size) {
     std::size_t window_end = PCRE2_UNSET;
-    if (stop != nullptr) {
-      if (stop->IsSet()) break;
-      if (size - offset > kScanWindow) window_end = offset + kScanWindow;
-      if (window_end != offset_limit) {
-        offset_limit = window_end;
-        pcre2_set_offset_limit(context, window_end);
-      }
+    if (stop != nullptr || watched) {
+      if (stop != nullptr && stop->IsSet()) break;
+      if (size - offset > window) window_end = offset + window;
+    }
+    // (An earlier run may have left a window behind.)
+    if (window_end != offset_limit) {
+      offset_limit = window_end;
+      pcre2_set_offset_limit(context, window_end);
     }
     const int rc = use_jit ? pcre2_jit_match(run_code, data, size, offset, 0, md, context)
                            : pcre2_match(run_code, data, size, offset, 0, md, context);
+    if (watched) {
+      const std::int64_t now = CoarseNowNs();
+      if (now != tick) {
+        window = std::max<std::size_t>(window / 16, 1);
+        tick = now;
+      } else if (window < kScanWindow) {
+        window *= 2;
+      }
+      if (watch.OutOfTime(now)) {
+        limit_reached = true;
+        break;
+      }
+    }
     if (rc == PCRE2_ERROR_NOMATCH) {
       if (window_end == PCRE2_UNSET) break;
       offset = NextCharacter(s, window_end);

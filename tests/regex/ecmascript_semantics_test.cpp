@@ -288,6 +288,8 @@ TEST(EcmaScriptSemantics, PathChoice) {
       {R"((?=a){2})", false, true},                  // a repeated look-ahead
       {"a[]*", false, true},                         // a repeated empty class
       {"a[]", false, false},
+      {"(?:a|^){0}b", false, false},  // an atom repeated no time: left out of PCRE2's source
+      {"(a|^){0}b", false, true},     // ... unless its groups must keep their numbers
   };
   for (const Case& c : cases) {
     const ParsedPattern parsed = ParseEcmaScriptPattern(c.pattern);

@@ -489,11 +489,10 @@ TEST(SearchBound, WorkOfEveryKindCountsOnBothEngines) {
     bool limit;
   };
   const Case cases[] = {
-      {R"((.+)\1)", false, &numbers, true},           {R"((.+)\1)", true, &numbers, true},
-      {R"((?=(a+))\1*b)", false, &megabyte, true},    {R"([a-z]+\d)", false, &letters, true},
-      {R"((?:[a-z]|(-))+\d)", false, &letters, true}, {R"((\d+),\1)", false, &numbers, false},
-      {R"((\d+),\1)", true, &numbers, false},         {R"((?:(\d+)|,)+)", false, &numbers, false},
-      {R"((a)\1*)", false, &letters, false},
+      {R"((.+)\1)", false, &numbers, true},        {R"((.+)\1)", true, &numbers, true},
+      {R"((?=(a+))\1*b)", false, &megabyte, true}, {R"((?:[a-z]|(-))+\d)", false, &letters, true},
+      {R"((\d+),\1)", false, &numbers, false},     {R"((\d+),\1)", true, &numbers, false},
+      {R"((?:(\d+)|,)+)", false, &numbers, false}, {R"((a)\1*)", false, &letters, false},
   };
   for (const Case& c : cases) {
     RegexObject regex;
@@ -515,7 +514,7 @@ TEST(SearchBound, StopFlagEndsASearchInsideOneLongAttempt) {
   const std::string letters(1 << 20, 'a');
   const std::string numbers = NumberLine(1 << 20);
   const std::pair<std::string_view, const std::string*> cases[] = {
-      {R"([a-z]+\d)", &letters}, {R"((?:[a-z]|(-))+\d)", &letters}, {R"((.+)\1)", &numbers}};
+      {R"((?:[a-z]|(-))+\d)", &letters}, {R"((.+)\1)", &numbers}};
   for (const auto& [pattern, subject] : cases) {
     StopFlag stop;
     RegexObject regex;
