@@ -260,7 +260,8 @@ std::int64_t CoarseNowNs() {
 // runs. Slower to read, so it is read only when the wall clock says it could be spent.
 std::int64_t ThreadTimeNs() { return ClockNs(CLOCK_THREAD_CPUTIME_ID); }
 
-// The bound and the stop of one search on PCRE2, kept by the callouts of its source.
+// The bound and the stop of one search on PCRE2, kept by the callouts of its source and by
+// the match loop between its calls.
 struct SearchWatch {
   const StopFlag* stop = nullptr;
   std::uint64_t work = 0;
@@ -534,6 +535,7 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
   const bool watched = watch_attempts;
   std::size_t window = watched ? kWatchWindowStart : kScanWindow;
   std::int64_t tick = watched ? CoarseNowNs() : 0;
+  bool out_of_time = false;
   std::size_t offset = 0;
   while (offset <= size) {
     std::size_t window_end = PCRE2_UNSET;
@@ -556,13 +558,15 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
       } else if (window < kScanWindow) {
         window *= 2;
       }
-      if (watch.OutOfTime(now)) {
-        limit_reached = true;
-        break;
-      }
+      // What this call found stands; the search ends before the next one.
+      out_of_time = watch.OutOfTime(now);
     }
     if (rc == PCRE2_ERROR_NOMATCH) {
       if (window_end == PCRE2_UNSET) break;
+      if (out_of_time) {
+        limit_reached = true;
+        break;
+      }
       offset = NextCharacter(s, window_end);
       continue;
     }
@@ -575,6 +579,10 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
     on_match(start, end, ovector);
     ++count;
     if (!global) break;
+    if (out_of_time) {
+      limit_reached = true;
+      break;
+    }
     // As ECMAScript's lastIndex: after an empty match the next search starts one
     // character later.
     if (end > start) {
