@@ -56,10 +56,10 @@ constexpr std::size_t kValidUtf8CodeFrom = 4096;
 // positions (bytes) so the flag is tested regularly on big texts.
 constexpr std::size_t kScanWindow = 1 << 20;
 // A pattern whose attempts may take more than a few steps runs in windows that start at this
-// size and shrink when a call to PCRE2 takes more than a tick of the coarse clock (grow again
-// when it does not), so that the stop flag and the time are tested every few milliseconds
-// even when every start position costs a scan to the end of the text.
-constexpr std::size_t kWatchWindowStart = 64 * 1024;
+// size, double after every call that ends within a tick of the coarse clock and shrink to a
+// sixteenth after one that does not, so that the stop flag and the time are tested every few
+// milliseconds even when every start position costs a scan to the end of the text.
+constexpr std::size_t kWatchWindowStart = 16;
 
 constexpr unsigned kIgnoreCaseBit = 1;
 constexpr unsigned kMultilineBit = 2;

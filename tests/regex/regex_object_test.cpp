@@ -482,6 +482,7 @@ TEST(SearchBound, WorkOfEveryKindCountsOnBothEngines) {
   const std::string numbers = NumberLine(100 * 1024);
   const std::string letters(100 * 1024, 'a');
   const std::string megabyte(1 << 20, 'a');
+  const std::string letters_b = letters + "b";
   struct Case {
     std::string_view pattern;
     bool ignore_case;  // a back-reference ignoring case runs on the own matcher
@@ -489,10 +490,16 @@ TEST(SearchBound, WorkOfEveryKindCountsOnBothEngines) {
     bool limit;
   };
   const Case cases[] = {
-      {R"((.+)\1)", false, &numbers, true},        {R"((.+)\1)", true, &numbers, true},
-      {R"((?=(a+))\1*b)", false, &megabyte, true}, {R"((?:[a-z]|(-))+\d)", false, &letters, true},
-      {R"((\d+),\1)", false, &numbers, false},     {R"((\d+),\1)", true, &numbers, false},
-      {R"((?:(\d+)|,)+)", false, &numbers, false}, {R"((a)\1*)", false, &letters, false},
+      {R"((.+)\1)", false, &numbers, true},
+      {R"((.+)\1)", true, &numbers, true},
+      {R"((?=(a+))\1*b)", false, &megabyte, true},
+      {R"((?:[a-z]|(-))+\d)", false, &letters, true},
+      {R"((\d+),\1)", false, &numbers, false},
+      {R"((\d+),\1)", true, &numbers, false},
+      {R"((?:(\d+)|,)+)", false, &numbers, false},
+      {R"((a)\1*)", false, &letters, false},
+      // On PCRE2 without back-references: bounded by the processor time.
+      {R"((?:a|c)(?:a|c)*b\d)", false, &letters_b, true},
   };
   for (const Case& c : cases) {
     RegexObject regex;
@@ -512,9 +519,12 @@ TEST(SearchBound, WorkOfEveryKindCountsOnBothEngines) {
 TEST(SearchBound, StopFlagEndsASearchInsideOneLongAttempt) {
   // Each of these searches would run to its bound; the flag set meanwhile ends it first.
   const std::string letters(1 << 20, 'a');
+  const std::string letters_b = letters + "b";
   const std::string numbers = NumberLine(1 << 20);
   const std::pair<std::string_view, const std::string*> cases[] = {
-      {R"((?:[a-z]|(-))+\d)", &letters}, {R"((.+)\1)", &numbers}};
+      {R"((?:[a-z]|(-))+\d)", &letters},
+      {R"((.+)\1)", &numbers},
+      {R"((?:a|c)(?:a|c)*b\d)", &letters_b}};
   for (const auto& [pattern, subject] : cases) {
     StopFlag stop;
     RegexObject regex;
