@@ -2,10 +2,12 @@
 // to 8 Chinese characters (drawn from 600 characters, so that names share beginnings and
 // hold one another) and a 200 KB template in which a tenth of the words are names.
 // (a) Bracketing every known name, automaton built and text bracketed, compared in the same
-// run with the regex service replacing "(" + names + ")(?!】)" (the names escaped): that
-// pattern does not compile for 50,000 names, so the baseline is the largest alternation that
-// compiles, its throughput scaled by its share of the names (an alternation's cost grows with
-// the names it tries at each position). Both give the same text for that share, checked.
+// run with the regex service replacing "(" + names + ")(?!】)" (the names escaped). Should
+// that pattern not compile, the baseline is the largest alternation that compiles, its
+// throughput scaled by its share of the names (an alternation's cost grows with the names it
+// tries at each position). Both must give the same text for that share, checked every round;
+// a search cut off at the regex service's bound would leave names unbracketed, and is named.
+// Three rounds, each printing its figures; the last line gives the best of each side.
 // (b) Completion: the time from a keystroke to the list's names, median and worst over 1,000
 // keystrokes (a fresh "【" and up to three initials), against a scan of every name; both give
 // the numbers of the names in the list.
@@ -67,7 +69,8 @@ std::string MakeTemplate(Random& random, const std::vector<std::string>& names) 
       text += names[random.Below(names.size())];
     } else {
       const auto length = random.IntBetween(1, 4);
-      for (std::int64_t i = 0; i < length; ++i) AppendUtf8(text, alphabet[random.Below(alphabet.size())]);
+      for (std::int64_t i = 0; i < length; ++i)
+        AppendUtf8(text, alphabet[random.Below(alphabet.size())]);
     }
     text += random.Below(8) == 0 ? "\r\n" : "，";
   }
@@ -118,15 +121,6 @@ int main() {
   const std::string text = MakeTemplate(random, names);
 
   // (a) Bracketing.
-  std::string ours;
-  std::size_t made = 0;
-  const auto ours_time = bench::LeastThreadTimeOf(3, [&] {
-    ours = ElementNameMatcher(names).Bracket(text, &made);
-  });
-  const double ours_mbs = bench::MegabytesPerSecond(text.size(), ours_time);
-  const ElementNameMatcher built(names);
-  const auto text_time = bench::LeastThreadTimeOf(3, [&] { (void)built.Bracket(text); });
-
   std::size_t low = 1;
   std::size_t high = names.size();
   if (Compiles(names, high)) {
@@ -137,29 +131,64 @@ int main() {
       (Compiles(names, middle) ? low : high) = middle;
     }
   }
-  const std::vector<std::string> share(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(low));
-  std::string theirs;
-  const auto theirs_time = bench::LeastThreadTimeOf(1, [&] {
-    RegexObject regex;
-    regex.Create(Alternation(names, low));
-    theirs = regex.Replace(text, "【$1】");
-  });
-  const bool same = theirs == ElementNameMatcher(share).Bracket(text);
-  const auto share_time =
-      bench::LeastThreadTimeOf(3, [&] { (void)ElementNameMatcher(share).Bracket(text); });
-  const double theirs_mbs = bench::MegabytesPerSecond(text.size(), theirs_time);
-  const double scaled_mbs = theirs_mbs * static_cast<double>(low) / static_cast<double>(names.size());
-  std::printf("template %zu bytes, %zu names, %zu brackets made\n", text.size(), names.size(), made);
-  std::printf("bracketing, all %zu names: ours %.1f ms (%.2f MB/s, automaton built and text bracketed;"
-              " the text alone %.1f ms, %.1f MB/s)\n",
-              names.size(), Millis(ours_time), ours_mbs, Millis(text_time),
-              bench::MegabytesPerSecond(text.size(), text_time));
+  const std::vector<std::string> share(names.begin(),
+                                       names.begin() + static_cast<std::ptrdiff_t>(low));
   std::printf("largest alternation that compiles: %zu names (%zu bytes of pattern)\n", low,
               Alternation(names, low).size());
-  std::printf("  with those %zu names: PCRE2 %.1f ms (%.3f MB/s), ours %.1f ms (%.2f MB/s), same text: %s\n",
-              low, Millis(theirs_time), theirs_mbs, Millis(share_time),
-              bench::MegabytesPerSecond(text.size(), share_time), same ? "yes" : "NO");
-  std::printf("  PCRE2 scaled to all %zu names: %.4f MB/s\n", names.size(), scaled_mbs);
+
+  constexpr int kRounds = 3;
+  bool same = true;
+  std::size_t made = 0;
+  auto best_ours = Clock::duration::max();
+  auto best_text = Clock::duration::max();
+  auto best_theirs = Clock::duration::max();
+  auto best_share = Clock::duration::max();
+  for (int round = 1; round <= kRounds; ++round) {
+    std::string ours;
+    const auto ours_time =
+        bench::LeastThreadTimeOf(1, [&] { ours = ElementNameMatcher(names).Bracket(text, &made); });
+    const ElementNameMatcher built(names);
+    const auto text_time = bench::LeastThreadTimeOf(1, [&] { (void)built.Bracket(text); });
+    std::string theirs;
+    bool cut_off = false;
+    const auto theirs_time = bench::LeastThreadTimeOf(1, [&] {
+      RegexObject regex;
+      regex.Create(Alternation(names, low));
+      theirs = regex.Replace(text, "【$1】");
+      cut_off = regex.LimitReached();
+    });
+    std::string share_text;
+    const auto share_time =
+        bench::LeastThreadTimeOf(1, [&] { share_text = ElementNameMatcher(share).Bracket(text); });
+    const bool round_same = theirs == share_text;
+    same = same && round_same;
+    best_ours = std::min(best_ours, ours_time);
+    best_text = std::min(best_text, text_time);
+    best_theirs = std::min(best_theirs, theirs_time);
+    best_share = std::min(best_share, share_time);
+    std::printf(
+        "round %d: ours %.1f ms (the text alone %.1f ms); regex service with %zu names"
+        " %.1f ms, ours with them %.1f ms; same text: %s%s\n",
+        round, Millis(ours_time), Millis(text_time), low, Millis(theirs_time), Millis(share_time),
+        round_same ? "yes" : "NO", cut_off ? " (the regex search stopped at its bound)" : "");
+  }
+  const double ours_mbs = bench::MegabytesPerSecond(text.size(), best_ours);
+  const double theirs_mbs = bench::MegabytesPerSecond(text.size(), best_theirs);
+  const double scaled_mbs =
+      theirs_mbs * static_cast<double>(low) / static_cast<double>(names.size());
+  std::printf("template %zu bytes, %zu names, %zu brackets made\n", text.size(), names.size(),
+              made);
+  std::printf(
+      "bracketing, all %zu names, best of %d: ours %.1f ms (%.2f MB/s, automaton built and"
+      " text bracketed; the text alone %.1f ms, %.1f MB/s)\n",
+      names.size(), kRounds, Millis(best_ours), ours_mbs, Millis(best_text),
+      bench::MegabytesPerSecond(text.size(), best_text));
+  std::printf(
+      "  with %zu names: regex service %.1f ms (%.3f MB/s), ours %.1f ms (%.2f MB/s), same"
+      " text in every round: %s\n",
+      low, Millis(best_theirs), theirs_mbs, Millis(best_share),
+      bench::MegabytesPerSecond(text.size(), best_share), same ? "yes" : "NO");
+  std::printf("  regex service scaled to all %zu names: %.4f MB/s\n", names.size(), scaled_mbs);
 
   // (b) Completion.
   CompletionIndex index;
@@ -182,11 +211,12 @@ int main() {
   const auto [scan_median, scan_worst] = KeystrokeTimes(
       fragments, [&](const std::string& f) { return CompleteByScan(names, f); }, &found_scan);
   std::printf("completion index built once per library change: %.1f ms\n", Millis(index_time));
-  std::printf("completion over %zu keystrokes (%zu names listed): index median %.3f ms, worst %.3f ms;"
-              " scan median %.3f ms, worst %.3f ms; same lists: %s\n",
-              fragments.size(), found_index, index_median, index_worst, scan_median, scan_worst,
-              found_index == found_scan ? "yes" : "NO");
-  std::printf("aids: %.2f MB/s vs PCRE2 alternation: %.4f MB/s ratio %.1f\n", ours_mbs, scaled_mbs,
-              ours_mbs / scaled_mbs);
+  std::printf(
+      "completion over %zu keystrokes (%zu names listed): index median %.3f ms, worst %.3f ms;"
+      " scan median %.3f ms, worst %.3f ms; same lists: %s\n",
+      fragments.size(), found_index, index_median, index_worst, scan_median, scan_worst,
+      found_index == found_scan ? "yes" : "NO");
+  std::printf("aids: %.2f MB/s vs regex service alternation: %.4f MB/s ratio %.1f\n", ours_mbs,
+              scaled_mbs, ours_mbs / scaled_mbs);
   return same && found_index == found_scan ? 0 : 1;
 }

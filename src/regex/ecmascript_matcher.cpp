@@ -4,8 +4,10 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "core/stop_flag.h"
 #include "regex/canonicalize.h"
 #include "regex/char_set.h"
 
@@ -19,8 +21,8 @@ inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The code point at `pos` (< size) and its length in bytes; kInvalid and 1 for a byte that
 // starts no valid sequence (shortest forms only, no surrogates, nothing past U+10FFFF).
-inline char32_t Decode(const unsigned char* s, std::size_t size, std::size_t pos,
-                       std::size_t* len) {
+[[gnu::always_inline]] inline char32_t Decode(const unsigned char* s, std::size_t size,
+                                              std::size_t pos, std::size_t* len) {
   const unsigned b0 = s[pos];
   *len = 1;
   if (b0 < 0x80) return b0;
@@ -82,6 +84,7 @@ enum class Op : std::uint8_t {
   kLoopIterEnd,    // a: counter, b: start register, c: min, d: the decision
   kLookStart,      // flag: negative; a: where a negative look-ahead goes on when its body fails
   kLookEnd,        // flag: negative
+  kDispatch,       // a: index into Program::dispatches; the alternatives follow
   kMatch,
 };
 
@@ -113,17 +116,37 @@ constexpr std::int32_t kGreedyBack = -4;    // slot: the kRepeatOne; value: posi
 constexpr std::int32_t kLazyMore = -5;      // slot: the kRepeatOne; value: position;
                                             // extra: count
 
+constexpr std::int32_t kDispatchNext = -6;  // slot: the kDispatch; value: position;
+                                            // extra: the next candidate to try
+
+// Alternations of this many alternatives or more go by their first character.
+constexpr std::size_t kDispatchFrom = 8;
+// Only alternatives that begin with one of so many characters at most.
+constexpr std::uint64_t kDispatchMaxFirst = 64;
+
+// Steps of work between two tests of the stop flag: a few microseconds.
+constexpr std::uint64_t kStopCheckEvery = 1 << 14;
+constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+
 }  // namespace
+
+// An alternation whose every alternative begins with one of a few characters: at a position
+// only the alternatives that can begin with the character there are tried, in their order.
+struct Dispatch {
+  std::unordered_map<char32_t, std::vector<std::uint32_t>> candidates;
+  std::vector<std::uint32_t> starts;  // where each alternative's code begins
+};
 
 struct EcmaScriptMatcher::Program {
   std::vector<Instruction> code;
+  std::vector<Dispatch> dispatches;
   std::vector<CharSet> sets;
   std::string literals;
   std::size_t group_count = 0;
   std::uint32_t register_count = 0;
   bool ignore_case = false;
   bool multiline = false;
-  std::uint32_t max_backtracks = 0;
+  std::uint64_t max_work = 0;
   std::size_t max_frames = 0;
 
   // Where a match can start: without `any_start`, only at a character of `first` (lead
@@ -138,11 +161,34 @@ struct EcmaScriptMatcher::Program {
   std::vector<std::size_t> captures;
   std::vector<std::size_t> registers;
   std::vector<Frame> stack;
-  std::uint32_t backtracks = 0;
   bool overflow = false;
+
+  // Work done in the current Find, and where it is next looked at: the end of the attempt's
+  // share or of the search's, or the next test of the stop flag.
+  std::uint64_t work = 0;
+  std::uint64_t attempt_limit = kNoLimit;
+  std::uint64_t next_stop_check = kNoLimit;
+  std::uint64_t check_at = kNoLimit;
+  const StopFlag* stop = nullptr;
+  bool stopped = false;
+  // Whether the attempt is to end now: its work or the search's is spent (kLimit), or the
+  // stop flag is set (`stopped`).
+  bool Checkpoint() {
+    if (work >= attempt_limit) return true;
+    if (work >= next_stop_check) {
+      if (stop != nullptr && stop->IsSet()) {
+        stopped = true;
+        return true;
+      }
+      next_stop_check = work + kStopCheckEvery;
+    }
+    check_at = std::min(attempt_limit, next_stop_check);
+    return false;
+  }
 
   // Compilation.
   void Compile(const PatternTree& tree, std::uint32_t index);
+  bool CompileDispatch(const PatternTree& tree, const PatternNode& node);
   std::uint32_t Emit(Instruction in) {
     code.push_back(in);
     return static_cast<std::uint32_t>(code.size() - 1);
@@ -219,8 +265,44 @@ struct EcmaScriptMatcher::Program {
     const bool after = pos < size && IsWordByte(s[pos]);
     return before != after;
   }
-  bool BackReference(std::uint32_t group, std::size_t* pos) const;
+  // Adds the characters it compares to `compared`.
+  bool BackReference(std::uint32_t group, std::size_t* pos, std::size_t* compared) const;
+  // The alternatives of the dispatch that can begin at `pos`; null for none.
+  const std::vector<std::uint32_t>* Candidates(const Dispatch& d, std::size_t pos) const {
+    if (pos >= size) return nullptr;
+    std::size_t len = 1;
+    const char32_t c = s[pos] < 0x80 ? s[pos] : Decode(s, size, pos, &len);
+    const auto it = d.candidates.find(c);
+    return it == d.candidates.end() ? nullptr : &it->second;
+  }
 };
+
+bool EcmaScriptMatcher::Program::CompileDispatch(const PatternTree& tree, const PatternNode& node) {
+  Dispatch d;
+  for (std::uint32_t i = 0; i < node.children.size(); ++i) {
+    const First f = FirstOf(tree, node.children[i]);
+    if (f.nullable || f.any) return false;
+    std::uint64_t members = 0;
+    for (const CharSet::Range& r : f.set.Ranges()) members += r.high - r.low + 1;
+    if (members > kDispatchMaxFirst) return false;
+    for (const CharSet::Range& r : f.set.Ranges()) {
+      for (char32_t c = r.low; c <= r.high; ++c) d.candidates[c].push_back(i);
+    }
+  }
+  const std::uint32_t index = static_cast<std::uint32_t>(dispatches.size());
+  dispatches.push_back(std::move(d));
+  Emit({.op = Op::kDispatch, .a = index});
+  std::vector<std::uint32_t> starts;
+  std::vector<std::uint32_t> jumps;
+  for (const std::uint32_t child : node.children) {
+    starts.push_back(Here());
+    Compile(tree, child);
+    jumps.push_back(Emit({Op::kJump}));
+  }
+  for (std::uint32_t j : jumps) code[j].a = Here();
+  dispatches[index].starts = std::move(starts);
+  return true;
+}
 
 CharSet EcmaScriptMatcher::Program::CharClosure(char32_t c) const {
   CharSet set = CharSet::Of(c, c);
@@ -355,6 +437,7 @@ void EcmaScriptMatcher::Program::Compile(const PatternTree& tree, std::uint32_t 
       return;
     }
     case Kind::kAlternation: {
+      if (node.children.size() >= kDispatchFrom && CompileDispatch(tree, node)) return;
       std::vector<std::uint32_t> jumps;
       const std::size_t n = node.children.size();
       for (std::size_t i = 0; i < n; ++i) {
@@ -459,19 +542,23 @@ EcmaScriptMatcher::Program::First EcmaScriptMatcher::Program::FirstOf(const Patt
   return f;
 }
 
-bool EcmaScriptMatcher::Program::BackReference(std::uint32_t group, std::size_t* pos) const {
+bool EcmaScriptMatcher::Program::BackReference(std::uint32_t group, std::size_t* pos,
+                                               std::size_t* compared) const {
   const std::size_t from = captures[2 * group];
   const std::size_t to = captures[2 * group + 1];
   if (from == kUnsetOffset || to == kUnsetOffset) return true;  // took no part: empty
   const std::size_t length = to - from;
   if (!ignore_case) {
-    if (size - *pos < length || std::memcmp(s + from, s + *pos, length) != 0) return false;
+    if (size - *pos < length) return false;
+    *compared = length;
+    if (std::memcmp(s + from, s + *pos, length) != 0) return false;
     *pos += length;
     return true;
   }
   std::size_t a = from;
   std::size_t b = *pos;
   while (a < to) {
+    ++*compared;
     if (b >= size) return false;
     std::size_t la = 0;
     std::size_t lb = 0;
@@ -489,8 +576,25 @@ bool EcmaScriptMatcher::Program::BackReference(std::uint32_t group, std::size_t*
 // groups.
 EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std::size_t* end) {
   std::fill(captures.begin(), captures.end(), kUnsetOffset);
+  // The work, counted in a local the compiler can keep in a register; `work` is brought up
+  // to date whenever it is looked at and when the attempt ends. A step is a backtracking
+  // point or an iteration of a loop (between two of them the program runs straight, once
+  // through at most) or a character compared or run over.
+  std::uint64_t steps = work + captures.size() + 1;
+  std::uint64_t look_at = check_at;
+  auto leave = [&](Result r) {
+    work = steps;
+    return r;
+  };
+  // Counts a step; true when the attempt is to end.
+  auto step = [&] {
+    if (++steps < look_at) return false;
+    work = steps;
+    if (Checkpoint()) return true;
+    look_at = check_at;
+    return false;
+  };
   stack.clear();
-  backtracks = 0;
   overflow = false;
   std::size_t pos = start;
   std::uint32_t pc = 0;
@@ -563,10 +667,13 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         SetCapture(2 * in.b + 1, pos);
         ++pc;
         break;
-      case Op::kBackReference:
-        ok = BackReference(in.a, &pos);
+      case Op::kBackReference: {
+        std::size_t compared = 0;
+        ok = BackReference(in.a, &pos, &compared);
+        steps += compared;
         ++pc;
         break;
+      }
       case Op::kRepeatOne: {
         std::size_t p = pos;
         std::uint32_t count = 0;
@@ -588,6 +695,7 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         } else if (count < in.c) {
           Push({kLazyMore, pc, p, count});
         }
+        steps += count;
         pos = p;
         ++pc;
         break;
@@ -612,6 +720,7 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         break;
       }
       case Op::kLoopIterStart:
+        steps += in.c - in.b;
         SetRegister(in.a, pos);
         for (std::uint32_t slot = in.b; slot < in.c; ++slot) {
           if (captures[slot] != kUnsetOffset) SetCapture(slot, kUnsetOffset);
@@ -624,7 +733,7 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
           ok = false;
           break;
         }
-        if (++backtracks > max_backtracks) return Result::kLimit;
+        if (step()) return stopped ? Result::kStopped : Result::kLimit;
         SetRegister(in.a, count + 1);
         pc = in.d;
         break;
@@ -642,6 +751,7 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         std::size_t barrier = stack.size();
         while (barrier > 0 && stack[barrier - 1].tag != kLookBarrier) --barrier;
         --barrier;
+        steps += stack.size() - barrier;
         if (!in.flag) {
           // The body matched: its choice points go, its changes stay (their undo entries
           // are kept for backtracking past the look-ahead).
@@ -667,15 +777,26 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         }
         break;
       }
+      case Op::kDispatch: {
+        const Dispatch& d = dispatches[in.a];
+        const std::vector<std::uint32_t>* candidates = Candidates(d, pos);
+        if (candidates == nullptr) {
+          ok = false;
+          break;
+        }
+        if (candidates->size() > 1) Push({kDispatchNext, pc, pos, 1});
+        pc = d.starts[candidates->front()];
+        break;
+      }
       case Op::kMatch:
         *end = pos;
-        return Result::kMatch;
+        return leave(Result::kMatch);
     }
-    if (overflow) return Result::kLimit;
+    if (overflow) return leave(Result::kLimit);
     if (ok) continue;
     // Backtrack to the latest choice point, undoing what was done since.
     for (;;) {
-      if (stack.empty()) return Result::kNoMatch;
+      if (stack.empty()) return leave(Result::kNoMatch);
       Frame& f = stack.back();
       if (f.tag >= 0) {
         pc = static_cast<std::uint32_t>(f.tag);
@@ -701,6 +822,19 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
         if (!negative) continue;
         pc = next;  // the body failed: the negative look-ahead succeeds
         pos = at;
+        break;
+      }
+      if (f.tag == kDispatchNext) {
+        // The next alternative that can begin here.
+        const Dispatch& d = dispatches[program[f.slot].a];
+        const std::vector<std::uint32_t>& candidates = *Candidates(d, f.value);
+        pos = f.value;
+        pc = d.starts[candidates[f.extra]];
+        if (f.extra + 1 >= candidates.size()) {
+          stack.pop_back();
+        } else {
+          ++f.extra;
+        }
         break;
       }
       const Instruction& repeat = program[f.slot];
@@ -733,17 +867,17 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Program::Run(std::size_t start, std
       }
       break;
     }
-    if (++backtracks > max_backtracks) return Result::kLimit;
+    if (step()) return stopped ? Result::kStopped : Result::kLimit;
   }
 }
 
 EcmaScriptMatcher::EcmaScriptMatcher(const PatternTree& tree, bool ignore_case, bool multiline,
-                                     std::uint32_t max_backtracks, std::size_t max_stack_bytes)
+                                     std::uint64_t max_work, std::size_t max_stack_bytes)
     : program_(std::make_unique<Program>()) {
   Program& p = *program_;
   p.ignore_case = ignore_case;
   p.multiline = multiline;
-  p.max_backtracks = max_backtracks;
+  p.max_work = max_work;
   p.max_frames = std::max<std::size_t>(max_stack_bytes / sizeof(Frame), 64);
   p.group_count = tree.group_count;
   p.Compile(tree, tree.root);
@@ -784,10 +918,20 @@ std::size_t EcmaScriptMatcher::GroupCount() const { return program_->group_count
 
 EcmaScriptMatcher::Result EcmaScriptMatcher::Find(std::string_view subject, std::size_t from,
                                                   std::size_t last_start, std::size_t* ovector,
-                                                  std::uint64_t* budget) {
+                                                  std::uint64_t* budget, const StopFlag* stop) {
   Program& p = *program_;
   p.s = reinterpret_cast<const unsigned char*>(subject.data() != nullptr ? subject.data() : "");
   p.size = subject.size();
+  p.work = 0;
+  p.stop = stop;
+  p.stopped = false;
+  p.next_stop_check = stop != nullptr ? kStopCheckEvery : kNoLimit;
+  const std::uint64_t search_limit = budget != nullptr ? *budget : kNoLimit;
+  // What the search did is taken from the budget whichever way it ends.
+  auto finish = [&](Result r) {
+    if (budget != nullptr) *budget -= std::min(p.work, *budget);
+    return r;
+  };
   const std::size_t size = p.size;
   last_start = std::min(last_start, size);
   std::size_t start = from;
@@ -796,32 +940,30 @@ EcmaScriptMatcher::Result EcmaScriptMatcher::Find(std::string_view subject, std:
       // Skip to a character that can begin a match.
       for (;;) {
         while (start < size && !p.first_lead[p.s[start]]) ++start;
-        if (start >= size || start > last_start) return Result::kNoMatch;
+        if (start >= size || start > last_start) return finish(Result::kNoMatch);
         std::size_t len = 0;
         const char32_t c = Decode(p.s, size, start, &len);
         if (c != kInvalid && p.first.Contains(c)) break;
         ++start;
       }
     }
+    if (p.work >= search_limit) return finish(Result::kLimit);
+    p.attempt_limit = p.work + std::min(p.max_work, search_limit - p.work);
+    p.check_at = std::min(p.attempt_limit, p.next_stop_check);
     std::size_t end = 0;
     const Result r = p.Run(start, &end);
-    if (budget != nullptr) {
-      const bool spent = p.backtracks >= *budget;
-      *budget = spent ? 0 : *budget - p.backtracks;
-      if (spent && r == Result::kNoMatch) return Result::kLimit;
-    }
     if (r == Result::kMatch) {
       ovector[0] = start;
       ovector[1] = end;
       for (std::size_t i = 2; i < p.captures.size(); ++i) ovector[i] = p.captures[i];
-      return r;
+      return finish(r);
     }
-    if (r == Result::kLimit) return r;
+    if (r != Result::kNoMatch) return finish(r);
     if (start >= size) break;
     ++start;
     while (start < size && IsContinuation(p.s[start])) ++start;
   }
-  return Result::kNoMatch;
+  return finish(Result::kNoMatch);
 }
 
 }  // namespace brenvo

@@ -690,7 +690,12 @@ bool NeedsOwnMatcherAt(const PatternTree& tree, std::uint32_t index, bool ignore
   const PatternNode& node = tree.nodes[index];
   using Kind = PatternNode::Kind;
   if (node.kind == Kind::kBackReference) return ignore_case;
-  if (node.kind == Kind::kRepeat && node.max > 0) {
+  // An atom repeated no time at all matches the empty text and leaves its groups unset.
+  // Without groups it is left out of PCRE2's source; groups inside must keep their numbers,
+  // and PCRE2's start-of-match analysis misreads such an atom that holds an anchor or a
+  // look-ahead (it would find no "b" in "xb" for (?:a|^){0}b).
+  if (node.kind == Kind::kRepeat && node.max == 0) return node.group_count > 0;
+  if (node.kind == Kind::kRepeat) {
     const PatternNode& atom = tree.nodes[node.children[0]];
     switch (atom.kind) {
       case Kind::kBackReference:
@@ -732,11 +737,11 @@ void AppendHexEscape(std::string& out, char32_t c) {
 
 class Pcre2Emitter {
  public:
-  Pcre2Emitter(const PatternTree& tree, bool ignore_case, bool multiline)
-      : tree_(tree), ignore_case_(ignore_case), multiline_(multiline) {}
+  Pcre2Emitter(const PatternTree& tree, bool ignore_case, bool multiline, bool callouts)
+      : tree_(tree), ignore_case_(ignore_case), multiline_(multiline), callouts_(callouts) {}
 
   std::string Run() {
-    out_.reserve(tree_.nodes.size() * 4);
+    out_.reserve(tree_.nodes.size() * 4 + 8);
     Emit(tree_.root);
     return std::move(out_);
   }
@@ -918,6 +923,11 @@ class Pcre2Emitter {
         out_ += "\\B";
         break;
       case Kind::kBackReference:
+        if (callouts_) {
+          // Callout numbers end at 255; later groups are named by a string.
+          const std::string group = std::to_string(node.index);
+          out_ += node.index <= 255 ? "(?C" + group + ")" : "(?C{" + group + "})";
+        }
         out_ += "\\g{" + std::to_string(node.index) + "}";
         break;
       case Kind::kGroup:
@@ -939,6 +949,7 @@ class Pcre2Emitter {
         }
         break;
       case Kind::kRepeat:
+        if (node.max == 0) break;  // matches the empty text; holds no group (see above)
         Emit(node.children[0]);
         EmitQuantifier(node);
         break;
@@ -948,6 +959,7 @@ class Pcre2Emitter {
   const PatternTree& tree_;
   bool ignore_case_;
   bool multiline_;
+  bool callouts_;
   bool caseless_ = true;  // PCRE2's case mode at the current point, when case is ignored
   std::string out_;
 };
@@ -956,12 +968,52 @@ class Pcre2Emitter {
 
 ParsedPattern ParseEcmaScriptPattern(std::string_view pattern) { return Parser(pattern).Run(); }
 
+namespace {
+
+// Repeats up to this many times count as a few steps.
+constexpr std::uint32_t kFewRepeats = 64;
+
+// Whether the node does at most a few steps wherever it is tried.
+bool Bounded(const PatternTree& tree, const PatternNode& node) {
+  switch (node.kind) {
+    case PatternNode::Kind::kBackReference:
+      return false;
+    case PatternNode::Kind::kRepeat:
+      if (node.max > kFewRepeats) return false;
+      break;
+    default:
+      break;
+  }
+  return std::all_of(node.children.begin(), node.children.end(),
+                     [&](std::uint32_t child) { return Bounded(tree, tree.nodes[child]); });
+}
+
+}  // namespace
+
+bool AttemptsAreFewSteps(const PatternTree& tree) {
+  using Kind = PatternNode::Kind;
+  auto last_ok = [&](const PatternNode& node) {
+    if (Bounded(tree, node)) return true;
+    if (node.kind != Kind::kRepeat || node.min > kFewRepeats) return false;
+    const Kind atom = tree.nodes[node.children[0]].kind;
+    return atom == Kind::kChar || atom == Kind::kClass || atom == Kind::kDot;
+  };
+  const PatternNode& root = tree.Root();
+  if (root.kind != Kind::kSequence) return last_ok(root);
+  const auto& items = root.children;
+  for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+    if (!Bounded(tree, tree.nodes[items[i]])) return false;
+  }
+  return items.empty() || last_ok(tree.nodes[items.back()]);
+}
+
 bool NeedsOwnMatcher(const PatternTree& tree, bool ignore_case) {
   return NeedsOwnMatcherAt(tree, tree.root, ignore_case);
 }
 
-std::string Pcre2Source(const PatternTree& tree, bool ignore_case, bool multiline) {
-  return Pcre2Emitter(tree, ignore_case, multiline).Run();
+std::string Pcre2Source(const PatternTree& tree, bool ignore_case, bool multiline,
+                        bool work_callouts) {
+  return Pcre2Emitter(tree, ignore_case, multiline, work_callouts).Run();
 }
 
 }  // namespace brenvo

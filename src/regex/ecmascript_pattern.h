@@ -87,8 +87,17 @@ bool NeedsOwnMatcher(const PatternTree& tree, bool ignore_case);
 // PCRE2 source of the same meaning (for a tree NeedsOwnMatcher declines), to be compiled in
 // UTF mode with PCRE2_CASELESS when case is ignored. Characters whose case PCRE2 folds
 // otherwise than ECMAScript are spelled out with case-sensitive matching. With `multiline`,
-// ^ and $ match at every line terminator.
-std::string Pcre2Source(const PatternTree& tree, bool ignore_case, bool multiline);
+// ^ and $ match at every line terminator. With `work_callouts`, callout g (the string "g"
+// past 255) comes before every back-reference to group g, so that the caller can count the
+// characters it compares and stop the search.
+std::string Pcre2Source(const PatternTree& tree, bool ignore_case, bool multiline,
+                        bool work_callouts = false);
+
+// Whether every attempt of the pattern at a start position does at most a few steps, so that
+// a search takes time in proportion to the text: its parts repeat at most a few times and
+// refer back to no group, except that the last may repeat one character without end (once
+// its minimum is met nothing can fail, as in [\u4e00-\u9fa5]{2,}).
+bool AttemptsAreFewSteps(const PatternTree& tree);
 
 }  // namespace brenvo
 

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "core/stop_flag.h"
 #include "core/utf8.h"
@@ -25,15 +26,24 @@ namespace {
 
 static_assert(kUnsetOffset == PCRE2_UNSET);
 
-// One attempt at one start position may pass this many backtracking points. With JIT a
-// runaway pattern such as (a+)+b reaches it in about 30 ms; honest patterns stay far below it
-// even on lines of several megabytes.
+// One attempt at one start position may pass this many backtracking points (PCRE2) or steps
+// of work (the own matcher). With JIT a runaway pattern such as (a+)+b reaches it in about
+// 30 ms; honest patterns stay far below it even on lines of several megabytes.
 constexpr std::uint32_t kMatchLimit = 10'000'000;
-// The suite's own matcher bounds a whole search as well, over all its start positions: the
-// bound of one attempt and this many for every byte of the subject. Each start position of a
-// runaway pattern can stay below the bound of one attempt; together they could run for
-// hours. Honest patterns pass a few backtracking points a byte.
-constexpr std::uint64_t kOwnSearchStepsPerByte = 64;
+// A whole search is bounded as well, over all its start positions: the bound of one attempt
+// and this much for every byte of the subject. Each start position of a runaway pattern can
+// stay below the bound of one attempt; together they could run for hours. The own matcher
+// counts backtracking points, iterations of loops and characters compared or run over;
+// honest patterns do a few a byte. On PCRE2 a callout before each back-reference counts the
+// characters it compares.
+constexpr std::uint64_t kSearchWorkPerByte = 64;
+// What else PCRE2 does (a repeated character running to the end of a long line from every
+// start, say) is bounded by time instead: a search may take this much processor time and
+// this much more for every megabyte of the subject, far more than an honest one takes.
+constexpr std::int64_t kSearchTimeBaseNs = 1'000'000'000;
+constexpr std::int64_t kSearchTimePerMiBNs = 64'000'000;
+// From this subject size on the time is the thread's processor time (see SearchWatch).
+constexpr std::size_t kThreadTimeFrom = 64 * 1024;
 // Memory bounds of a single match: the interpreter's backtracking frames (KiB) and the JIT
 // stack. (?:.|\n)* over a 1 MB line needs between 24 and 32 MB of JIT stack.
 constexpr std::uint32_t kHeapLimitKib = 256 * 1024;
@@ -42,9 +52,14 @@ constexpr std::size_t kJitStackMax = 64 * 1024 * 1024;
 // Subjects from this size on are checked for valid UTF-8 so that the faster JIT code for
 // valid text can run them; below it the check and a second compilation would not pay.
 constexpr std::size_t kValidUtf8CodeFrom = 4096;
-// With a stop flag, a search that finds nothing is run in windows of this many bytes so the
-// flag is tested regularly on big texts.
+// With a stop flag, a search that finds nothing is run in windows of this many start
+// positions (bytes) so the flag is tested regularly on big texts.
 constexpr std::size_t kScanWindow = 1 << 20;
+// A pattern whose attempts may take more than a few steps runs in windows that start at this
+// size, double after every call that ends within a tick of the coarse clock and shrink to a
+// sixteenth after one that does not, so that the stop flag and the time are tested every few
+// milliseconds even when every start position costs a scan to the end of the text.
+constexpr std::size_t kWatchWindowStart = 16;
 
 constexpr unsigned kIgnoreCaseBit = 1;
 constexpr unsigned kMultilineBit = 2;
@@ -226,6 +241,101 @@ struct JitStackDeleter {
   void operator()(pcre2_jit_stack* p) const { pcre2_jit_stack_free(p); }
 };
 
+std::int64_t ClockNs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+// A clock read in a few nanoseconds, to a few milliseconds.
+std::int64_t CoarseNowNs() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  return ClockNs(CLOCK_MONOTONIC_COARSE);
+#else
+  return ClockNs(CLOCK_MONOTONIC);
+#endif
+}
+
+// The processor time of the calling thread: what a search costs, whatever else the machine
+// runs. Slower to read, so it is read only when the wall clock says it could be spent.
+std::int64_t ThreadTimeNs() { return ClockNs(CLOCK_THREAD_CPUTIME_ID); }
+
+// The bound and the stop of one search on PCRE2, kept by the callouts of its source and by
+// the match loop between its calls.
+struct SearchWatch {
+  const StopFlag* stop = nullptr;
+  std::uint64_t work = 0;
+  std::uint64_t budget = 0;
+  std::int64_t allowed_ns = 0;        // of the thread's processor time
+  std::int64_t thread_start_ns = -1;  // its processor time at the start; -1: not read
+  std::int64_t next_look_ns = 0;      // wall clock time at which the time may be spent
+  bool limit = false;                 // the search reached its bound
+  bool stopped = false;               // the stop flag ended it
+
+  void Start(const StopFlag* flag, std::size_t subject_size) {
+    stop = flag;
+    work = 0;
+    budget = kMatchLimit + kSearchWorkPerByte * subject_size;
+    allowed_ns =
+        kSearchTimeBaseNs + static_cast<std::int64_t>(subject_size >> 20) * kSearchTimePerMiBNs;
+    next_look_ns = CoarseNowNs() + allowed_ns;
+    // An honest search of a short subject ends in far less than the time allowed, busy
+    // machine or not: the wall clock does, and the slower clock is not read.
+    thread_start_ns = subject_size >= kThreadTimeFrom ? ThreadTimeNs() : -1;
+    limit = stopped = false;
+  }
+
+  // Whether the search has used up its time, `now` being the coarse clock's time. A
+  // thread's processor time passes no faster than the wall clock, so it is read only once
+  // the allowed time has passed on the wall.
+  bool OutOfTime(std::int64_t now) {
+    if (now < next_look_ns) return false;
+    if (thread_start_ns < 0) return true;
+    const std::int64_t used = ThreadTimeNs() - thread_start_ns;
+    if (used >= allowed_ns) return true;
+    next_look_ns = now + (allowed_ns - used);
+    return false;
+  }
+};
+
+// Callout g (or the string "g") comes before a back-reference to group g: it counts the
+// characters the reference compares. A negative answer ends the search.
+int WatchCallout(pcre2_callout_block* block, void* data) {
+  SearchWatch& watch = *static_cast<SearchWatch*>(data);
+  std::uint64_t group = block->callout_number;
+  if (block->callout_string != nullptr) {
+    group = 0;
+    for (PCRE2_SIZE i = 0; i < block->callout_string_length; ++i) {
+      group = group * 10 + static_cast<std::uint64_t>(block->callout_string[i] - '0');
+    }
+  }
+  std::uint64_t work = 1;
+  if (group > 0 && group < block->capture_top) {
+    // The characters the back-reference will compare: up to the first that differs. (Only
+    // case-sensitive back-references run on PCRE2.)
+    const PCRE2_SIZE start = block->offset_vector[2 * group];
+    const PCRE2_SIZE end = block->offset_vector[2 * group + 1];
+    if (start != PCRE2_UNSET && end > start) {
+      const PCRE2_SIZE at = block->current_position;
+      const PCRE2_SIZE n = std::min(end - start, block->subject_length - at);
+      const PCRE2_UCHAR* const s = block->subject;
+      PCRE2_SIZE same = 0;
+      while (same < n && s[start + same] == s[at + same]) ++same;
+      work += same;
+    }
+  }
+  watch.work += work;
+  if (watch.work > watch.budget || watch.OutOfTime(CoarseNowNs())) {
+    watch.limit = true;
+    return PCRE2_ERROR_CALLOUT;
+  }
+  if (watch.stop != nullptr && watch.stop->IsSet()) {
+    watch.stopped = true;
+    return PCRE2_ERROR_CALLOUT;
+  }
+  return 0;
+}
+
 }  // namespace
 
 struct RegexObject::Impl {
@@ -253,6 +363,8 @@ struct RegexObject::Impl {
   // The pattern starts with a known character, which PCRE2 finds by a quick scan; the
   // guards cost such patterns little, so valid text is not worth checking for them.
   bool starts_with_known_unit = false;
+  // An attempt may take more than a few steps: the search is watched between calls.
+  bool watch_attempts = false;
   std::string compiled_source;  // what PCRE2 compiled, and with which options
   std::uint32_t compiled_options = 0;
   std::size_t group_count = 0;
@@ -265,12 +377,14 @@ struct RegexObject::Impl {
   std::vector<RegexMatch> replace_matches;  // Replace's own list: Execute's stays untouched
   bool limit_reached = false;
   const StopFlag* stop_flag = nullptr;
+  SearchWatch watch;
   std::size_t offset_limit = PCRE2_UNSET;  // the match context's, set only when it changes
 
   Impl() {
     match_context.reset(pcre2_match_context_create(nullptr));
     pcre2_set_match_limit(match_context.get(), kMatchLimit);
     pcre2_set_heap_limit(match_context.get(), kHeapLimitKib);
+    pcre2_set_callout(match_context.get(), WatchCallout, &watch);
   }
 
   void Compile();
@@ -292,6 +406,7 @@ void RegexObject::Impl::Compile() {
   valid_utf8_code.reset();
   valid_utf8_code_made = false;
   starts_with_known_unit = false;
+  watch_attempts = true;
   compiled_source.clear();
   group_count = 0;
   error_message.clear();
@@ -319,7 +434,8 @@ void RegexObject::Impl::Compile() {
       return;
     }
   }
-  const std::string source = valid ? Pcre2Source(parsed.tree, ignore_case, multiline) : pattern;
+  const std::string source =
+      valid ? Pcre2Source(parsed.tree, ignore_case, multiline, true) : pattern;
 
   int error_code = 0;
   PCRE2_SIZE offset = 0;
@@ -338,6 +454,7 @@ void RegexObject::Impl::Compile() {
     return;
   }
   code.reset(new_code);
+  watch_attempts = !valid || !AttemptsAreFewSteps(parsed.tree);
   compiled_source = source;
   compiled_options = options;
   std::uint32_t captures = 0;
@@ -394,6 +511,7 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
   if (!compiled) Compile();
   if (own) return ScanOwnMatches(s, on_match);
   if (!code) return 0;
+  watch.Start(stop_flag, s.size());
   std::size_t count = 0;
   const bool global = (bits & kGlobalBit) != 0;
   // Valid text may run the faster code; it is called only on valid text, where it finds
@@ -414,26 +532,46 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
   // An empty view may have no data at all; PCRE2 is given a real (empty) subject.
   const auto* data = reinterpret_cast<PCRE2_SPTR>(s.data() != nullptr ? s.data() : "");
   const std::size_t size = s.size();
+  const bool watched = watch_attempts;
+  std::size_t window = watched ? kWatchWindowStart : kScanWindow;
+  std::int64_t tick = watched ? CoarseNowNs() : 0;
+  bool out_of_time = false;
   std::size_t offset = 0;
   while (offset <= size) {
     std::size_t window_end = PCRE2_UNSET;
-    if (stop != nullptr) {
-      if (stop->IsSet()) break;
-      if (size - offset > kScanWindow) window_end = offset + kScanWindow;
-      if (window_end != offset_limit) {
-        offset_limit = window_end;
-        pcre2_set_offset_limit(context, window_end);
-      }
+    if (stop != nullptr || watched) {
+      if (stop != nullptr && stop->IsSet()) break;
+      if (size - offset > window) window_end = offset + window;
+    }
+    // (An earlier run may have left a window behind.)
+    if (window_end != offset_limit) {
+      offset_limit = window_end;
+      pcre2_set_offset_limit(context, window_end);
     }
     const int rc = use_jit ? pcre2_jit_match(run_code, data, size, offset, 0, md, context)
                            : pcre2_match(run_code, data, size, offset, 0, md, context);
+    if (watched) {
+      const std::int64_t now = CoarseNowNs();
+      if (now != tick) {
+        window = std::max<std::size_t>(window / 16, 1);
+        tick = now;
+      } else if (window < kScanWindow) {
+        window *= 2;
+      }
+      // What this call found stands; the search ends before the next one.
+      out_of_time = watch.OutOfTime(now);
+    }
     if (rc == PCRE2_ERROR_NOMATCH) {
       if (window_end == PCRE2_UNSET) break;
+      if (out_of_time) {
+        limit_reached = true;
+        break;
+      }
       offset = NextCharacter(s, window_end);
       continue;
     }
     if (rc < 0) {
-      limit_reached = IsLimitError(rc);
+      limit_reached = rc == PCRE2_ERROR_CALLOUT ? watch.limit : IsLimitError(rc);
       break;
     }
     const std::size_t start = ovector[0];
@@ -441,6 +579,10 @@ std::size_t RegexObject::Impl::ScanMatches(std::string_view s, OnMatch&& on_matc
     on_match(start, end, ovector);
     ++count;
     if (!global) break;
+    if (out_of_time) {
+      limit_reached = true;
+      break;
+    }
     // As ECMAScript's lastIndex: after an empty match the next search starts one
     // character later.
     if (end > start) {
@@ -460,7 +602,7 @@ std::size_t RegexObject::Impl::ScanOwnMatches(std::string_view s, OnMatch&& on_m
   std::size_t count = 0;
   const bool global = (bits & kGlobalBit) != 0;
   std::size_t* const ovector = own_ovector.data();
-  std::uint64_t budget = kMatchLimit + kOwnSearchStepsPerByte * s.size();
+  std::uint64_t budget = kMatchLimit + kSearchWorkPerByte * s.size();
   std::size_t offset = 0;
   while (offset <= s.size()) {
     std::size_t window_end = s.size();
@@ -468,7 +610,9 @@ std::size_t RegexObject::Impl::ScanOwnMatches(std::string_view s, OnMatch&& on_m
       if (stop_flag->IsSet()) break;
       if (s.size() - offset > kScanWindow) window_end = offset + kScanWindow;
     }
-    const EcmaScriptMatcher::Result r = own->Find(s, offset, window_end, ovector, &budget);
+    const EcmaScriptMatcher::Result r =
+        own->Find(s, offset, window_end, ovector, &budget, stop_flag);
+    if (r == EcmaScriptMatcher::Result::kStopped) break;
     if (r == EcmaScriptMatcher::Result::kNoMatch) {
       if (window_end >= s.size()) break;
       offset = NextCharacter(s, window_end);

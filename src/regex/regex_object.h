@@ -93,12 +93,13 @@ class RegexObject {
   // UTF-8), empty for a valid one.
   std::string ErrorMessage() const;
   std::size_t ErrorOffset() const;  // character offset in the pattern of the error
-  // Whether the last Execute or Replace stopped at the backtracking bound (a pattern that
-  // backtracks without end is cut off there; the matches found before it stand).
+  // Whether the last Execute or Replace stopped at the bound of a search (a pattern that
+  // backtracks without end, or runs over the text again from every start, is cut off there,
+  // within about a second; the matches found before it stand).
   bool LimitReached() const;
-  // Execute and Replace test this flag between matches (and every megabyte of a search that
-  // finds nothing) and end early when it is set, keeping what they found; a live preview
-  // cancels a superseded run this way. Not owned; null for none.
+  // Execute and Replace test this flag between matches and every few milliseconds of a
+  // search, and end early when it is set, keeping what they found; a live preview cancels a
+  // superseded run this way. Not owned; null for none.
   void SetStopFlag(const StopFlag* flag);
 
  private:

@@ -36,13 +36,35 @@ std::vector<std::string> MatchTexts(RegexObject& regex, std::string_view subject
   return texts;
 }
 
+// The matches of the own matcher alone, whichever path the service takes for the pattern.
+std::vector<std::string> OwnMatchTexts(std::string_view pattern, bool ignore_case, bool multiline,
+                                       std::string_view subject) {
+  const ParsedPattern parsed = ParseEcmaScriptPattern(pattern);
+  EcmaScriptMatcher matcher(parsed.tree, ignore_case, multiline, 1'000'000, 1 << 20);
+  std::vector<std::size_t> ovector(2 * (matcher.GroupCount() + 1));
+  std::vector<std::string> texts;
+  std::size_t from = 0;
+  while (from <= subject.size() && matcher.Find(subject, from, subject.size(), ovector.data()) ==
+                                       EcmaScriptMatcher::Result::kMatch) {
+    texts.emplace_back(subject.substr(ovector[0], ovector[1] - ovector[0]));
+    from = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
+    while (from < subject.size() && (static_cast<unsigned char>(subject[from]) & 0xC0) == 0x80) {
+      ++from;
+    }
+  }
+  return texts;
+}
+
 void ExpectSemantics(const std::vector<SemanticsCase>& cases) {
   for (const SemanticsCase& c : cases) {
     RegexObject regex;
-    regex.Create(c.pattern, c.flags.find('i') != std::string_view::npos,
-                 c.flags.find('m') != std::string_view::npos, true);
+    const bool ignore_case = c.flags.find('i') != std::string_view::npos;
+    const bool multiline = c.flags.find('m') != std::string_view::npos;
+    regex.Create(c.pattern, ignore_case, multiline, true);
     ASSERT_TRUE(regex.PatternValid()) << c.pattern << ": " << regex.ErrorMessage();
     EXPECT_EQ(MatchTexts(regex, c.subject), c.matches) << c.pattern << " on " << c.subject;
+    EXPECT_EQ(OwnMatchTexts(c.pattern, ignore_case, multiline, c.subject), c.matches)
+        << c.pattern << " on " << c.subject << " (own matcher)";
     EXPECT_EQ(regex.Replace(c.subject, c.replacement), c.replaced)
         << c.pattern << " on " << c.subject << " with " << c.replacement;
   }
@@ -83,6 +105,43 @@ TEST(EcmaScriptSemantics, BackReferencesAndLookahead) {
       {R"((?=(a+))a*b\1)", "", "baaabac", {"aba"}, "[$1]", "baa[a]c"},
       {R"((.*?)a(?!(a+)b\2c)\2(.*))", "", "baaabaac", {"baaabaac"}, "[$1|$2|$3]", "[ba||abaac]"},
       {R"((a|ab)(c|bcd)(d*))", "", "abcd", {"abcd"}, "[$1|$2|$3]", "[a|bcd|]"},
+  });
+}
+
+TEST(EcmaScriptSemantics, AtomsRepeatedNoTimeMatchEmptyAndLeaveTheirGroupsUnset) {
+  // An anchor or a look-ahead inside such an atom must not keep a match from starting.
+  ExpectSemantics({
+      {"(?:a|^){0}b", "", "xb", {"b"}, "[$&]", "x[b]"},
+      {"(?:a|^){0}b", "", "b", {"b"}, "[$&]", "[b]"},
+      {"(?:(?=a)|x){0}b", "", "xb ab", {"b", "b"}, "[$&]", "x[b] a[b]"},
+      {"x(?:a|$){0}", "", "axbx", {"x", "x"}, "[$&]", "a[x]b[x]"},
+      {R"((?:\b|a){0}b)", "", "ab b", {"b", "b"}, "[$&]", "a[b] [b]"},
+      {"^(?:a|^){0}b", "m", "a\nb\nab", {"b"}, "[$&]", "a\n[b]\nab"},
+      {"(?:A|^){0}B", "i", "xb", {"b"}, "[$&]", "x[b]"},
+      {"(?:a|^){0}?b", "", "xb", {"b"}, "[$&]", "x[b]"},
+      {"(?:a|^){0,0}b", "", "xb", {"b"}, "[$&]", "x[b]"},
+      {"(?:a|^){0}", "", "xy", {"", "", ""}, "[$&]", "[]x[]y[]"},
+      {"(?:甲|^){0}乙", "", "丙乙", {"乙"}, "[$&]", "丙[乙]"},
+      {R"((a|^){0}b\1)", "", "xb", {"b"}, "[$1]", "x[]"},
+      {R"((a){0}(b)\1\2)", "", "abb", {"bb"}, "[$1|$2]", "a[|b]"},
+      {R"((?:(a)|b)(?:c(a)){0}\2)", "", "ab", {"a", "b"}, "[$1|$2]", "[a|][|]"},
+  });
+}
+
+TEST(EcmaScriptSemantics, LongAlternationsKeepTheOrderOfTheirAlternatives) {
+  // From eight alternatives on, the own matcher tries only those that can begin with the
+  // character at hand, still in the pattern's order.
+  ExpectSemantics({
+      {R"((ab|a|abc|b|c|d|e|f|g|h)(?!c))",
+       "",
+       "abc abd ef",
+       {"a", "c", "ab", "d", "e", "f"},
+       "[$1]",
+       "[a]b[c] [ab][d] [e][f]"},
+      {"(?:Ka|kb|K|s|S|é|x|y|z)+", "i", "kAKBÉſsZ", {"kAKBÉ", "sZ"}, "[$&]", "[kAKBÉ]ſ[sZ]"},
+      {"(?:a|b|c|d|e|f|g|h|)x", "", "x ax", {"x", "ax"}, "[$&]", "[x] [ax]"},
+      {R"((?:a|b|c|d|e|f|g|(h))+\1)", "", "abchh", {"abchh"}, "[$1]", "[h]"},
+      {R"((?:[ab]c|[bc]d|e|f|g|h|i|\d)+)", "", "bcbd1x", {"bcbd1"}, "[$&]", "[bcbd1]x"},
   });
 }
 
@@ -229,6 +288,8 @@ TEST(EcmaScriptSemantics, PathChoice) {
       {R"((?=a){2})", false, true},                  // a repeated look-ahead
       {"a[]*", false, true},                         // a repeated empty class
       {"a[]", false, false},
+      {"(?:a|^){0}b", false, false},  // an atom repeated no time: left out of PCRE2's source
+      {"(a|^){0}b", false, true},     // ... unless its groups must keep their numbers
   };
   for (const Case& c : cases) {
     const ParsedPattern parsed = ParseEcmaScriptPattern(c.pattern);

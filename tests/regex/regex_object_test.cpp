@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/stop_flag.h"
@@ -463,6 +464,80 @@ TEST(BacktrackingBound, HoldsInSumOverTheStartPositionsOfASearch) {
   EXPECT_TRUE(regex.LimitReached());
   EXPECT_EQ(regex.Execute(std::string(20, 'a') + "\""), 1);
   EXPECT_FALSE(regex.LimitReached());
+}
+
+// A line of the numbers 1, 2, 3 ... separated by commas, of about `bytes` bytes.
+std::string NumberLine(std::size_t bytes) {
+  std::string line;
+  for (int i = 1; line.size() < bytes; ++i) line += std::to_string(i) + ",";
+  return line;
+}
+
+TEST(SearchBound, WorkOfEveryKindCountsOnBothEngines) {
+  // Patterns that do work at every start position without many backtracking points, on
+  // PCRE2 and on the own matcher: characters compared by back-references, characters run
+  // over again from every start. Each search ends at the bound (today's behaviour: no
+  // message, LimitReached, the matches found before it stand). Honest searches of the same
+  // size stay below it.
+  const std::string numbers = NumberLine(100 * 1024);
+  const std::string letters(100 * 1024, 'a');
+  const std::string megabyte(1 << 20, 'a');
+  const std::string letters_b = letters + "b";
+  struct Case {
+    std::string_view pattern;
+    bool ignore_case;  // a back-reference ignoring case runs on the own matcher
+    const std::string* subject;
+    bool limit;
+  };
+  const Case cases[] = {
+      {R"((.+)\1)", false, &numbers, true},
+      {R"((.+)\1)", true, &numbers, true},
+      {R"((?=(a+))\1*b)", false, &megabyte, true},
+      {R"((?:[a-z]|(-))+\d)", false, &letters, true},
+      {R"((\d+),\1)", false, &numbers, false},
+      {R"((\d+),\1)", true, &numbers, false},
+      {R"((?:(\d+)|,)+)", false, &numbers, false},
+      {R"((a)\1*)", false, &letters, false},
+      // On PCRE2 without back-references: bounded by the processor time.
+      {R"((?:a|c)(?:a|c)*b\d)", false, &letters_b, true},
+  };
+  for (const Case& c : cases) {
+    RegexObject regex;
+    regex.Create(c.pattern, c.ignore_case);
+    regex.Execute(*c.subject);
+    EXPECT_EQ(regex.LimitReached(), c.limit) << c.pattern;
+  }
+  // The matches found before the bound stand: the first squares of the numbers line.
+  RegexObject regex;
+  regex.Create(R"((.+)\1)", false);
+  const std::string subject = "1,1,2" + numbers;
+  ASSERT_GE(regex.Execute(subject), 1);
+  EXPECT_TRUE(regex.LimitReached());
+  EXPECT_EQ(regex.MatchText(1), "1,1,");
+}
+
+TEST(SearchBound, StopFlagEndsASearchInsideOneLongAttempt) {
+  // Each of these searches would run to its bound; the flag set meanwhile ends it first.
+  const std::string letters(1 << 20, 'a');
+  const std::string letters_b = letters + "b";
+  const std::string numbers = NumberLine(1 << 20);
+  const std::pair<std::string_view, const std::string*> cases[] = {
+      {R"((?:[a-z]|(-))+\d)", &letters},
+      {R"((.+)\1)", &numbers},
+      {R"((?:a|c)(?:a|c)*b\d)", &letters_b}};
+  for (const auto& [pattern, subject] : cases) {
+    StopFlag stop;
+    RegexObject regex;
+    regex.SetStopFlag(&stop);
+    regex.Create(pattern, false);
+    std::thread setter([&stop] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      stop.Set();
+    });
+    regex.Execute(*subject);
+    setter.join();
+    EXPECT_FALSE(regex.LimitReached()) << pattern;
+  }
 }
 
 TEST(BacktrackingBound, LongHonestMatchesAreNotCutOff) {
