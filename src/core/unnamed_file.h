@@ -1,0 +1,27 @@
+#ifndef BRENVO_CORE_UNNAMED_FILE_H_
+#define BRENVO_CORE_UNNAMED_FILE_H_
+
+// A file written before it has a name (O_TMPFILE where the file system has it): nobody sees
+// it until it is named, and a process killed before that leaves nothing behind, not even a
+// temporary name to sweep. The building block of the writers of whole files.
+
+namespace brenvo {
+
+// A new file without a name in `directory`, open for writing; -1 (errno set) when the file
+// system or the kernel cannot make one (then a temporary name has to do).
+int OpenUnnamedFile(const char* directory);
+
+// Gives the unnamed file `fd` the name `path` (in the directory it was opened in). Never
+// replaces: an existing name fails with errno EEXIST.
+bool NameUnnamedFile(int fd, const char* path);
+
+// Whether an errno of OpenUnnamedFile or NameUnnamedFile means "not here, use a temporary
+// name" rather than a failure of the write itself.
+bool UnnamedFilesUnavailable(int error);
+
+// Writes all of `size` bytes, through interrupted and short writes.
+bool WriteAllBytes(int fd, const char* data, unsigned long size);
+
+}  // namespace brenvo
+
+#endif  // BRENVO_CORE_UNNAMED_FILE_H_
