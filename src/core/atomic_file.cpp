@@ -91,15 +91,20 @@ std::filesystem::path TemporaryFor(const std::filesystem::path& target) {
 
 NewFileOutcome WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
                             FlushToDisk flush, int* error) {
+  return WriteNewFileAt(AT_FDCWD, path, bytes, flush, error);
+}
+
+NewFileOutcome WriteNewFileAt(int dir_fd, const std::filesystem::path& path, std::string_view bytes,
+                              FlushToDisk flush, int* error) {
   int ignored = 0;
   int& why = error != nullptr ? *error : ignored;
   // A file without a name, named once complete: nothing to sweep after a kill.
   const std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
-  if (const int fd = OpenUnnamedFile(dir.c_str()); fd >= 0) {
-    bool ok = WriteAllBytes(fd, bytes.data(), bytes.size());
+  if (const int fd = OpenUnnamedFile(dir_fd, dir.c_str()); fd >= 0) {
+    bool ok = WriteAll(fd, bytes);
     if (ok && flush == FlushToDisk::kYes) ok = ::fdatasync(fd) == 0;
     NewFileOutcome outcome = NewFileOutcome::kFailed;
-    if (ok && NameUnnamedFile(fd, path.c_str())) {
+    if (ok && NameUnnamedFile(fd, dir_fd, path.c_str())) {
       outcome = NewFileOutcome::kWritten;
     } else {
       why = errno;
@@ -109,7 +114,7 @@ NewFileOutcome WriteNewFile(const std::filesystem::path& path, std::string_view 
     if (outcome == NewFileOutcome::kWritten && !closed) {
       // A late failure of the write (a network file system): the name must not stay.
       why = errno;
-      ::unlink(path.c_str());
+      ::unlinkat(dir_fd, path.c_str(), 0);
       return NewFileOutcome::kFailed;
     }
     if (!ok || outcome != NewFileOutcome::kFailed || !UnnamedFilesUnavailable(why)) return outcome;
@@ -118,7 +123,7 @@ NewFileOutcome WriteNewFile(const std::filesystem::path& path, std::string_view 
   }
 
   const std::filesystem::path temp = TemporaryFor(path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     why = errno;
     return NewFileOutcome::kFailed;
@@ -130,14 +135,14 @@ NewFileOutcome WriteNewFile(const std::filesystem::path& path, std::string_view 
   NewFileOutcome outcome = NewFileOutcome::kFailed;
   // link() never replaces an existing name, unlike rename().
   if (ok) {
-    if (::link(temp.c_str(), path.c_str()) == 0) {
+    if (::linkat(dir_fd, temp.c_str(), dir_fd, path.c_str(), 0) == 0) {
       outcome = NewFileOutcome::kWritten;
     } else {
       why = errno;
       if (why == EEXIST) outcome = NewFileOutcome::kNameTaken;
     }
   }
-  ::unlink(temp.c_str());
+  ::unlinkat(dir_fd, temp.c_str(), 0);
   return outcome;
 }
 
@@ -183,7 +188,7 @@ bool FileReplacement::Open(const std::filesystem::path& path) {
   }
   const std::filesystem::path dir =
       target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path();
-  fd_ = OpenUnnamedFile(dir.c_str());
+  fd_ = OpenUnnamedFile(AT_FDCWD, dir.c_str());
   if (fd_ >= 0) return true;
   if (!UnnamedFilesUnavailable(errno)) return false;
   temp_ = TemporaryFor(target_);
@@ -219,7 +224,7 @@ bool FileReplacement::Commit(FlushToDisk flush) {
   // rename() needs a name: the unnamed file gets a temporary one first.
   if (ok && temp_.empty()) {
     std::filesystem::path temp = TemporaryFor(target_);
-    if (NameUnnamedFile(fd_, temp.c_str())) {
+    if (NameUnnamedFile(fd_, AT_FDCWD, temp.c_str())) {
       temp_ = std::move(temp);
     } else {
       ok = false;

@@ -26,6 +26,10 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 enum class NewFileOutcome { kWritten, kNameTaken, kFailed };
 NewFileOutcome WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
                             FlushToDisk flush = FlushToDisk::kYes, int* error = nullptr);
+// The same for `path` relative to the open directory `dir_fd` (AT_FDCWD: the current one):
+// many files in one folder then need no lookup of the folder's path each.
+NewFileOutcome WriteNewFileAt(int dir_fd, const std::filesystem::path& path, std::string_view bytes,
+                              FlushToDisk flush, int* error = nullptr);
 
 // A file written piece by piece that takes the place of `path` whole once complete: until
 // Commit the name keeps its old content (or stays free), and a process killed on the way

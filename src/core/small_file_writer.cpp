@@ -1,5 +1,6 @@
 #include "core/small_file_writer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +12,42 @@ namespace {
 
 constexpr int kMinThreads = 2;
 constexpr int kMaxThreads = 4;
+constexpr std::size_t kMaxOpenFolders = 64;
 
 }  // namespace
+
+// The folders a writer thread has open: a file is then created by its name in the folder,
+// without a lookup of the folder's whole path (the larger part of the kernel's work for a
+// small file in a deep folder).
+class SmallFileWriter::Folders {
+ public:
+  Folders() = default;
+  Folders(const Folders&) = delete;
+  Folders& operator=(const Folders&) = delete;
+  ~Folders() { Clear(); }
+
+  // The open folder of `path` and the name in it; AT_FDCWD and the whole path when the
+  // folder cannot be opened (the write then fails or succeeds on its own).
+  std::pair<int, std::filesystem::path> Place(const std::filesystem::path& path) {
+    const std::filesystem::path parent = path.parent_path();
+    if (parent.empty()) return {AT_FDCWD, path};
+    const auto it = open_.find(parent.native());
+    if (it != open_.end()) return {it->second, path.filename()};
+    const int fd = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {AT_FDCWD, path};
+    if (open_.size() >= kMaxOpenFolders) Clear();
+    open_.emplace(parent.native(), fd);
+    return {fd, path.filename()};
+  }
+
+ private:
+  void Clear() {
+    for (const auto& [name, fd] : open_) ::close(fd);
+    open_.clear();
+  }
+
+  std::unordered_map<std::string, int> open_;
+};
 
 SmallFileWriter::SmallFileWriter() : SmallFileWriter(Options{}) {}
 
@@ -55,6 +90,7 @@ SmallFileWriter::Tally SmallFileWriter::Finish() {
 }
 
 void SmallFileWriter::Work() {
+  Folders folders;
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
@@ -67,7 +103,7 @@ void SmallFileWriter::Work() {
     lock.unlock();
     int error = 0;
     std::filesystem::path where;
-    const Outcome outcome = WriteQueued(file, &error, &where);
+    const Outcome outcome = WriteFile(file, &error, &where, &folders);
     file = File{};  // the bytes are freed outside the lock
     lock.lock();
     switch (outcome) {
@@ -89,64 +125,65 @@ void SmallFileWriter::Work() {
   }
 }
 
-SmallFileWriter::Outcome SmallFileWriter::WriteQueued(File& file, int* error,
-                                                      std::filesystem::path* written_path) {
-  if (file.existing != Existing::kNumber) {
-    return WriteOne(file, options_.flush, error, written_path);
-  }
-  // The numbers found taken before are skipped; two threads with the same name race for
-  // each number, and the link decides.
-  const std::string key = file.path.string();
-  std::int64_t n = 0;
-  {
-    std::lock_guard lock(mutex_);
-    if (next_number_.size() > 4096) next_number_.clear();
-    if (const auto it = next_number_.find(key); it != next_number_.end()) n = it->second;
-  }
-  for (;; ++n) {
-    File attempt;
-    if (n == 0) {
-      attempt.path = file.path;
-    } else {
-      std::optional<std::filesystem::path> numbered = file.numbered(n);
-      if (!numbered) {
-        *error = ENAMETOOLONG;
-        *written_path = file.path;
-        return Outcome::kFailed;
-      }
-      attempt.path = std::move(*numbered);
-    }
-    const NewFileOutcome outcome = WriteNewFile(attempt.path, file.bytes, options_.flush, error);
-    if (outcome == NewFileOutcome::kNameTaken) continue;
-    *written_path = attempt.path;
-    if (outcome == NewFileOutcome::kFailed) return Outcome::kFailed;
-    std::lock_guard lock(mutex_);
-    std::int64_t& next = next_number_[key];
-    next = std::max(next, n + 1);
-    return Outcome::kWritten;
-  }
-}
-
 SmallFileWriter::Outcome SmallFileWriter::WriteOne(const File& file, FlushToDisk flush, int* error,
                                                    std::filesystem::path* written_path) {
+  SmallFileWriter* no_writer = nullptr;
+  return WriteWith(no_writer, file, flush, error, written_path, nullptr);
+}
+
+SmallFileWriter::Outcome SmallFileWriter::WriteFile(const File& file, int* error,
+                                                    std::filesystem::path* written_path,
+                                                    Folders* folders) {
+  return WriteWith(this, file, options_.flush, error, written_path, folders);
+}
+
+SmallFileWriter::Outcome SmallFileWriter::WriteWith(SmallFileWriter* writer, const File& file,
+                                                    FlushToDisk flush, int* error,
+                                                    std::filesystem::path* written_path,
+                                                    Folders* folders) {
   int ignored = 0;
   int& why = error != nullptr ? *error : ignored;
-  if (written_path != nullptr) *written_path = file.path;
+  std::filesystem::path ignored_path;
+  std::filesystem::path& where = written_path != nullptr ? *written_path : ignored_path;
+  where = file.path;
+  const auto write_new = [&](const std::filesystem::path& path) {
+    if (folders == nullptr) return WriteNewFile(path, file.bytes, flush, &why);
+    const auto [dir_fd, name] = folders->Place(path);
+    return WriteNewFileAt(dir_fd, name, file.bytes, flush, &why);
+  };
+
   if (file.existing == Existing::kNumber) {
-    for (std::int64_t n = 0;; ++n) {
+    // The numbers found taken before are skipped; two threads with the same name race for
+    // each number, and the link decides.
+    const std::string key = file.path.native();
+    std::int64_t n = 0;
+    if (writer != nullptr) {
+      std::lock_guard lock(writer->mutex_);
+      if (writer->next_number_.size() > 4096) writer->next_number_.clear();
+      if (const auto it = writer->next_number_.find(key); it != writer->next_number_.end()) {
+        n = it->second;
+      }
+    }
+    for (;; ++n) {
       std::optional<std::filesystem::path> path =
           n == 0 ? std::optional(file.path) : file.numbered(n);
       if (!path) {
         why = ENAMETOOLONG;
         return Outcome::kFailed;
       }
-      const NewFileOutcome outcome = WriteNewFile(*path, file.bytes, flush, &why);
+      const NewFileOutcome outcome = write_new(*path);
       if (outcome == NewFileOutcome::kNameTaken) continue;
-      if (written_path != nullptr) *written_path = *path;
-      return outcome == NewFileOutcome::kWritten ? Outcome::kWritten : Outcome::kFailed;
+      where = *path;
+      if (outcome == NewFileOutcome::kFailed) return Outcome::kFailed;
+      if (writer != nullptr) {
+        std::lock_guard lock(writer->mutex_);
+        std::int64_t& next = writer->next_number_[key];
+        next = std::max(next, n + 1);
+      }
+      return Outcome::kWritten;
     }
   }
-  switch (WriteNewFile(file.path, file.bytes, flush, &why)) {
+  switch (write_new(file.path)) {
     case NewFileOutcome::kWritten:
       return Outcome::kWritten;
     case NewFileOutcome::kFailed:

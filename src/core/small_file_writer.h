@@ -6,7 +6,9 @@
 // system has none, under a temporary name) that is linked into place once complete, so a
 // failed or killed write never leaves an empty or cut file under a final name, and an
 // existing file is only ever replaced whole. Per new file that costs four system calls
-// (open, write, link, close), one more than writing in place.
+// (open, write, link, close), as many as a plain fopen/fwrite/fclose (which asks for the
+// file's status too), and the file is created by its name in a folder kept open rather than
+// by its whole path.
 //
 // The files are written by a few threads of the writer's own while the caller goes on
 // producing the next ones, so that the disk, not one thread, bounds the pace. The caller
@@ -80,8 +82,14 @@ class SmallFileWriter {
                           std::filesystem::path* written_path = nullptr);
 
  private:
+  class Folders;
   void Work();
-  Outcome WriteQueued(File& file, int* error, std::filesystem::path* written_path);
+  Outcome WriteFile(const File& file, int* error, std::filesystem::path* written_path,
+                    Folders* folders);
+  // `writer` (may be null) remembers the numbers taken; `folders` (may be null) holds the
+  // folders open.
+  static Outcome WriteWith(SmallFileWriter* writer, const File& file, FlushToDisk flush, int* error,
+                           std::filesystem::path* written_path, Folders* folders);
 
   Options options_;
   std::vector<std::thread> threads_;

@@ -7,13 +7,14 @@
 
 namespace brenvo {
 
-// A new file without a name in `directory`, open for writing; -1 (errno set) when the file
-// system or the kernel cannot make one (then a temporary name has to do).
-int OpenUnnamedFile(const char* directory);
+// A new file without a name in `directory` (relative to the open directory `dir_fd`, or
+// AT_FDCWD), open for writing; -1 (errno set) when the file system or the kernel cannot make
+// one (then a temporary name has to do).
+int OpenUnnamedFile(int dir_fd, const char* directory);
 
-// Gives the unnamed file `fd` the name `path` (in the directory it was opened in). Never
-// replaces: an existing name fails with errno EEXIST.
-bool NameUnnamedFile(int fd, const char* path);
+// Gives the unnamed file `fd` the name `name` (relative to `dir_fd`, in the directory the
+// file was opened in). Never replaces: an existing name fails with errno EEXIST.
+bool NameUnnamedFile(int fd, int dir_fd, const char* name);
 
 // Whether an errno of OpenUnnamedFile or NameUnnamedFile means "not here, use a temporary
 // name" rather than a failure of the write itself.
