@@ -57,6 +57,7 @@ SmallFileWriter::SmallFileWriter(Options options) : options_(options) {
     threads =
         std::clamp(static_cast<int>(std::thread::hardware_concurrency()), kMinThreads, kMaxThreads);
   }
+  thread_count_ = static_cast<std::size_t>(threads);
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
 
@@ -65,17 +66,23 @@ SmallFileWriter::~SmallFileWriter() {
     std::lock_guard lock(mutex_);
     closing_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void SmallFileWriter::Write(File file) {
   std::unique_lock lock(mutex_);
   // One file larger than the whole allowance still goes, alone.
-  changed_.wait(lock, [this] { return queue_.empty() || queued_bytes_ < options_.queued_bytes; });
+  if (!queue_.empty() && queued_bytes_ >= options_.queued_bytes) {
+    ++waiting_callers_;
+    changed_.wait(lock, [this] { return queue_.empty() || queued_bytes_ < options_.queued_bytes; });
+    --waiting_callers_;
+  }
   queued_bytes_ += file.bytes.size();
   queue_.push_back(std::move(file));
-  changed_.notify_all();
+  // A thread is woken only when one waits idle: waking one for every file would cost more
+  // than writing it.
+  if (idle_threads_ > 0) work_.notify_one();
 }
 
 SmallFileWriter::Tally SmallFileWriter::Take() {
@@ -85,43 +92,68 @@ SmallFileWriter::Tally SmallFileWriter::Take() {
 
 SmallFileWriter::Tally SmallFileWriter::Finish() {
   std::unique_lock lock(mutex_);
+  ++waiting_callers_;
   changed_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+  --waiting_callers_;
   return std::exchange(tally_, Tally{});
 }
 
 void SmallFileWriter::Work() {
+  // Files are taken a few at a time, so that the lock and the wake-ups are not paid per file.
+  constexpr std::size_t kFilesPerTurn = 16;
   Folders folders;
+  std::vector<File> files;
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
-    if (queue_.empty()) return;
-    File file = std::move(queue_.front());
-    queue_.pop_front();
-    queued_bytes_ -= file.bytes.size();
-    ++busy_;
-    changed_.notify_all();
-    lock.unlock();
-    int error = 0;
-    std::filesystem::path where;
-    const Outcome outcome = WriteFile(file, &error, &where, &folders);
-    file = File{};  // the bytes are freed outside the lock
-    lock.lock();
-    switch (outcome) {
-      case Outcome::kWritten:
-        ++tally_.written;
-        break;
-      case Outcome::kTaken:
-        ++tally_.taken;
-        break;
-      case Outcome::kFailed:
-        if (tally_.failed++ == 0) {
-          tally_.first_failed = where.string();
-          tally_.first_error = error;
-        }
-        break;
+    if (queue_.empty() && !closing_) {
+      ++idle_threads_;
+      work_.wait(lock, [this] { return !queue_.empty() || closing_; });
+      --idle_threads_;
     }
+    if (queue_.empty()) return;
+    // Several threads share the queue: each takes its part of what is there.
+    const std::size_t share = std::max<std::size_t>(1, queue_.size() / (thread_count_ + 1));
+    const std::size_t take = std::min({kFilesPerTurn, share, queue_.size()});
+    for (std::size_t i = 0; i < take; ++i) {
+      queued_bytes_ -= queue_.front().bytes.size();
+      files.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+    }
+    ++busy_;
+    if (waiting_callers_ > 0) changed_.notify_all();
+    // More work than this thread takes: another idle one may help.
+    if (!queue_.empty() && idle_threads_ > 0) work_.notify_one();
+    lock.unlock();
+    Tally tally;
+    for (File& file : files) {
+      int error = 0;
+      std::filesystem::path where;
+      switch (WriteFile(file, &error, &where, &folders)) {
+        case Outcome::kWritten:
+          ++tally.written;
+          break;
+        case Outcome::kTaken:
+          ++tally.taken;
+          break;
+        case Outcome::kFailed:
+          if (tally.failed++ == 0) {
+            tally.first_failed = where.string();
+            tally.first_error = error;
+          }
+          break;
+      }
+    }
+    files.clear();  // the bytes are freed outside the lock
+    lock.lock();
+    tally_.written += tally.written;
+    tally_.taken += tally.taken;
+    if (tally.failed > 0 && tally_.failed == 0) {
+      tally_.first_failed = std::move(tally.first_failed);
+      tally_.first_error = tally.first_error;
+    }
+    tally_.failed += tally.failed;
     --busy_;
-    changed_.notify_all();
+    if (waiting_callers_ > 0) changed_.notify_all();
   }
 }
 

@@ -92,12 +92,16 @@ class SmallFileWriter {
                            std::filesystem::path* written_path, Folders* folders);
 
   Options options_;
+  std::size_t thread_count_ = 0;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;     // for the writer's threads
+  std::condition_variable changed_;  // for callers waiting in Write or Finish
   std::deque<File> queue_;
   std::size_t queued_bytes_ = 0;
   int busy_ = 0;
+  int idle_threads_ = 0;
+  int waiting_callers_ = 0;
   bool closing_ = false;
   Tally tally_;
   std::unordered_map<std::string, std::int64_t> next_number_;  // by path
