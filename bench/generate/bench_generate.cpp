@@ -1,13 +1,14 @@
 // scripts/bench generate: the light workload of the expansion benchmark (4 KB of fixed text
 // with 40 references to 40 elements of 10 blocks each), run end to end through the same
 // GenerationRun as the "生成" button:
-//   (a) 100,000 articles to the directory target, against the same number of files of the
-//       same size written by a minimal loop (the file-system floor), three rounds in turns;
+//   (a) 100,000 articles to the directory target, against the same files (names, number,
+//       average size) written by a minimal loop (the file-system floor), three rounds in turns;
 //   (b) 1,000,000 articles to the single-file target, against the expansion alone of the
 //       same articles and, for the disk's share, the same bytes written by a minimal loop;
 //       the run cannot be faster than the slower of the two.
 // Resident memory is printed at 10% and at 100% of each run (the first round of (b)). Every
 // measurement starts with the page cache's dirty pages written out.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,13 @@ class NoGenerator : public ValueGenerator {
 };
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Processor seconds of the calling thread, and of the whole process.
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 long ResidentKb() {
   std::ifstream status("/proc/self/status");
@@ -242,11 +250,23 @@ int main(int argc, char** argv) {
     fs::remove_all(floor);
     ::sync();
     const auto dir_start = Clock::now();
+    const double run_thread_start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double process_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const RunResult files =
         RunTo(w, OutputKind::kDirectory, ours_path, kFiles, round == 1 ? "directory" : nullptr);
     const double dir_seconds = Seconds(Clock::now() - dir_start);
+    // Where the run's time goes: its own thread expands, derives titles and encodes; the
+    // writer's threads make the files.
+    const double run_thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - run_thread_start;
+    const double writers = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process_start - run_thread;
     std::uintmax_t bytes = 0;
-    for (const auto& entry : fs::directory_iterator(ours)) bytes += entry.file_size();
+    // The floor writes files of the same names: long Chinese names cost the file system more
+    // than short numbers.
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(ours)) {
+      bytes += entry.file_size();
+      names.push_back(entry.path().filename());
+    }
     if (files.count <= 0) {
       std::fprintf(stderr, "directory: the run wrote no article\n");
       return 1;
@@ -259,25 +279,27 @@ int main(int argc, char** argv) {
     fs::create_directories(floor);
     ::sync();
     const auto floor_start = Clock::now();
-    for (std::int64_t i = 0; i < kFiles; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "%lld.htm", static_cast<long long>(i));
+    const double floor_cpu_start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (const fs::path& name : names) {
       std::FILE* f = std::fopen((floor / name).c_str(), "wb");
       if (f == nullptr) return 1;
       std::fwrite(article.data(), 1, article.size(), f);
       std::fclose(f);
     }
     const double floor_seconds = Seconds(Clock::now() - floor_start);
+    const double floor_cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - floor_cpu_start;
     fs::remove_all(floor);
-    std::printf("directory, round %d: the run %.2f s, the file-system floor %.2f s\n", round,
-                dir_seconds, floor_seconds);
+    std::printf(
+        "directory, round %d: the run %.2f s (processor: its own thread %.2f s, the writer's "
+        "threads %.2f s), the file-system floor %.2f s (processor %.2f s)\n",
+        round, dir_seconds, run_thread, writers, floor_seconds, floor_cpu);
     best_dir = std::min(best_dir, dir_seconds);
     best_floor = std::min(best_floor, floor_seconds);
   }
   std::printf("directory: %lld files of %zu bytes on average; best of three rounds each\n",
               static_cast<long long>(dir_count), article_size);
   std::printf("generate: %.0f articles/s vs file-system floor: %.0f files/s ratio %.2f\n",
-              dir_count / best_dir, kFiles / best_floor,
-              (dir_count / best_dir) / (kFiles / best_floor));
+              dir_count / best_dir, dir_count / best_floor,
+              (dir_count / best_dir) / (dir_count / best_floor));
   return 0;
 }

@@ -84,9 +84,8 @@ class Batch {
       return;
     }
     for (int number = 2;; ++number) {
-      errno = 0;
-      const NewFileOutcome outcome = WriteNewFile(target, out, FlushToDisk::kNo);
-      const int why = errno;
+      int why = 0;
+      const NewFileOutcome outcome = WriteNewFile(target, out, FlushToDisk::kNo, &why);
       if (outcome == NewFileOutcome::kWritten) break;
       if (outcome == NewFileOutcome::kNameTaken && ReadFileBytes(target) == out) break;
       if (outcome == NewFileOutcome::kFailed || number > 9999) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/unnamed_file.h"
+
 namespace brenvo {
 namespace {
 
@@ -126,25 +128,60 @@ std::filesystem::path TemporaryFor(const std::filesystem::path& target) {
 }  // namespace
 
 NewFileOutcome WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
-                            FlushToDisk flush) {
+                            FlushToDisk flush, int* error) {
+  return WriteNewFileAt(AT_FDCWD, path, bytes, flush, error);
+}
+
+NewFileOutcome WriteNewFileAt(int dir_fd, const std::filesystem::path& path, std::string_view bytes,
+                              FlushToDisk flush, int* error) {
+  int ignored = 0;
+  int& why = error != nullptr ? *error : ignored;
+  // A file without a name, named once complete: nothing to sweep after a kill.
+  const std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+  if (const int fd = OpenUnnamedFile(dir_fd, dir.c_str()); fd >= 0) {
+    bool ok = WriteAll(fd, bytes);
+    if (ok && flush == FlushToDisk::kYes) ok = ::fdatasync(fd) == 0;
+    NewFileOutcome outcome = NewFileOutcome::kFailed;
+    if (ok && NameUnnamedFile(fd, dir_fd, path.c_str())) {
+      outcome = NewFileOutcome::kWritten;
+    } else {
+      why = errno;
+      if (ok && why == EEXIST) outcome = NewFileOutcome::kNameTaken;
+    }
+    const bool closed = ::close(fd) == 0;
+    if (outcome == NewFileOutcome::kWritten && !closed) {
+      // A late failure of the write (a network file system): the name must not stay.
+      why = errno;
+      ::unlinkat(dir_fd, path.c_str(), 0);
+      return NewFileOutcome::kFailed;
+    }
+    if (!ok || outcome != NewFileOutcome::kFailed || !UnnamedFilesUnavailable(why)) return outcome;
+  } else if (why = errno; !UnnamedFilesUnavailable(why)) {
+    return NewFileOutcome::kFailed;
+  }
+
   const std::filesystem::path temp = TemporaryFor(path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return NewFileOutcome::kFailed;
+  const int fd = ::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    why = errno;
+    return NewFileOutcome::kFailed;
+  }
   bool ok = WriteAll(fd, bytes);
   if (ok && flush == FlushToDisk::kYes) ok = ::fdatasync(fd) == 0;
   if (::close(fd) != 0) ok = false;
+  if (!ok) why = errno;
   NewFileOutcome outcome = NewFileOutcome::kFailed;
   // link() never replaces an existing name, unlike rename().
   if (ok) {
-    if (::link(temp.c_str(), path.c_str()) == 0) {
+    if (::linkat(dir_fd, temp.c_str(), dir_fd, path.c_str(), 0) == 0) {
       outcome = NewFileOutcome::kWritten;
-    } else if (errno == EEXIST) {
-      outcome = NewFileOutcome::kNameTaken;
+    } else {
+      why = errno;
+      if (why == EEXIST) outcome = NewFileOutcome::kNameTaken;
     }
   }
-  const int why = errno;  // the caller's reason, not the clean-up's
-  ::unlink(temp.c_str());
-  errno = why;
+  ::unlinkat(dir_fd, temp.c_str(), 0);
+  errno = why;  // the caller's reason, not the clean-up's
   return outcome;
 }
 
@@ -173,6 +210,82 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
     return false;
   }
   return true;
+}
+
+FileReplacement::~FileReplacement() { Discard(); }
+
+bool FileReplacement::Open(const std::filesystem::path& path) {
+  Discard();
+  target_ = ResolveTarget(path);
+  struct stat old_stat {};
+  had_file_ = ::stat(target_.c_str(), &old_stat) == 0;
+  if (had_file_) {
+    if (!S_ISREG(old_stat.st_mode)) {
+      errno = S_ISDIR(old_stat.st_mode) ? EISDIR : EINVAL;
+      return false;
+    }
+    if (::access(target_.c_str(), W_OK) != 0) return false;
+    mode_ = old_stat.st_mode & 07777;
+  }
+  const std::filesystem::path dir =
+      target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path();
+  fd_ = OpenUnnamedFile(AT_FDCWD, dir.c_str());
+  if (fd_ >= 0) return true;
+  if (!UnnamedFilesUnavailable(errno)) return false;
+  temp_ = TemporaryFor(target_);
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) temp_.clear();
+  return fd_ >= 0;
+}
+
+bool FileReplacement::Append(std::string_view bytes) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  return WriteAll(fd_, bytes);
+}
+
+bool FileReplacement::Truncate(std::uintmax_t size) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
+         ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) >= 0;
+}
+
+bool FileReplacement::Commit(FlushToDisk flush) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  bool ok = !had_file_ || ::fchmod(fd_, mode_) == 0;
+  if (ok && flush == FlushToDisk::kYes) ok = ::fdatasync(fd_) == 0;
+  // rename() needs a name: the unnamed file gets a temporary one first.
+  if (ok && temp_.empty()) {
+    std::filesystem::path temp = TemporaryFor(target_);
+    if (NameUnnamedFile(fd_, AT_FDCWD, temp.c_str())) {
+      temp_ = std::move(temp);
+    } else {
+      ok = false;
+    }
+  }
+  if (::close(fd_) != 0) ok = false;
+  fd_ = -1;
+  if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  const int error = errno;
+  if (!ok && !temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  errno = error;
+  return ok;
+}
+
+void FileReplacement::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
 }
 
 }  // namespace brenvo

@@ -118,6 +118,14 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
     observer.Progress(progress);
   };
 
+  // Articles counted when handed to the target that it skipped after all.
+  auto settle_skips = [&] {
+    const std::int64_t skips = target->TakeLateSkips();
+    count -= skips;
+    result.total_written -= skips;
+    result.skipped += skips;
+  };
+
   for (std::int64_t pass = 1; pass <= progress.passes && !stop_.IsSet(); ++pass) {
     progress.pass = pass;
     progress.attempt = 0;
@@ -159,10 +167,12 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
         ++result.skipped;
       count -= outcome.lost;
       result.total_written += (outcome.written ? 1 : 0) - outcome.lost;
+      settle_skips();
     }
     const std::int64_t lost = target->EndPass();
     count -= lost;
     result.total_written -= lost;
+    settle_skips();
     report(true);
   }
 
@@ -171,6 +181,7 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
   const std::int64_t lost = target->Close();
   count -= lost;
   result.total_written -= lost;
+  settle_skips();
   result.failed_writes = target->failed_writes();
   result.first_failure = target->first_failure();
   result.count = count;

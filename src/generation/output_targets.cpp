@@ -20,6 +20,7 @@
 #include "core/atomic_file.h"
 #include "core/file_io.h"
 #include "core/shuffle_bag.h"
+#include "core/small_file_writer.h"
 #include "core/split_text.h"
 #include "encoding/text_encoding.h"
 #include "mdb/access_table.h"
@@ -77,10 +78,15 @@ std::string FailureText(std::string_view file, int error) {
 
 // --- Directory of article files ---
 
+// Each article is handed to a writer of many small files whose threads write while the run
+// expands the next articles; every file appears whole under its name or not at all. The
+// run counts an article when it is handed over; a write that fails later is answered as
+// lost, and with "跳过该篇生成" a name found taken then as a late skip.
 class DirectoryTarget : public OutputTarget {
  public:
   DirectoryTarget(const GenerationSettings& settings, std::string_view user_home)
       : settings_(settings), user_home_(user_home) {}
+  ~DirectoryTarget() override { Close(); }
 
   bool Open(TargetMessages& messages) override {
     base_ = WithTrailingSeparator(NativePathText(settings_.path, user_home_));
@@ -92,6 +98,7 @@ class DirectoryTarget : public OutputTarget {
     }
     directory_ = base_;
     subdirectories_ = settings_.subdirectories && settings_.directory_count > 0;
+    writer_ = std::make_unique<SmallFileWriter>();
     return true;
   }
 
@@ -109,56 +116,57 @@ class DirectoryTarget : public OutputTarget {
 
   WriteOutcome Write(std::string_view article, std::string_view title, std::int64_t,
                      TargetMessages&) override {
-    const std::string bytes = ToAnsiBytes(article);
-    FileWriteResult result = FileWriteResult::kFailed;
+    const auto name = ArticleFileName(title, "", settings_.extension);
+    if (!name) {
+      NoteFailedWrites(1, FailureText(directory_ + std::string(title), ENAMETOOLONG));
+      return {.lost = Settle(false)};
+    }
+    SmallFileWriter::File file;
+    file.path = PathFromUtf8(directory_ + *name);
+    file.bytes = ToAnsiBytes(article);
     switch (settings_.duplicates) {
-      case DuplicateRule::kOverwrite:
       case DuplicateRule::kSkip:
-        result = WriteNamed(title, "", bytes, settings_.duplicates == DuplicateRule::kSkip);
-        if (result == FileWriteResult::kExists) return {};
+        file.existing = SmallFileWriter::Existing::kKeep;
+        break;
+      case DuplicateRule::kOverwrite:
+        file.existing = SmallFileWriter::Existing::kReplace;
         break;
       case DuplicateRule::kRename:
-        result = WriteRenamed(title, bytes);
+        // The title followed by 1, 2, 3, ...: the first name that is free.
+        file.existing = SmallFileWriter::Existing::kNumber;
+        file.numbered = [directory = directory_, title = std::string(title),
+                         extension = settings_.extension](
+                            std::int64_t n) -> std::optional<std::filesystem::path> {
+          const auto numbered = ArticleFileName(title, std::to_string(n), extension);
+          if (!numbered) return std::nullopt;
+          return PathFromUtf8(directory + *numbered);
+        };
         break;
     }
-    if (result != FileWriteResult::kWritten) {
-      NoteFailedWrites(1, FailureText(tried_, error_));
-      return {};
-    }
-    return {.written = true};
+    writer_->Write(std::move(file));
+    return {.written = true, .lost = Settle(false)};
   }
+
+  std::int64_t EndPass() override { return Settle(false); }
+
+  std::int64_t Close() override {
+    if (writer_ == nullptr) return 0;
+    const std::int64_t lost = Settle(true);
+    writer_.reset();
+    return lost;
+  }
+
+  std::int64_t TakeLateSkips() override { return std::exchange(late_skips_, 0); }
 
  private:
-  // Sets tried_ and, on failure, error_.
-  FileWriteResult WriteNamed(std::string_view title, std::string_view suffix,
-                             const std::string& bytes, bool create_new) {
-    const auto name = ArticleFileName(title, suffix, settings_.extension);
-    if (!name) {
-      tried_ = directory_ + std::string(title);
-      error_ = ENAMETOOLONG;
-      return FileWriteResult::kFailed;
-    }
-    tried_ = directory_ + *name;
-    return WriteWholeFile(PathFromUtf8(tried_), bytes, create_new, &error_);
-  }
-
-  // The title, else the title followed by 1, 2, 3, ...: the first name that is free. The
-  // numbers already taken in this run are remembered so that a title repeated many times
-  // does not test every earlier number again.
-  FileWriteResult WriteRenamed(std::string_view title, const std::string& bytes) {
-    std::string key = directory_;
-    key += '\0';
-    key += title;
-    if (next_number_.size() > 4096) next_number_.clear();
-    std::int64_t n = 0;
-    if (const auto it = next_number_.find(key); it != next_number_.end()) n = it->second;
-    for (;; ++n) {
-      const FileWriteResult result =
-          WriteNamed(title, n == 0 ? std::string() : std::to_string(n), bytes, true);
-      if (result == FileWriteResult::kExists) continue;
-      if (result == FileWriteResult::kWritten) next_number_[key] = n + 1;
-      return result;
-    }
+  // Takes the outcomes of the writes done so far (with `finish`, of every write): returns
+  // the failures; the names found taken are kept for TakeLateSkips.
+  std::int64_t Settle(bool finish) {
+    if (writer_ == nullptr) return 0;
+    const SmallFileWriter::Tally tally = finish ? writer_->Finish() : writer_->Take();
+    late_skips_ += tally.taken;
+    NoteFailedWrites(tally.failed, FailureText(PathToUtf8(tally.first_failed), tally.first_error));
+    return tally.failed;
   }
 
   const GenerationSettings& settings_;
@@ -166,9 +174,8 @@ class DirectoryTarget : public OutputTarget {
   std::string base_;
   std::string directory_;
   bool subdirectories_ = false;
-  std::unordered_map<std::string, std::int64_t> next_number_;
-  std::string tried_;  // the file the last write went to
-  int error_ = 0;
+  std::unique_ptr<SmallFileWriter> writer_;
+  std::int64_t late_skips_ = 0;
 };
 
 // --- One accumulating file ---
@@ -176,9 +183,10 @@ class DirectoryTarget : public OutputTarget {
 // Articles arrive already in the system code page and are collected in chunks of 128 KB; a
 // writer thread of its own writes each chunk while the run expands the next articles, so
 // expansion and writing overlap on two cores. Small chunks stay in the processor's cache
-// between the two threads (1 MB chunks made the whole run about a third slower). A chunk that fails
-// is cut off the file again, so the file holds whole articles only, and its articles are answered
-// as lost.
+// between the two threads (1 MB chunks made the whole run about a third slower). A chunk that
+// fails is cut off again, and its articles are answered as lost. The chunks go to a new file
+// that takes the place of the old one whole when the run ends: a run killed on the way leaves
+// the old file as it was, never one that ends inside an article.
 class SingleFileTarget : public OutputTarget {
  public:
   static constexpr std::size_t kChunkBytes = 1 << 17;
@@ -197,12 +205,10 @@ class SingleFileTarget : public OutputTarget {
     const std::string native = NativePathText(typed, user_home_);
     if (!EnsureDirectories(native)) messages.Message(kDirectoryFailed);
     path_ = PathFromUtf8(native);
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_ == nullptr) {
+    if (!file_.Open(path_)) {
       messages.Message("打开文件失败：" + typed);
       return false;
     }
-    std::setvbuf(file_, nullptr, _IONBF, 0);  // chunks are written whole
     writer_ = std::thread([this] { WriteChunks(); });
     return true;
   }
@@ -212,12 +218,12 @@ class SingleFileTarget : public OutputTarget {
 
   WriteOutcome Write(std::string_view article, std::string_view, std::int64_t,
                      TargetMessages&) override {
-    if (file_ == nullptr) return {};
+    if (!file_.IsOpen()) return {};
     chunk_.bytes += article;
     return CommitArticle();
   }
 
-  std::string* ArticleBuffer() override { return file_ == nullptr ? nullptr : &chunk_.bytes; }
+  std::string* ArticleBuffer() override { return file_.IsOpen() ? &chunk_.bytes : nullptr; }
 
   WriteOutcome CommitArticle() override {
     chunk_.bytes += "\r\n";
@@ -232,7 +238,7 @@ class SingleFileTarget : public OutputTarget {
   }
 
   std::int64_t Close() override {
-    if (file_ == nullptr) return 0;
+    if (!file_.IsOpen()) return 0;
     Hand(true);
     {
       std::lock_guard lock(mutex_);
@@ -240,8 +246,13 @@ class SingleFileTarget : public OutputTarget {
     }
     changed_.notify_all();
     writer_.join();
-    std::fclose(file_);
-    file_ = nullptr;
+    if (!file_.Commit(FlushToDisk::kNo)) {
+      // The new file could not take the old one's place: none of its articles is there.
+      const int error = errno;
+      lost_.fetch_add(stored_articles_);
+      std::lock_guard failure_lock(failure_mutex_);
+      if (writer_failure_.empty()) writer_failure_ = FailureText(PathToUtf8(path_), error);
+    }
     return TakeLost();
   }
 
@@ -252,7 +263,7 @@ class SingleFileTarget : public OutputTarget {
   };
 
   // Queues the collected chunk (waiting while the queue is full); with `drain`, also waits
-  // until every queued chunk is on disk.
+  // until every queued chunk is written.
   void Hand(bool drain) {
     std::unique_lock lock(mutex_);
     if (chunk_.articles > 0) {
@@ -283,16 +294,12 @@ class SingleFileTarget : public OutputTarget {
       changed_.notify_all();
       lock.unlock();
       std::string& bytes = chunk.bytes;
-      const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
-                      std::fflush(file_) == 0;
-      if (ok) {
+      if (file_.Append(bytes)) {
         good_size_ += bytes.size();
+        stored_articles_ += chunk.articles;
       } else {
         const int error = errno;
-        std::clearerr(file_);
-        std::error_code ec;
-        fs::resize_file(path_, good_size_, ec);
-        std::fseek(file_, static_cast<long>(good_size_), SEEK_SET);
+        file_.Truncate(good_size_);
         lost_.fetch_add(chunk.articles);
         std::lock_guard failure_lock(failure_mutex_);
         if (writer_failure_.empty()) writer_failure_ = FailureText(PathToUtf8(path_), error);
@@ -317,7 +324,7 @@ class SingleFileTarget : public OutputTarget {
   const GenerationSettings& settings_;
   std::string user_home_;
   fs::path path_;
-  std::FILE* file_ = nullptr;
+  FileReplacement file_;
   Chunk chunk_;
 
   std::thread writer_;
@@ -327,7 +334,8 @@ class SingleFileTarget : public OutputTarget {
   std::vector<std::string> spare_;  // buffers of written chunks, cleared, for the next ones
   bool busy_ = false;
   bool closing_ = false;
-  std::uintmax_t good_size_ = 0;  // written by the writer only
+  std::uintmax_t good_size_ = 0;      // written by the writer only
+  std::int64_t stored_articles_ = 0;  // the articles of good_size_; the writer's too
   std::atomic<std::int64_t> lost_{0};
   std::mutex failure_mutex_;
   std::string writer_failure_;  // why the writer's first chunk that failed did
@@ -637,37 +645,21 @@ std::optional<std::string> ArticleFileName(std::string_view title, std::string_v
 
 FileWriteResult WriteWholeFile(const fs::path& path, std::string_view bytes, bool create_new,
                                int* error) {
-  int ignored = 0;
-  int& why = error != nullptr ? *error : ignored;
-  // A new name is written in place: nothing is lost when that fails.
-  std::FILE* file = std::fopen(path.c_str(), "wbx");
-  if (file == nullptr) {
-    why = errno;
-    if (why != EEXIST) return FileWriteResult::kFailed;
-    if (create_new) return FileWriteResult::kExists;
-    // An existing file: replaced whole, or kept as it was.
-    if (::access(path.c_str(), W_OK) != 0) {
-      why = errno;
-      return FileWriteResult::kFailed;
-    }
-    if (!ReplaceFileAtomically(path, bytes, FlushToDisk::kNo)) {
-      why = errno;
-      return FileWriteResult::kFailed;
-    }
-    return FileWriteResult::kWritten;
+  SmallFileWriter::File file;
+  file.path = path;
+  file.bytes = std::string(bytes);
+  file.existing =
+      create_new ? SmallFileWriter::Existing::kKeep : SmallFileWriter::Existing::kReplace;
+  switch (SmallFileWriter::WriteOne(file, FlushToDisk::kNo, error)) {
+    case SmallFileWriter::Outcome::kWritten:
+      return FileWriteResult::kWritten;
+    case SmallFileWriter::Outcome::kTaken:
+      if (error != nullptr) *error = EEXIST;
+      return FileWriteResult::kExists;
+    case SmallFileWriter::Outcome::kFailed:
+      break;
   }
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (!written) why = errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    why = errno;
-  }
-  if (!written) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    return FileWriteResult::kFailed;
-  }
-  return FileWriteResult::kWritten;
+  return FileWriteResult::kFailed;
 }
 
 std::string SiteGroupCounter(std::int64_t n, bool letters) {

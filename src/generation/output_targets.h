@@ -55,11 +55,12 @@ std::optional<std::string> ArticleFileName(std::string_view title, std::string_v
                                            std::string_view extension);
 
 enum class FileWriteResult { kWritten, kExists, kFailed };
-// Writes the whole file. `create_new` refuses an existing name (kExists) atomically. Else a
-// new name is created, and an existing file is replaced whole: the bytes go to a temporary
-// file beside it that is renamed over it once complete, so a write that fails or is killed
-// leaves the old content (and a file that may not be written is not replaced). A failure
-// leaves nothing partial behind; `*error`, when given, is then its errno.
+// Writes the whole file (one file of SmallFileWriter, on the calling thread). `create_new`
+// refuses an existing name (kExists) atomically. Else a new name is created, and an existing
+// file is replaced whole. A new name never shows part of the bytes, an existing file keeps
+// its old content when the write fails or is killed (and a file that may not be written is
+// not replaced). A failure leaves nothing partial behind; `*error`, when given, is then its
+// errno.
 FileWriteResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
                                bool create_new, int* error = nullptr);
 
@@ -111,6 +112,9 @@ class OutputTarget {
   // number of articles counted as written that were lost.
   virtual std::int64_t EndPass() { return 0; }
   virtual std::int64_t Close() { return 0; }
+  // Articles counted as written earlier that were skipped after all (their name turned out
+  // taken under "跳过该篇生成"), since the last call.
+  virtual std::int64_t TakeLateSkips() { return 0; }
 
   // Writes that failed (not counted), for the summary, and why the first of them failed:
   // the file or database and the reason ("/out/标题.htm：没有写入权限").

@@ -24,14 +24,17 @@
 #include "core/folder_emptying.h"
 #include "generation/output_targets.h"
 #include "generation/panel_settings.h"
+#include "library/library_stores.h"
 #include "library/read_only_libraries.h"
 #include "settings/settings_store.h"
 #include "ui/background_job.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 #include "ui/window_position.h"
+#include "workbench/help_pages.h"
 #include "workbench/list_editor.h"
 #include "workbench/preview_window.h"
+#include "workbench/workbench_rules.h"
 
 namespace brenvo {
 
@@ -702,6 +705,27 @@ void GenerationPanel::SetStatus(const QString& text) {
   }
 }
 
+namespace {
+
+// What "×" never empties (see EmptyFolder): the homes and the program's data folders.
+KeptFolders KeptFoldersOf(const std::filesystem::path& home) {
+  const std::filesystem::path program = PathFromUtf8(S(QCoreApplication::applicationDirPath()));
+  const std::filesystem::path templates = StoreDirectory(TemplateStoreDefinition(), home);
+  KeptFolders kept;
+  kept.homes = {PathFromUtf8(S(QDir::homePath())), home, program};
+  kept.data_folders = {templates.parent_path(),  // "程序数据"
+                       templates,
+                       StoreDirectory(ElementStoreDefinition(), home),
+                       home / PathFromUtf8("模板编辑器"),
+                       home / PathFromUtf8(kHelpFolder),
+                       home / PathFromUtf8("词组交叉组合器"),
+                       home / PathFromUtf8(kCompanionFolder),
+                       program / PathFromUtf8(kCompanionFolder)};
+  return kept;
+}
+
+}  // namespace
+
 void GenerationPanel::OnClearDirectory() {
   const std::filesystem::path directory =
       PathFromUtf8(NativePathText(S(path_->text()), S(QDir::homePath())));
@@ -715,7 +739,9 @@ void GenerationPanel::OnClearDirectory() {
   host_.set_status(QStringLiteral("正在删除目录下的文件和子目录.."));
   // Only an existing directory is emptied, never the home folder, one above it or a root:
   // "C:\\" stands for the home folder here, and emptying it would lose every file of the user.
-  if (EmptyFolder(directory, PathFromUtf8(S(QDir::homePath())))) {
+  // Nor the program's home or its data: the libraries and the settings would be gone, and
+  // the next new template would fail without a word.
+  if (EmptyFolder(directory, KeptFoldersOf(host_.home))) {
     host_.set_status(QStringLiteral("已删除完毕！"));
   } else {
     host_.set_status(QStringLiteral("删除目录失败！"));

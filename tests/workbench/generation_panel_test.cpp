@@ -517,7 +517,7 @@ class GenerationPanelTest : public QObject {
   }
 
   // "×" empties the directory of the path, but never the home folder or one above it ("C:\"
-  // stands for the home folder).
+  // stands for the home folder), nor the program's home or data.
   void ClearButtonEmptiesOnlyAnOrdinaryDirectory() {
     const fs::path home = dir_ / "home";
     const fs::path articles = home / "articles";
@@ -537,7 +537,12 @@ class GenerationPanelTest : public QObject {
         {QStringLiteral("~/"), false},
         {QString::fromStdString(PathToUtf8(dir_)), false},
         {QString::fromStdString(PathToUtf8(home / "keep.txt")), false},
+        // The program's data folder (the panel's home is dir_): the libraries stay.
+        {QString::fromStdString(PathToUtf8(dir_ / "程序数据") + "/"), false},
+        {QString::fromStdString(PathToUtf8(dir_ / "程序数据" / "模板库")), false},
     };
+    fs::create_directories(dir_ / "程序数据" / "模板库");
+    std::ofstream(dir_ / "程序数据" / "模板库" / "kept.EDB") << "library";
     for (const Case& c : cases) {
       SetText("编辑框保存路径", c.path);
       Dialogs::SetNextAnswer(QMessageBox::Ok);
@@ -555,6 +560,7 @@ class GenerationPanelTest : public QObject {
     QVERIFY(fs::is_directory(articles));
     QVERIFY(fs::is_empty(articles));
     QVERIFY(fs::exists(home / "keep.txt"));
+    QVERIFY(fs::exists(dir_ / "程序数据" / "模板库" / "kept.EDB"));
 
     Dialogs::SetNextAnswer(QMessageBox::Cancel);  // nothing happens without the OK
     std::ofstream(articles / "c.htm") << "c";
