@@ -7,6 +7,7 @@
 #include "core/file_io.h"
 #include "core/split_text.h"
 #include "encoding/text_encoding.h"
+#include "encoding/text_file.h"
 #include "regex/split_by_any_of.h"
 
 namespace brenvo {
@@ -62,10 +63,11 @@ namespace {
 
 bool IsGenerated(ElementKind kind) { return kind != ElementKind::kContentBlocks; }
 
+// A file that is not text (binary, undecodable bytes) is read as one that cannot be read.
 std::optional<std::string> DecodeFileText(const std::filesystem::path& path) {
-  DecodedText decoded = DecodeText(path, CharsetCode::kDetect);
-  if (!decoded.readable) return std::nullopt;
-  return std::move(decoded.text);
+  Result<TextFileContent> read = ReadTextFile(path, TextFileEncoding::kAnsi);
+  if (!read) return std::nullopt;
+  return std::move(read->text);
 }
 
 // `text` cut to at most `bytes` bytes without splitting a UTF-8 sequence.

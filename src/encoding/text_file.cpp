@@ -291,6 +291,11 @@ bool HeadDeclaresUtf8(std::string_view bytes) {
 }
 
 Result<TextFileContent> ReadTextFile(const std::filesystem::path& path, TextFileEncoding choice) {
+  return ReadTextFile(path, TextFileReading{choice});
+}
+
+Result<TextFileContent> ReadTextFile(const std::filesystem::path& path,
+                                     const TextFileReading& reading, TextFileRefusal* refusal) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (error) {
@@ -306,7 +311,7 @@ Result<TextFileContent> ReadTextFile(const std::filesystem::path& path, TextFile
     const int why = errno;
     return Error{why == 0 ? std::string("无法读取") : "无法读取（" + WriteErrorText(why) + "）"};
   }
-  return Decode(*bytes, TextFileReading{choice}, &*bytes, nullptr);
+  return Decode(*bytes, reading, &*bytes, refusal);
 }
 
 std::string EncodeLike(std::string_view text, const TextFileContent& like) {

@@ -69,6 +69,10 @@ Result<TextFileContent> ReadTextFile(const std::filesystem::path& path, TextFile
 Result<TextFileContent> DecodeTextFile(std::string_view bytes, const TextFileReading& reading,
                                        TextFileRefusal* refusal = nullptr);
 
+Result<TextFileContent> ReadTextFile(const std::filesystem::path& path,
+                                     const TextFileReading& reading,
+                                     TextFileRefusal* refusal = nullptr);
+
 // Whether the text between the first "<head>" and the next "</head>" (letter case ignored)
 // declares charset=utf-8 or charset="utf-8".
 bool HeadDeclaresUtf8(std::string_view bytes);

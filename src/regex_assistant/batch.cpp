@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -35,6 +36,25 @@ std::string LowerAscii(std::string_view text) {
 // points at an input would otherwise change the input), and the file system is not made to
 // write the data out at once, as ext4 does when a file's content is replaced in place or a
 // file is renamed over another. A folder of that name stays, and the output fails.
+// How an input is read: an extraction always detects the encoding; a replacement reads in
+// the encoding chosen, or detects it.
+TextFileReading InputReading(const BatchOptions& options) {
+  TextFileReading reading;
+  if (options.kind == BatchKind::kReplace) {
+    switch (options.replace_input_code) {
+      case CharsetCode::kAnsi:
+      case CharsetCode::kUtf8:
+      case CharsetCode::kUtf16Le:
+      case CharsetCode::kUtf16Be:
+        reading.given = options.replace_input_code;
+        break;
+      default:
+        break;
+    }
+  }
+  return reading;
+}
+
 bool WriteOutputFile(const std::filesystem::path& path, std::string_view bytes) {
   ::unlink(path.c_str());
   return ReplaceFileAtomically(path, bytes, FlushToDisk::kNo);
@@ -98,7 +118,17 @@ std::string BatchProblemReport(const BatchSummary& summary) {
   if (summary.output_folder_failed) {
     report += "无法建立输出文件夹：" + PathToUtf8(summary.output_folder) + "\r\n";
   }
-  list("无法读取的文件（", summary.unreadable);
+  // Each reason once, in the order first met, with its files.
+  std::vector<std::string> reasons;
+  std::map<std::string, std::vector<std::filesystem::path>> by_reason;
+  for (const LeftFile& file : summary.unreadable) {
+    auto& group = by_reason[file.reason];
+    if (group.empty()) reasons.push_back(file.reason);
+    group.push_back(file.path);
+  }
+  for (const std::string& reason : reasons) {
+    list("未处理、保持原样的文件（" + reason + "，", by_reason[reason]);
+  }
   list("无法写入的输出文件（", summary.unwritable);
   list("回溯过多、匹配已中断的文件（", summary.cut_off);
   return report;
@@ -155,12 +185,14 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
   std::mutex summary_mutex;
   // Problems are noted with the input's number so the summary lists them in input order.
   using Noted = std::vector<std::size_t>;
-  Noted unreadable, unwritable, cut_off;
+  Noted unwritable, cut_off;
+  std::vector<std::pair<std::size_t, std::string>> unreadable;
   auto note = [&](Noted& list, std::size_t i) {
     std::lock_guard<std::mutex> lock(summary_mutex);
     list.push_back(i);
   };
 
+  const TextFileReading reading = InputReading(options);
   auto work = [&] {
     RegexObject regex;
     regex.SetStopFlag(stop);
@@ -179,11 +211,10 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
       if (i >= inputs.size()) break;
       const std::filesystem::path& input = inputs[i];
       if (progress) progress(i + 1, inputs.size(), input);
-      const CharsetCode code =
-          options.kind == BatchKind::kExtract ? CharsetCode::kDetect : options.replace_input_code;
-      const DecodedText decoded = DecodeText(input, code);
-      if (!decoded.readable) {
-        note(unreadable, i);
+      const Result<TextFileContent> decoded = ReadTextFile(input, reading);
+      if (!decoded) {
+        std::lock_guard<std::mutex> lock(summary_mutex);
+        unreadable.emplace_back(i, decoded.error().message);
         continue;
       }
       out.clear();
@@ -192,9 +223,9 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
         int count = 0;
         if (whole_match_lines) {
           count = regex.ForEachMatch(
-              decoded.text, [&out](const MatchView& m) { out.append(m.text).append("\r\n"); });
+              decoded->text, [&out](const MatchView& m) { out.append(m.text).append("\r\n"); });
         } else {
-          count = regex.ForEachMatch(decoded.text, [&](const MatchView& m) {
+          count = regex.ForEachMatch(decoded->text, [&](const MatchView& m) {
             groups.assign(m.groups.begin(), m.groups.end());
             line_template.AppendLine(out, ++row, m.text, groups);
             out.append("\r\n");
@@ -202,10 +233,12 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
         }
         lines.fetch_add(static_cast<std::size_t>(count));
       } else {
-        out = regex.Replace(decoded.text, options.replacement);
+        out = regex.Replace(decoded->text, options.replacement);
       }
       if (regex.LimitReached()) note(cut_off, i);
-      if (WriteOutputFile(summary.output_folder / input.filename(), ToAnsiBytes(out))) {
+      const std::string bytes =
+          options.kind == BatchKind::kExtract ? ToAnsiBytes(out) : EncodeLike(out, decoded.value());
+      if (WriteOutputFile(summary.output_folder / input.filename(), bytes)) {
         written.fetch_add(1);
       } else {
         note(unwritable, i);
@@ -228,7 +261,8 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
     std::sort(noted.begin(), noted.end());
     for (std::size_t i : noted) list.push_back(inputs[i]);
   };
-  in_input_order(unreadable, summary.unreadable);
+  std::sort(unreadable.begin(), unreadable.end());
+  for (auto& [i, reason] : unreadable) summary.unreadable.push_back({inputs[i], std::move(reason)});
   in_input_order(unwritable, summary.unwritable);
   in_input_order(cut_off, summary.cut_off);
   return summary;

@@ -3,7 +3,9 @@
 
 // Applying the extraction or the replacement to many files. Outputs go to a subfolder
 // beside the inputs ("批量提取结果" or "批量替换结果") under the inputs' own names, so the
-// inputs are never changed; they are written as system code page text without a mark.
+// inputs are never changed. An extraction is written as system code page text without a mark;
+// a replaced text in its input's own encoding, with the input's mark when it had one. A file
+// that is not text (binary, undecodable bytes) is left alone and listed with the reason.
 
 #include <cstddef>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "encoding/text_encoding.h"
+#include "encoding/text_file.h"
 #include "regex_assistant/preview.h"
 
 namespace brenvo {
@@ -51,8 +54,8 @@ struct BatchSummary {
   std::filesystem::path output_folder;
   std::size_t files_total = 0;
   std::size_t files_written = 0;
-  std::size_t matches = 0;  // extraction: lines written; replacement: replacements made
-  std::vector<std::filesystem::path> unreadable;  // inputs that could not be read
+  std::size_t matches = 0;           // extraction: lines written; replacement: replacements made
+  std::vector<LeftFile> unreadable;  // inputs not read as text, with the reason
   std::vector<std::filesystem::path> unwritable;  // outputs that could not be written
   std::vector<std::filesystem::path> cut_off;     // files where backtracking was cut off
   bool output_folder_failed = false;
@@ -83,8 +86,8 @@ std::string BatchProgressCaption(std::size_t number, std::size_t total,
 // The completion question, naming the output folder.
 std::string BatchDoneQuestion(BatchKind kind, const std::filesystem::path& output_folder);
 
-// Lines about what went wrong (unreadable inputs, unwritable outputs, cut-off files);
-// empty when nothing did.
+// Lines about what went wrong (inputs not read, grouped by their reason, each reason once;
+// unwritable outputs; cut-off files); empty when nothing did.
 std::string BatchProblemReport(const BatchSummary& summary);
 
 }  // namespace brenvo

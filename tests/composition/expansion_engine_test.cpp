@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/file_io.h"
+#include "support/text_file_cases.h"
 #include "support/engine_fixture.h"
 
 namespace brenvo {
@@ -359,6 +360,19 @@ TEST_F(FileBlockTest, SleepingSplitFileRunsOutAndFileTextIsNeverExpanded) {
   library.Add(Blocks("B", "b"));
   library.Add(Blocks("A", path, {{1, "|"}, {3, "真"}, {4, "x"}, {12, "真"}}));
   EXPECT_THAT(Articles("【B】【A】", 3, {.nest_elements = true}), ElementsAre("b【B】", "b", "b"));
+}
+
+// A block naming a file other programs left: a text gives its text whatever its encoding;
+// any other file gives what an unreadable one gives, no content (never garbage).
+TEST_F(FileBlockTest, OddFilesGiveTheirTextOrNoContent) {
+  const auto cases = testing_support::TextFileCases();
+  const auto paths = testing_support::WriteTextFileCases(dir, cases);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string name = "F" + std::to_string(i);
+    library.Add(Blocks(name, PathToUtf8(paths[i])));
+    const std::string expected = cases[i].text ? "[" + cases[i].content + "]" : "[]";
+    EXPECT_THAT(Articles("[【" + name + "】]", 1), ElementsAre(expected)) << cases[i].name;
+  }
 }
 
 TEST_F(FileBlockTest, AnUnreadableFileGivesNoContent) {

@@ -9,6 +9,8 @@
 
 #include "core/file_io.h"
 #include "core/stop_flag.h"
+#include "encoding/gb18030.h"
+#include "support/text_file_cases.h"
 
 namespace brenvo {
 namespace {
@@ -89,20 +91,22 @@ TEST_F(BatchTest, ExtractionTemplateReferencesGroupsAndAFileWithoutMatchesIsEmpt
   EXPECT_EQ(ReadBytes(dir_ / "批量提取结果" / "none.txt"), "");
 }
 
-TEST_F(BatchTest, ReplacementWritesTheReplacedTextInGbkWithoutMark) {
+TEST_F(BatchTest, ReplacementWritesTheReplacedTextInItsInputsEncodingAndMark) {
   BatchOptions options;
   options.kind = BatchKind::kReplace;
   options.pattern = "href=\"([^\"]+)\"";
   options.replacement = "【$1】";
   const BatchSummary summary = RunBatch(Texts(), options, nullptr, nullptr);
+  const std::string replaced = "甲乙 【a.htm】 丙丁\r\n";
   // 【 】 in GBK.
-  const std::string expected = std::string(kJiaYiGbk) +
-                               " \xA1\xBE"
-                               "a.htm\xA1\xBF " +
-                               std::string(kBingDingGbk) + "\r\n";
-  for (const char* name : {"gbk.txt", "utf8.txt", "utf8-mark.txt", "utf16.txt"}) {
-    EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / name), expected) << name;
-  }
+  EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / "gbk.txt"), std::string(kJiaYiGbk) +
+                                                              " \xA1\xBE"
+                                                              "a.htm\xA1\xBF " +
+                                                              std::string(kBingDingGbk) + "\r\n");
+  EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / "utf8.txt"), replaced);
+  EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / "utf8-mark.txt"), "\xEF\xBB\xBF" + replaced);
+  EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / "utf16.txt"),
+            EncodeText(replaced, CharsetCode::kUtf16Le));
   EXPECT_EQ(summary.files_written, 4u);
 }
 
@@ -114,7 +118,7 @@ TEST_F(BatchTest, ReplacementHonoursTheChosenInputEncoding) {
   options.replace_input_code = CharsetCode::kUtf16Le;
   RunBatch({dir_ / "utf16.txt"}, options, nullptr, nullptr);
   EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / "utf16.txt"),
-            std::string(kJiaYiGbk) + " href=\"a.htm\" X\r\n");
+            EncodeText("甲乙 href=\"a.htm\" X\r\n", CharsetCode::kUtf16Le));
 }
 
 TEST_F(BatchTest, AnExistingOutputIsReplacedAndAnUnreadableInputIsReportedWithoutOutput) {
@@ -129,9 +133,70 @@ TEST_F(BatchTest, AnExistingOutputIsReplacedAndAnUnreadableInputIsReportedWithou
   EXPECT_EQ(ReadBytes(out / "utf8.txt"), "a.htm\r\n");
   EXPECT_EQ(ReadBytes(out / "gbk.txt"), "a.htm\r\n");
   EXPECT_EQ(ReadBytes(out / "gone.txt"), "earlier good output");
-  EXPECT_EQ(summary.unreadable, std::vector<fs::path>{dir_ / "gone.txt"});
+  EXPECT_EQ(summary.unreadable,
+            (std::vector<LeftFile>{{dir_ / "gone.txt", "无法读取（文件不存在）"}}));
   EXPECT_EQ(summary.files_written, 2u);
   EXPECT_NE(BatchProblemReport(summary).find("gone.txt"), std::string::npos);
+}
+
+// Files other programs left: each text gives its output byte for byte (a replacement in the
+// input's own encoding and mark, an extraction in GBK); any other file gets no output and is
+// listed once with its reason. The inputs stay as they were (TearDown).
+TEST_F(BatchTest, OddFilesAreProcessedByteForByteOrLeftAndListedWithTheirReason) {
+  const auto cases = testing_support::TextFileCases();
+  const fs::path odd = dir_ / "odd";
+  fs::create_directory(odd);
+  const std::vector<fs::path> inputs = testing_support::WriteTextFileCases(odd, cases);
+  for (const fs::path& input : inputs) originals_[input] = ReadBytes(input);
+  const auto replaced = [](std::string text) {
+    for (std::size_t at = 0; (at = text.find("行", at)) != std::string::npos;) {
+      text.replace(at, std::string("行").size(), "段");
+    }
+    return text;
+  };
+  for (const BatchKind kind : {BatchKind::kReplace, BatchKind::kExtract}) {
+    BatchOptions options;
+    options.kind = kind;
+    options.pattern = "行";
+    options.replacement = "段";
+    options.threads = 2;
+    const BatchSummary summary = RunBatch(inputs, options, nullptr, nullptr);
+    const fs::path out = BatchOutputFolder(inputs.front(), kind);
+    std::vector<LeftFile> left;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const auto& c = cases[i];
+      if (!c.text) {
+        EXPECT_FALSE(fs::exists(out / c.name)) << c.name;
+        continue;
+      }
+      std::string expected;
+      if (kind == BatchKind::kReplace) {
+        expected = c.encode(replaced(c.content));
+      } else {
+        for (std::size_t at = 0; (at = c.content.find("行", at)) != std::string::npos; ++at) {
+          expected += EncodeGb18030("行") + "\r\n";
+        }
+      }
+      EXPECT_EQ(ReadBytes(out / c.name), expected) << c.name;
+    }
+    std::vector<fs::path> refused, listed;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      if (!cases[i].text) refused.push_back(inputs[i]);
+    }
+    const std::string report = BatchProblemReport(summary);
+    for (const LeftFile& file : summary.unreadable) {
+      listed.push_back(file.path);
+      EXPECT_FALSE(file.reason.empty()) << file.path;
+      // Each reason is named once, however many files it left.
+      const std::string title = "（" + file.reason + "，";
+      const std::size_t first = report.find(title);
+      EXPECT_NE(first, std::string::npos) << file.reason;
+      EXPECT_EQ(report.find(title, first + 1), std::string::npos) << file.reason;
+      EXPECT_NE(report.find(PathToUtf8(file.path)), std::string::npos) << file.path;
+    }
+    EXPECT_EQ(listed, refused);
+    EXPECT_EQ(summary.files_written, inputs.size() - refused.size());
+  }
 }
 
 TEST_F(BatchTest, AnOutputTakesThePlaceOfALinkAndAFolderOfItsNameStays) {
