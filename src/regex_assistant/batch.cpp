@@ -236,8 +236,7 @@ BatchSummary RunBatch(const std::vector<std::filesystem::path>& inputs, const Ba
         out = regex.Replace(decoded->text, options.replacement);
       }
       if (regex.LimitReached()) note(cut_off, i);
-      const std::string bytes =
-          options.kind == BatchKind::kExtract ? ToAnsiBytes(out) : EncodeLike(out, decoded.value());
+      const std::string bytes = ToAnsiBytes(out);
       if (WriteOutputFile(summary.output_folder / input.filename(), bytes)) {
         written.fetch_add(1);
       } else {

@@ -91,22 +91,20 @@ TEST_F(BatchTest, ExtractionTemplateReferencesGroupsAndAFileWithoutMatchesIsEmpt
   EXPECT_EQ(ReadBytes(dir_ / "批量提取结果" / "none.txt"), "");
 }
 
-TEST_F(BatchTest, ReplacementWritesTheReplacedTextInItsInputsEncodingAndMark) {
+TEST_F(BatchTest, ReplacementWritesTheReplacedTextInGbkWithoutMark) {
   BatchOptions options;
   options.kind = BatchKind::kReplace;
   options.pattern = "href=\"([^\"]+)\"";
   options.replacement = "【$1】";
   const BatchSummary summary = RunBatch(Texts(), options, nullptr, nullptr);
-  const std::string replaced = "甲乙 【a.htm】 丙丁\r\n";
-  // 【 】 in GBK.
-  EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / "gbk.txt"), std::string(kJiaYiGbk) +
-                                                              " \xA1\xBE"
-                                                              "a.htm\xA1\xBF " +
-                                                              std::string(kBingDingGbk) + "\r\n");
-  EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / "utf8.txt"), replaced);
-  EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / "utf8-mark.txt"), "\xEF\xBB\xBF" + replaced);
-  EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / "utf16.txt"),
-            EncodeText(replaced, CharsetCode::kUtf16Le));
+  // 【 】 in GBK, whatever the input's encoding and mark.
+  const std::string expected = std::string(kJiaYiGbk) +
+                               " \xA1\xBE"
+                               "a.htm\xA1\xBF " +
+                               std::string(kBingDingGbk) + "\r\n";
+  for (const char* name : {"gbk.txt", "utf8.txt", "utf8-mark.txt", "utf16.txt"}) {
+    EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / name), expected) << name;
+  }
   EXPECT_EQ(summary.files_written, 4u);
 }
 
@@ -118,7 +116,7 @@ TEST_F(BatchTest, ReplacementHonoursTheChosenInputEncoding) {
   options.replace_input_code = CharsetCode::kUtf16Le;
   RunBatch({dir_ / "utf16.txt"}, options, nullptr, nullptr);
   EXPECT_EQ(ReadBytes(dir_ / "批量替换结果" / "utf16.txt"),
-            EncodeText("甲乙 href=\"a.htm\" X\r\n", CharsetCode::kUtf16Le));
+            std::string(kJiaYiGbk) + " href=\"a.htm\" X\r\n");
 }
 
 TEST_F(BatchTest, AnExistingOutputIsReplacedAndAnUnreadableInputIsReportedWithoutOutput) {
@@ -139,9 +137,9 @@ TEST_F(BatchTest, AnExistingOutputIsReplacedAndAnUnreadableInputIsReportedWithou
   EXPECT_NE(BatchProblemReport(summary).find("gone.txt"), std::string::npos);
 }
 
-// Files other programs left: each text gives its output byte for byte (a replacement in the
-// input's own encoding and mark, an extraction in GBK); any other file gets no output and is
-// listed once with its reason. The inputs stay as they were (TearDown).
+// Files other programs left: each text gives its output byte for byte (in GBK without a mark); any
+// other file gets no output and is listed once with its reason. The inputs stay as they were
+// (TearDown).
 TEST_F(BatchTest, OddFilesAreProcessedByteForByteOrLeftAndListedWithTheirReason) {
   const auto cases = testing_support::TextFileCases();
   const fs::path odd = dir_ / "odd";
@@ -171,7 +169,7 @@ TEST_F(BatchTest, OddFilesAreProcessedByteForByteOrLeftAndListedWithTheirReason)
       }
       std::string expected;
       if (kind == BatchKind::kReplace) {
-        expected = c.encode(replaced(c.content));
+        expected = EncodeGb18030(replaced(c.content));
       } else {
         for (std::size_t at = 0; (at = c.content.find("行", at)) != std::string::npos; ++at) {
           expected += EncodeGb18030("行") + "\r\n";
