@@ -496,9 +496,8 @@ class AccessTarget : public OutputTarget {
       return 0;
     }
     std::string first_error;
-    const auto lost =
-        static_cast<std::int64_t>(database_->AppendRowsLeavingOutRefused(table_, pending_,
-                                                                         &first_error));
+    const auto lost = static_cast<std::int64_t>(
+        database_->AppendRowsLeavingOutRefused(table_, pending_, &first_error));
     NoteFailedWrites(lost, database_path_ + "：" + first_error);
     pending_.clear();
     return lost;
@@ -675,7 +674,7 @@ std::string WriteErrorText(int error) {
     case EIO:
       return "读写出错";
     default:
-      return "错误 " + std::to_string(error) + "（" + std::strerror(error) + "）";
+      return "系统错误 " + std::to_string(error);
   }
 }
 

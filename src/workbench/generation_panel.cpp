@@ -30,8 +30,9 @@
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 #include "ui/window_position.h"
-#include "workbench/list_editor.h"
+#include "ui/list_editor.h"
 #include "workbench/preview_window.h"
+#include "ui/desktop.h"
 
 namespace brenvo {
 
@@ -215,8 +216,8 @@ GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* pa
   connect(preview_, &QPushButton::clicked, this, [this] { OnPreviewClicked(); });
   connect(choose, &QPushButton::clicked, this, [this] { OnChoosePath(); });
   connect(choose, &QWidget::customContextMenuRequested, this, [this] {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(Q(NativePathText(S(path_->text()), S(QDir::homePath())))));
+    ui::OpenOrSay(this,
+                  QUrl::fromLocalFile(Q(NativePathText(S(path_->text()), S(QDir::homePath())))));
   });
   connect(clear_dir, &QPushButton::clicked, this, [this] { OnClearDirectory(); });
   connect(subdir_help, &QPushButton::clicked, this, [this] {

@@ -1,7 +1,7 @@
 // The system desktop's request to the file manager, sent over a private message bus that the
 // test starts: a stand-in for the freedesktop file manager receives ShowItems; without one,
 // or without a bus, the folder is opened instead.
-#include "workbench/desktop.h"
+#include "ui/desktop.h"
 
 #include <QDBusConnection>
 #include <QProcess>
