@@ -97,12 +97,16 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
   }
   // A stop clicked meanwhile ends the run as stopped, with nothing written; a preparation
   // that failed otherwise (an element that ran out while loading) is an error.
-  if ((engine.Prepare(request.templates, request.switches) == LoadResult::kStopped ||
+  const bool stopped_before = stop_requested_.load(std::memory_order_relaxed);
+  if (!stopped_before &&
+      (engine.Prepare(request.templates, request.switches) == LoadResult::kStopped ||
        stop_.IsSet()) &&
       !stop_requested_.load(std::memory_order_relaxed)) {
     target->Close();
     return fail();
   }
+  // The preparation starts from a clear flag: the click stands all the same.
+  if (stop_requested_.load(std::memory_order_relaxed)) stop_.Set();
   observer.Phase(RunPhase::kGenerating);
   result.unresolved = engine.unresolved();
   if (!result.unresolved.empty()) observer.Unresolved(result.unresolved);

@@ -83,7 +83,7 @@ class TemplateAidsTest : public QObject {
   bool LookUp() {
     QSignalSpy finished(run_->window->findChild<TemplateAids*>(), &TemplateAids::LookUpFinished);
     Click("按钮并查词填充");
-    return finished.wait(20000);
+    return !finished.isEmpty() || finished.wait(20000);  // with nothing to look up, at once
   }
   void RightClick(const char* name) { emit Get<QPushButton>(name)->customContextMenuRequested({}); }
   void SelectText(int from, int to) {
@@ -231,7 +231,7 @@ class TemplateAidsTest : public QObject {
     QSignalSpy finished(run_->window->findChild<TemplateAids*>(), &TemplateAids::LookUpFinished);
     Click("按钮并查词填充");
     QCOMPARE(button->text(), QStringLiteral("正在停止中.."));
-    QVERIFY(finished.wait(20000));
+    QVERIFY(!finished.isEmpty() || finished.wait(20000));
     QCOMPARE(button->text(), QStringLiteral("创建时查词填充"));
     QCOMPARE(silent.accepted(), 1);
     // The element being looked up stays as it was made; the next reference is not reached.

@@ -409,7 +409,6 @@ class WorkbenchWindowTest : public QObject {
     auto* editor = Get<QPlainTextEdit>("编辑框模板内容");
     editor->setPlainText(QStringLiteral("键盘保存"));
     editor->setFocus();
-    W().SetStatus({});
     QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(W().StatusText(), QStringLiteral("已保存目标"));
     LibraryStore& store = run_->templates;
@@ -423,9 +422,8 @@ class WorkbenchWindowTest : public QObject {
     auto* content = Get<QPlainTextEdit>("编辑框元素内容");
     content->setPlainText(QStringLiteral("甲|乙"));
     content->setFocus();
-    W().SetStatus({});
     QTest::keyClick(content, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(W().StatusText(), QStringLiteral("已保存目标"));
+    QCOMPARE(W().StatusText(), QStringLiteral("已保存元素！"));
     LibraryStore& element_store = run_->elements;
     QVERIFY(element_store.OpenLibrary("元素库1"));
     QVERIFY(element_store.GoToBookmark(element->data(0, Qt::UserRole).toLongLong()));

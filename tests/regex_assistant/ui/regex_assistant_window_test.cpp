@@ -158,9 +158,13 @@ class RegexAssistantWindowTest : public QObject {
   void PlaceIsKeptExactlyOverRestarts() {
     Open();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->move(40, 50);
+    const QRect screen = window_->screen()->availableGeometry();
+    const QPoint place(
+        screen.left() + std::max(0, (screen.width() - window_->frameGeometry().width()) / 3),
+        screen.top() + 50);
+    window_->move(place);
     const QRect first = window_->frameGeometry();
-    QCOMPARE(first.topLeft(), QPoint(40, 50));
+    QCOMPARE(first.topLeft(), place);
     for (int start = 0; start < 3; ++start) {
       window_->close();
       window_.reset();
@@ -307,7 +311,8 @@ class RegexAssistantWindowTest : public QObject {
     QCOMPARE(Find<QLineEdit>(W(), "编辑框过滤")->text(), QStringLiteral("*.htm"));
     QVERIFY(!Find<QCheckBox>(W(), "忽略大小写")->isChecked());
     QVERIFY(Find<QCheckBox>(W(), "匹配多行")->isChecked());
-    QCOMPARE(window_->geometry(), QRect(10, 30, 760, 700));
+    // The stored rectangle is the window's outer one, its frame included.
+    QCOMPARE(window_->frameGeometry(), QRect(10, 30, 760, 700));
     QCOMPARE(Find<QWidget>(W(), "分隔条_提取2")->geometry().top(), 260);
 
     // Saved unchanged, the file stays byte for byte what it was, the places of the splitter
