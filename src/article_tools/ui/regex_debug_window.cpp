@@ -259,6 +259,8 @@ void RegexDebugWindow::AfterRestore() {
   }
   ui::SetSplitterTops(*search_splitter_, {search_tops_[0], search_tops_[1]});
   ui::SetSplitterTops(*replace_splitter_, {replace_tops_[0], replace_tops_[1], replace_tops_[2]});
+  // The restored texts are previewed on the tab that shows.
+  if (auto_preview_->isChecked()) tabs_->currentIndex() == 1 ? ReplacePreview() : Search();
 }
 
 bool RegexDebugWindow::eventFilter(QObject* watched, QEvent* event) {
