@@ -48,7 +48,10 @@ run_suite() {  # NAME BUILD_DIR CMAKE_OPTIONS...
   count_tests "$log" || status=1
 }
 
-run_suite "main" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The main build compiles every benchmark too (they are not run here), so that none rots
+# unnoticed: sixteen small programs on the libraries already built, a few minutes from cold
+# on two cores and seconds from ccache.
+run_suite "main" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVO_BENCH=ON
 run_suite "sanitizers" build-asan -DCMAKE_BUILD_TYPE=Debug -DBRENVO_WITH_QT=OFF -DBRENVO_SANITIZE=ON
 
 # The window tests under the sanitizers (their own build tree, build-asan-qt).

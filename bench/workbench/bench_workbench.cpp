@@ -137,7 +137,11 @@ int Run(const fs::path& work) {
     SettingsStore settings;
     settings.Open(home / PathFromUtf8(kVarimondSettingsFile));
     LibraryStore templates, elements;
-    Workbench::Services services{&settings, &templates, &elements, home, {}};
+    Workbench::Services services;
+    services.settings = &settings;
+    services.templates = &templates;
+    services.elements = &elements;
+    services.home = home;
     Workbench window(services);
     const auto start = Clock::now();
     window.StartUp();

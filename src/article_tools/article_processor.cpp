@@ -6,6 +6,7 @@
 #include "core/split_text.h"
 #include "core/utf8.h"
 #include "generation/article_title.h"
+#include "regex/pattern_errors.h"
 #include "regex/regex_object.h"
 
 namespace brenvo {
@@ -143,8 +144,7 @@ std::string InsertWords(std::string_view text, std::string_view piece, std::int6
   return out;
 }
 
-std::string ShuffleSentences(std::string_view text, std::string_view separators,
-                             Random& random) {
+std::string ShuffleSentences(std::string_view text, std::string_view separators, Random& random) {
   return ShuffleSentences(text, SentenceSplitter(separators), random);
 }
 
@@ -198,7 +198,8 @@ std::string BatchFileName(std::string_view title) {
   while (pos < name.size()) {
     const std::size_t open = name.find('<', pos);
     if (open == std::string::npos) break;
-    const std::size_t close = open + 2 <= name.size() ? name.find('>', open + 2) : std::string::npos;
+    const std::size_t close =
+        open + 2 <= name.size() ? name.find('>', open + 2) : std::string::npos;
     if (close == std::string::npos) break;
     out.append(name, pos, open - pos);
     pos = close + 1;
@@ -223,6 +224,8 @@ Result<std::shared_ptr<ArticleProcessor>> ArticleProcessor::Prepare(
   if (processor->separators_.empty()) processor->separators_.emplace_back();
   if (settings.replace && settings.regex && !settings.pattern.empty()) {
     processor->pattern_ = Compile(settings.pattern, settings.ignore_case);
+    // A pattern that cannot be used stops the run before any article is touched.
+    if (auto error = InvalidPatternText(*processor->pattern_)) return Error{std::move(*error)};
   }
   processor->blank_lines_ = Compile("^[\\t 　]+$\\r\\n", false);
   processor->title_sentences_ = std::make_unique<SentenceSplitter>(kTitleSentenceSeparators);
@@ -278,8 +281,8 @@ void ArticleProcessor::InsertIntoBody(std::string& body, const std::string& keyw
   body = blank_lines_->Replace(body, "\r\n");
   if (s.paragraph == ParagraphMode::kInParagraph || s.paragraph == ParagraphMode::kInSentence) {
     const std::string separator = s.paragraph == ParagraphMode::kInParagraph ? std::string(kCrLf)
-                                  : s.sentence_end.empty()                  ? std::string("。")
-                                                                            : s.sentence_end;
+                                  : s.sentence_end.empty()                   ? std::string("。")
+                                                                             : s.sentence_end;
     const std::int64_t low = std::max<std::int64_t>(1, s.paragraph_min);
     const std::int64_t high = s.paragraph_max < low ? 1 : s.paragraph_max;
     KeywordState own;  // "每次插入不同关键词": a bag and counter of this article only

@@ -43,6 +43,40 @@ std::vector<std::string> ListViewerFiles(const std::filesystem::path& folder,
   return names;
 }
 
+std::vector<std::string> ListViewerFolders(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return names;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+    if (error) break;
+    std::error_code kind_error;
+    if (it->is_directory(kind_error)) names.push_back(PathToUtf8(it->path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(folder, error).lexically_normal();
+  if (!error && absolute.has_relative_path()) names.insert(names.begin(), "..");
+  return names;
+}
+
+std::optional<std::filesystem::path> EnterViewerFolder(const std::filesystem::path& folder,
+                                                       std::string_view name) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(folder, error).lexically_normal();
+  if (error) return std::nullopt;
+  // "/a/b/" normalises to "/a/b/"; its parent is "/a" only once the trailing separator goes.
+  if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+  if (name == "..") {
+    if (!absolute.has_relative_path()) return std::nullopt;
+    return absolute.parent_path();
+  }
+  if (!IsPlainName(name)) return std::nullopt;
+  std::filesystem::path sub = absolute / PathFromUtf8(name);
+  if (!std::filesystem::is_directory(sub, error)) return std::nullopt;
+  return sub;
+}
+
 std::optional<std::filesystem::path> ViewerFile(const std::filesystem::path& folder,
                                                 std::string_view name) {
   if (!IsPlainName(name)) return std::nullopt;

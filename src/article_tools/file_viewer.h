@@ -25,6 +25,15 @@ inline constexpr std::string_view kRenameFailedMessage =
 std::vector<std::string> ListViewerFiles(const std::filesystem::path& folder,
                                          std::string_view filter, std::int64_t count);
 
+// What the folder list of the viewer shows of `folder`: ".." first when the folder has a parent,
+// then the names of its subfolders, sorted. Nothing for a folder that cannot be read.
+std::vector<std::string> ListViewerFolders(const std::filesystem::path& folder);
+
+// The folder a double click on `name` of that list opens: the parent for "..", else the
+// subfolder; nothing when `name` is neither.
+std::optional<std::filesystem::path> EnterViewerFolder(const std::filesystem::path& folder,
+                                                       std::string_view name);
+
 // The file `name` of `folder` when it is a plain name whose file (after links) lies inside
 // the folder; nothing otherwise.
 std::optional<std::filesystem::path> ViewerFile(const std::filesystem::path& folder,

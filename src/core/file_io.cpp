@@ -76,7 +76,7 @@ std::string WriteErrorText(int error) {
     case EIO:
       return "读写出错";
     default:
-      return "错误 " + std::to_string(error) + "（" + std::strerror(error) + "）";
+      return "系统错误 " + std::to_string(error);
   }
 }
 

@@ -228,10 +228,15 @@ std::string BatchSummaryMessage(const BatchReport& report) {
   }
   const double average =
       report.visited == 0 ? 0 : report.elapsed_ms / static_cast<double>(report.visited);
+  // "已转换" counts what was converted: the files listed below as left alone are not among
+  // them, nor those a stop left untouched.
   std::string message = "转换完成，总 " + std::to_string(report.total) + " 个文件,已转换 " +
-                        std::to_string(report.written) + " 个,总耗时 " +
-                        FormatElapsed(report.elapsed_ms) + ",平均耗时 " + FormatElapsed(average) +
-                        "\n\n转换后的文件保存目录：" + PathToUtf8(report.output_folder);
+                        std::to_string(report.written) + " 个,";
+  if (report.visited < report.total) {
+    message += "已停止，未处理 " + std::to_string(report.total - report.visited) + " 个,";
+  }
+  message += "总耗时 " + FormatElapsed(report.elapsed_ms) + ",平均耗时 " + FormatElapsed(average) +
+             "\n\n转换后的文件保存目录：" + PathToUtf8(report.output_folder);
   AppendSkipped(report, message);
   return message;
 }

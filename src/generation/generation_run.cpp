@@ -68,8 +68,9 @@ std::string RunEndNotes(const RunResult& result) {
 
 RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& observer) {
   const auto start = Clock::now();
-  stop_requested_.store(false, std::memory_order_relaxed);
-  stop_.Clear();
+  // A stop clicked before the run got here (while its worker started, or while the libraries
+  // opened) holds; what an earlier run left in the flag (an element that ran out) does not.
+  if (!stop_requested_.load(std::memory_order_relaxed)) stop_.Clear();
   const GenerationSettings& settings = request.settings;
   RunResult result;
   Random random;
@@ -94,11 +95,18 @@ RunResult GenerationRun::Run(const GenerationRequest& request, RunObserver& obse
     target->Close();
     return fail();
   }
-  if (engine.Prepare(request.templates, request.switches) == LoadResult::kStopped ||
-      stop_.IsSet()) {
+  // A stop clicked meanwhile ends the run as stopped, with nothing written; a preparation
+  // that failed otherwise (an element that ran out while loading) is an error.
+  const bool stopped_before = stop_requested_.load(std::memory_order_relaxed);
+  if (!stopped_before &&
+      (engine.Prepare(request.templates, request.switches) == LoadResult::kStopped ||
+       stop_.IsSet()) &&
+      !stop_requested_.load(std::memory_order_relaxed)) {
     target->Close();
     return fail();
   }
+  // The preparation starts from a clear flag: the click stands all the same.
+  if (stop_requested_.load(std::memory_order_relaxed)) stop_.Set();
   observer.Phase(RunPhase::kGenerating);
   result.unresolved = engine.unresolved();
   if (!result.unresolved.empty()) observer.Unresolved(result.unresolved);

@@ -102,6 +102,8 @@ class GenerationRun {
   GenerationRun(const ValueGenerator& generator, StopFlag& stop)
       : generator_(generator), stop_(stop) {}
 
+  // One run per object: a stop requested before Run (from the moment the object exists)
+  // stops the run before its first article.
   RunResult Run(const GenerationRequest& request, RunObserver& observer);
 
   // The stop click: from any thread (or a signal handler). Takes effect within one article.

@@ -245,7 +245,7 @@ bool LibraryStore::Library::Load(std::string* error) {
     // order (or twice) without SQLite noticing.
     const Bookmark id = statement.ColumnInt(0);
     if (!ids.empty() && id <= ids.back()) {
-      *error = "database disk image is malformed (record ids out of order)";
+      *error = "库文件已损坏（记录编号次序错乱）";
       return false;
     }
     ids.push_back(id);
@@ -384,7 +384,7 @@ bool LibraryStore::SetDirectory(const fs::path& directory) {
   names_.clear();
   if (!IsReadOnly()) fs::create_directories(directory_, error);
   if (!fs::is_directory(directory_, error)) {
-    return Fail("cannot create the directory " + PathToUtf8(directory_));
+    return Fail("无法创建目录：" + PathToUtf8(directory_));
   }
   return true;
 }
@@ -432,14 +432,14 @@ bool LibraryStore::LibraryExists(std::string_view name) const {
 }
 
 bool LibraryStore::CreateLibrary(std::string_view name, std::string_view declaration) {
-  if (IsReadOnly()) return Fail("the store is read-only");
-  if (!IsValidLibraryName(name)) return Fail("invalid library name");
-  if (directory_.empty()) return Fail("no directory");
+  if (IsReadOnly()) return Fail("库目录是只读的");
+  if (!IsValidLibraryName(name)) return Fail("库名称不合要求");
+  if (directory_.empty()) return Fail("没有库目录");
   const std::vector<FieldDeclaration> fields = ParseDeclaration(declaration);
-  if (fields.empty()) return Fail("empty declaration");
+  if (fields.empty()) return Fail("库没有字段");
   const fs::path database = FileOf(name, kDatabaseExtension);
   const fs::path companion = FileOf(name, kCompanionExtension);
-  if (PathExists(database) || PathExists(companion)) return Fail("the library exists");
+  if (PathExists(database) || PathExists(companion)) return Fail("同名的库已经存在");
   EnsureListed();
 
   fs::path new_database = database;
@@ -528,12 +528,12 @@ bool LibraryStore::CreateLibrary(std::string_view name, std::string_view declara
   // there, so a half-made pair is never taken for a library.
   if (!RenameNoReplace(new_companion, companion)) {
     cleanup();
-    return Fail("cannot place the companion file");
+    return Fail("无法放置库的附属文件");
   }
   if (!RenameNoReplace(new_database, database)) {
     fs::remove(companion, ignored);
     cleanup();
-    return Fail("cannot place the database file");
+    return Fail("无法放置库文件");
   }
   InsertListed(name);
   return true;
@@ -544,12 +544,12 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
     current_ = it->second.get();
     return true;
   }
-  if (!IsValidLibraryName(name)) return Fail("invalid library name");
-  if (directory_.empty()) return Fail("no directory");
+  if (!IsValidLibraryName(name)) return Fail("库名称不合要求");
+  if (directory_.empty()) return Fail("没有库目录");
   const fs::path database = FileOf(name, kDatabaseExtension);
   const fs::path companion = FileOf(name, kCompanionExtension);
-  if (!IsExistingFile(database)) return Fail("no such library");
-  if (!IsExistingFile(companion)) return Fail("the library's companion file is missing");
+  if (!IsExistingFile(database)) return Fail("库不存在");
+  if (!IsExistingFile(companion)) return Fail("库的附属文件不见了");
 
   auto library = std::make_unique<Library>();
   library->name = std::string(name);
@@ -563,12 +563,12 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
   }
   if (PragmaInt(db, "PRAGMA main.application_id") != kDatabaseFileId ||
       PragmaInt(db, "PRAGMA edt.application_id") != kCompanionFileId) {
-    return Fail("not a library: " + std::string(name));
+    return Fail("不是库文件：" + std::string(name));
   }
   for (const char* schema : {"main", "edt"}) {
     const std::string prefix = "PRAGMA " + std::string(schema) + ".";
     if (PragmaInt(db, prefix + "user_version").value_or(kFormatVersion + 1) > kFormatVersion) {
-      return Fail("the library was made by a newer version of the program");
+      return Fail("库由更新版本的程序创建，无法打开");
     }
     // A file cut short (a copy broken off, a full disk) would only fail later, record by
     // record; its header still tells how long it should be.
@@ -579,7 +579,7 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
         fs::file_size(std::string_view(schema) == "main" ? database : companion, error);
     if (!pages || !page_size || error ||
         size < static_cast<std::uintmax_t>(*pages) * static_cast<std::uintmax_t>(*page_size)) {
-      return Fail("the library's files are cut short");
+      return Fail("库文件不完整");
     }
   }
   // A batch of a few thousand articles fits in the page cache, so that SQLite does not spill
@@ -587,7 +587,7 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
   db.Exec("PRAGMA edt.cache_size = -32768");
   const auto pair = InfoValue(db, "main", "pair");
   if (!pair || pair != InfoValue(db, "edt", "pair")) {
-    return Fail("the library's two files do not belong together");
+    return Fail("库的两个文件不是一对");
   }
   {
     SqliteStatement statement(db.get(),
@@ -596,7 +596,7 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
     int step;
     while ((step = statement.Step()) == SQLITE_ROW) {
       if (statement.ColumnInt(0) != static_cast<std::int64_t>(library->fields.size() + 1)) {
-        return Fail("damaged field list");
+        return Fail("库的字段表已损坏");
       }
       FieldDeclaration field;
       field.name = statement.ColumnText(1);
@@ -606,7 +606,7 @@ bool LibraryStore::OpenLibrary(std::string_view name) {
       field.width = static_cast<int>(statement.ColumnInt(3));
       library->fields.push_back(std::move(field));
     }
-    if (step != SQLITE_DONE || library->fields.empty()) return Fail("damaged field list");
+    if (step != SQLITE_DONE || library->fields.empty()) return Fail("库的字段表已损坏");
   }
   // Every column must be there before the library is used.
   for (std::size_t i = 1; i <= library->fields.size(); ++i) {
@@ -628,18 +628,18 @@ void LibraryStore::CloseLibrary(std::string_view name) {
 }
 
 bool LibraryStore::RenameLibrary(std::string_view old_name, std::string_view new_name) {
-  if (IsReadOnly()) return Fail("the store is read-only");
+  if (IsReadOnly()) return Fail("库目录是只读的");
   if (!IsValidLibraryName(old_name) || !IsValidLibraryName(new_name)) {
-    return Fail("invalid library name");
+    return Fail("库名称不合要求");
   }
-  if (directory_.empty()) return Fail("no directory");
+  if (directory_.empty()) return Fail("没有库目录");
   if (old_name == new_name) return LibraryExists(old_name);
   EnsureListed();
   const fs::path old_database = FileOf(old_name, kDatabaseExtension);
   const fs::path old_companion = FileOf(old_name, kCompanionExtension);
   const fs::path new_database = FileOf(new_name, kDatabaseExtension);
   const fs::path new_companion = FileOf(new_name, kCompanionExtension);
-  if (PathExists(new_database) || PathExists(new_companion)) return Fail("the name is taken");
+  if (PathExists(new_database) || PathExists(new_companion)) return Fail("该名称已被占用");
   // A journal left by a crash belongs to the old file names: opening the library once rolls
   // it back before the files move away from it.
   fs::path journal = old_database;
@@ -648,10 +648,10 @@ bool LibraryStore::RenameLibrary(std::string_view old_name, std::string_view new
     RecordCount();
   }
   CloseLibrary(old_name);
-  if (!RenameNoReplace(old_database, new_database)) return Fail("cannot rename the library");
+  if (!RenameNoReplace(old_database, new_database)) return Fail("无法重命名库");
   if (PathExists(old_companion) && !RenameNoReplace(old_companion, new_companion)) {
     RenameNoReplace(new_database, old_database);
-    return Fail("cannot rename the library's companion file");
+    return Fail("无法重命名库的附属文件");
   }
   names_.erase(std::remove(names_.begin(), names_.end(), old_name), names_.end());
   InsertListed(new_name);
@@ -659,12 +659,12 @@ bool LibraryStore::RenameLibrary(std::string_view old_name, std::string_view new
 }
 
 bool LibraryStore::DeleteLibrary(std::string_view name) {
-  if (IsReadOnly()) return Fail("the store is read-only");
-  if (!IsValidLibraryName(name)) return Fail("invalid library name");
-  if (directory_.empty()) return Fail("no directory");
+  if (IsReadOnly()) return Fail("库目录是只读的");
+  if (!IsValidLibraryName(name)) return Fail("库名称不合要求");
+  if (directory_.empty()) return Fail("没有库目录");
   CloseLibrary(name);
   const fs::path database = FileOf(name, kDatabaseExtension);
-  if (::unlink(database.c_str()) != 0) return Fail("cannot delete the library");
+  if (::unlink(database.c_str()) != 0) return Fail("无法删除库");
   std::error_code ignored;
   fs::remove(FileOf(name, kCompanionExtension), ignored);
   for (std::string_view suffix : {".EDB-journal", ".EDT-journal"}) {
@@ -720,7 +720,7 @@ const std::vector<FieldDeclaration>& LibraryStore::Fields() const {
 
 bool LibraryStore::BeginBatch() {
   Library* library = Current();
-  if (library == nullptr) return Fail("no current library");
+  if (library == nullptr) return Fail("没有当前库");
   if (library->in_batch) return true;
   if (!library->db.Exec("BEGIN IMMEDIATE")) return Fail(library->db.Error());
   library->in_batch = true;
@@ -729,7 +729,7 @@ bool LibraryStore::BeginBatch() {
 
 bool LibraryStore::CommitBatch() {
   Library* library = Current();
-  if (library == nullptr || !library->in_batch) return Fail("no batch");
+  if (library == nullptr || !library->in_batch) return Fail("没有进行中的批量写入");
   library->in_batch = false;
   if (library->db.Exec("COMMIT")) return true;
   const std::string error = library->db.Error();
@@ -746,17 +746,17 @@ std::size_t LibraryStore::RecordCount() const {
 
 bool LibraryStore::GoToRecord(std::size_t record_number) {
   Library* library = Current();
-  if (library == nullptr) return Fail("no current library");
-  if (record_number < 1 || record_number > library->ids.size()) return Fail("no such record");
+  if (library == nullptr) return Fail("没有当前库");
+  if (record_number < 1 || record_number > library->ids.size()) return Fail("记录不存在");
   library->position = record_number - 1;
   return true;
 }
 
 bool LibraryStore::GoToBookmark(Bookmark bookmark) {
   Library* library = Current();
-  if (library == nullptr) return Fail("no current library");
+  if (library == nullptr) return Fail("没有当前库");
   const auto it = std::lower_bound(library->ids.begin(), library->ids.end(), bookmark);
-  if (it == library->ids.end() || *it != bookmark) return Fail("the record is gone");
+  if (it == library->ids.end() || *it != bookmark) return Fail("记录已不存在");
   library->position = static_cast<std::size_t>(it - library->ids.begin());
   return true;
 }
@@ -796,7 +796,7 @@ FieldValue ColumnValue(const SqliteStatement& statement, int column, FieldType t
 std::optional<FieldValue> LibraryStore::ReadField(int field) const {
   Library* library = Current();
   if (library == nullptr || library->position == kNoPosition || !library->HasField(field)) {
-    Fail("no current record or no such field");
+    Fail("没有当前记录或没有该字段");
     return std::nullopt;
   }
   const FieldType type = library->Field(field).type;
@@ -822,7 +822,7 @@ std::optional<FieldValue> LibraryStore::ReadField(int field) const {
 std::optional<std::vector<FieldValue>> LibraryStore::ReadAllFields() const {
   Library* library = Current();
   if (library == nullptr || library->position == kNoPosition) {
-    Fail("no current record");
+    Fail("没有当前记录");
     return std::nullopt;
   }
   SqliteStatement& statement = library->ReadAllStatement();
@@ -903,11 +903,11 @@ void BindValue(SqliteStatement& statement, int index, FieldType type, const Fiel
 bool LibraryStore::WriteField(int field, const FieldValue& value) {
   Library* library = Current();
   if (library == nullptr || library->position == kNoPosition || !library->HasField(field)) {
-    return Fail("no current record or no such field");
+    return Fail("没有当前记录或没有该字段");
   }
   const FieldType type = library->Field(field).type;
   const std::optional<FieldValue> converted = StoredValue(type, value);
-  if (!converted) return Fail("not a number");
+  if (!converted) return Fail("不是数字");
   const FieldValue& stored = *converted;
 
   SqliteStatement& statement = library->WriteStatement(field);
@@ -930,7 +930,7 @@ bool LibraryStore::WriteField(int field, const FieldValue& value) {
 
 bool LibraryStore::AddBlankRecord() {
   Library* library = Current();
-  if (library == nullptr) return Fail("no current library");
+  if (library == nullptr) return Fail("没有当前库");
   Bookmark id = kNoBookmark;
   std::string error;
   const bool ok = library->Change(
@@ -953,15 +953,15 @@ bool LibraryStore::AddBlankRecord() {
 
 bool LibraryStore::AddRecord(const std::vector<FieldValue>& values) {
   Library* library = Current();
-  if (library == nullptr) return Fail("no current library");
-  if (values.size() > library->fields.size()) return Fail("more values than fields");
+  if (library == nullptr) return Fail("没有当前库");
+  if (values.size() > library->fields.size()) return Fail("值比字段多");
   std::vector<FieldValue> stored;
   stored.reserve(values.size());
   bool has_long = false;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const FieldType type = library->fields[i].type;
     std::optional<FieldValue> converted = StoredValue(type, values[i]);
-    if (!converted) return Fail("not a number");
+    if (!converted) return Fail("不是数字");
     stored.push_back(std::move(*converted));
     has_long = has_long || IsLongField(type);
   }
@@ -975,8 +975,8 @@ bool LibraryStore::AddRecord(const std::vector<FieldValue>& values) {
     const std::string column = Column(static_cast<int>(i + 1));
     const std::string parameter = "?" + std::to_string(i + 2);
     auto [columns, parameters] = IsLongField(library->fields[i].type)
-                                      ? std::tie(long_columns, long_values)
-                                      : std::tie(short_columns, short_values);
+                                     ? std::tie(long_columns, long_values)
+                                     : std::tie(short_columns, short_values);
     columns += ", " + column;
     parameters += ", " + parameter;
   }
@@ -1046,7 +1046,7 @@ bool SetDeleted(SqliteDb& db, Bookmark id, bool deleted) {
 
 bool LibraryStore::DeleteRecord() {
   Library* library = Current();
-  if (library == nullptr || library->position == kNoPosition) return Fail("no current record");
+  if (library == nullptr || library->position == kNoPosition) return Fail("没有当前记录");
   std::string error;
   if (!library->Change(
           [&] { return SetDeleted(library->db, library->ids[library->position], true); }, &error)) {
@@ -1064,7 +1064,7 @@ bool LibraryStore::IsDeleted() const {
 
 bool LibraryStore::UndeleteRecord() {
   Library* library = Current();
-  if (library == nullptr || library->position == kNoPosition) return Fail("no current record");
+  if (library == nullptr || library->position == kNoPosition) return Fail("没有当前记录");
   std::string error;
   if (!library->Change(
           [&] { return SetDeleted(library->db, library->ids[library->position], false); },
@@ -1077,7 +1077,7 @@ bool LibraryStore::UndeleteRecord() {
 
 bool LibraryStore::ClearLibrary() {
   Library* library = Current();
-  if (library == nullptr) return Fail("no current library");
+  if (library == nullptr) return Fail("没有当前库");
   std::string error;
   if (!library->Change(
           [&] {
@@ -1098,7 +1098,7 @@ bool LibraryStore::ClearLibrary() {
 
 bool LibraryStore::FindByName(std::string_view name, bool include_marked) {
   Library* library = Current();
-  if (library == nullptr) return Fail("no current library");
+  if (library == nullptr) return Fail("没有当前库");
   if (!library->index_built) library->BuildIndex();
   const auto it = library->name_index.find(std::string(name));
   if (it != library->name_index.end()) {
@@ -1109,7 +1109,7 @@ bool LibraryStore::FindByName(std::string_view name, bool include_marked) {
       }
     }
   }
-  return Fail("no record of that name");
+  return Fail("没有该名称的记录");
 }
 
 }  // namespace brenvo

@@ -86,32 +86,56 @@ bool SqliteDb::Exec(std::string_view sql) {
   return sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// What went wrong, in the words of the programs' users; the code stays for a support question.
 std::string SqliteDb::Error() const {
-  if (db_ == nullptr) return "no database";
-  // The causes a user can act on come first in Chinese; SQLite's own words follow.
-  std::string cause;
-  switch (sqlite3_errcode(db_)) {
-    case SQLITE_FULL:
-      cause = "磁盘空间不足";
+  if (db_ == nullptr) return "库文件没有打开";
+  const int code = sqlite3_extended_errcode(db_);
+  std::string text;
+  switch (code & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ERROR:
+      text = "库文件的内容不合要求";
       break;
-    case SQLITE_READONLY:
-      cause = "库文件只读";
-      break;
-    case SQLITE_IOERR:
-      cause = "读写出错";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      text = "没有权限访问库文件";
       break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      cause = "库文件正被其他程序使用";
+      text = "库文件正被其他程序占用";
+      break;
+    case SQLITE_NOMEM:
+      text = "内存不足";
+      break;
+    case SQLITE_READONLY:
+      text = "库文件是只读的";
+      break;
+    case SQLITE_IOERR:
+      text = "读写库文件出错";
       break;
     case SQLITE_CORRUPT:
+      text = "库文件已损坏";
+      break;
     case SQLITE_NOTADB:
-      cause = "库文件已损坏";
+      text = "不是库文件，或库文件已损坏";
+      break;
+    case SQLITE_FULL:
+      text = "磁盘空间不足";
+      break;
+    case SQLITE_CANTOPEN:
+      text = "无法打开库文件";
+      break;
+    case SQLITE_TOOBIG:
+      text = "内容太长";
+      break;
+    case SQLITE_CONSTRAINT:
+      text = "记录不合库的约束";
       break;
     default:
-      return sqlite3_errmsg(db_);
+      text = "库文件出错";
+      break;
   }
-  return cause + "（" + sqlite3_errmsg(db_) + "）";
+  return text + "（SQLite " + std::to_string(code) + "）";
 }
 
 }  // namespace brenvo

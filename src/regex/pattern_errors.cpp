@@ -1,5 +1,7 @@
 #include "regex/pattern_errors.h"
 
+#include "regex/regex_object.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -50,6 +52,15 @@ std::optional<std::string_view> ChinesePatternError(int pcre2_error_code) {
 
 std::string PatternErrorText(int pcre2_error_code, std::string_view pcre2_message) {
   return std::string(ChinesePatternError(pcre2_error_code).value_or(pcre2_message));
+}
+
+std::string InvalidPatternText(std::string_view reason, std::size_t offset) {
+  return "表达式有误：" + std::string(reason) + "（位置 " + std::to_string(offset) + "）";
+}
+
+std::optional<std::string> InvalidPatternText(const RegexObject& regex) {
+  if (regex.PatternValid()) return std::nullopt;
+  return InvalidPatternText(regex.ErrorMessage(), regex.ErrorOffset());
 }
 
 }  // namespace brenvo

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/stop_flag.h"
+#include "regex/pattern_errors.h"
 #include "regex_assistant/column_template.h"
 
 namespace brenvo {
@@ -76,7 +77,7 @@ std::string GroupColumnTitle(int group) { return "子文本 (" + std::to_string(
 
 std::string DescribeProblem(const PatternProblem& problem) {
   if (!problem.valid) {
-    return "表达式有误：" + problem.message + "（位置 " + std::to_string(problem.offset) + "）";
+    return InvalidPatternText(problem.message, problem.offset);
   }
   if (problem.limit_reached) return "表达式回溯过多，匹配已中断，请改写表达式";
   return {};

@@ -31,12 +31,16 @@ struct TimeValues {
   std::int64_t year, month, day, hour, minute, second;
 };
 
+// Each field stays within what a clock and a calendar show, whatever range was typed: an
+// hour range of 0-59 gives hours up to 23, never "53:59:00".
 TimeValues Draw(const TimeRanges& ranges, Random& random) {
-  auto in = [&random](const std::array<std::int64_t, 2>& range) {
-    return random.Uniform(range[0], range[1]);
+  auto in = [&random](const std::array<std::int64_t, 2>& range, std::int64_t least,
+                      std::int64_t most) {
+    return random.Uniform(std::clamp(range[0], least, most), std::clamp(range[1], least, most));
   };
-  return {in(ranges.year), in(ranges.month), in(ranges.day),
-          in(ranges.hour), in(ranges.minute), in(ranges.second)};
+  constexpr std::int64_t kNoYearLimit = 999999999;
+  return {in(ranges.year, 0, kNoYearLimit), in(ranges.month, 1, 12),  in(ranges.day, 1, 31),
+          in(ranges.hour, 0, 23),           in(ranges.minute, 0, 59), in(ranges.second, 0, 59)};
 }
 
 std::string ReplaceIfPresent(std::string text, std::string_view key, const std::string& value) {
@@ -84,15 +88,15 @@ Result<std::string> GenerateSequence(const SequenceOptions& options) {
   const bool up = options.step > 0;
   if (up ? options.start > options.end : options.start < options.end) return std::string();
   // The number of items, computed without overflow.
-  const unsigned long long span =
-      up ? static_cast<unsigned long long>(options.end) - static_cast<unsigned long long>(options.start)
-         : static_cast<unsigned long long>(options.start) - static_cast<unsigned long long>(options.end);
-  const unsigned long long stride =
-      up ? static_cast<unsigned long long>(options.step)
-         : 0ULL - static_cast<unsigned long long>(options.step);
+  const unsigned long long span = up ? static_cast<unsigned long long>(options.end) -
+                                           static_cast<unsigned long long>(options.start)
+                                     : static_cast<unsigned long long>(options.start) -
+                                           static_cast<unsigned long long>(options.end);
+  const unsigned long long stride = up ? static_cast<unsigned long long>(options.step)
+                                       : 0ULL - static_cast<unsigned long long>(options.step);
   if (span / stride >= static_cast<unsigned long long>(kMaxSequenceItems)) {
-    return Error{"序列项数超过上限 " +
-                 std::to_string(kMaxSequenceItems) + " 项，请缩小范围或加大间隔值！"};
+    return Error{"序列项数超过上限 " + std::to_string(kMaxSequenceItems) +
+                 " 项，请缩小范围或加大间隔值！"};
   }
   const unsigned long long items = span / stride + 1;
   std::string out;

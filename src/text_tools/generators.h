@@ -18,12 +18,12 @@ struct SequenceOptions {
   std::int64_t start = 1;
   std::int64_t step = 1;
   std::int64_t end = 20;
-  bool letters = false;       // "英文字母", else "阿拉伯数字"
+  bool letters = false;          // "英文字母", else "阿拉伯数字"
   std::int64_t zero_digits = 2;  // "零位数"
-  bool chinese = false;       // "转为大写": Chinese numerals (numbers only; letters are upper case)
-  bool traditional = false;   // "到繁体": the capital (financial) numerals
-  bool amount = false;        // "到金额"
-  bool align = false;         // "校准队形"
+  bool chinese = false;  // "转为大写": Chinese numerals (numbers only; letters are upper case)
+  bool traditional = false;        // "到繁体": the capital (financial) numerals
+  bool amount = false;             // "到金额"
+  bool align = false;              // "校准队形"
   std::string pattern = "<序列>";  // every "<序列>" becomes the item
   std::string separator = ",";     // the two characters \n stand for CR LF
 };
@@ -46,12 +46,14 @@ struct TimeRanges {
   std::array<std::int64_t, 2> year{2005, 2012};
   std::array<std::int64_t, 2> month{1, 12};
   std::array<std::int64_t, 2> day{1, 28};
-  std::array<std::int64_t, 2> hour{0, 59};
+  std::array<std::int64_t, 2> hour{0, 23};
   std::array<std::int64_t, 2> minute{0, 59};
   std::array<std::int64_t, 2> second{0, 59};
 };
 
-// Fills one template: "<年>" .. "<秒>" become the decimal value (a leading 0 below 10),
+// Fills one template (each value within its field: months 1-12, days 1-31, hours 0-23,
+// minutes and seconds 0-59, whatever the ranges say): "<年>" .. "<秒>" become the decimal value (a
+// leading 0 below 10),
 // "<中年>" the year's digits as Chinese digits, "<中月>" .. "<中秒>" Chinese numerals; the
 // plain group and the Chinese group each draw their own values.
 std::string FillTimeTemplate(std::string_view template_text, const TimeRanges& ranges,

@@ -4,6 +4,7 @@
 
 #include "core/atomic_file.h"
 #include "core/split_text.h"
+#include "regex/pattern_errors.h"
 #include "regex/regex_object.h"
 #include "web/url_text.h"
 
@@ -115,7 +116,8 @@ void NamedTemplates::Load(const SettingsStore& store) {
   const std::int64_t count = std::clamp<std::int64_t>(store.ReadNumber("模板配置数", 0), 0, 10000);
   for (std::int64_t i = 1; i <= count; ++i) {
     const std::string number = std::to_string(i);
-    list_.push_back({store.ReadText("模板名_" + number, ""), store.ReadText("模板文本_" + number, "")});
+    list_.push_back(
+        {store.ReadText("模板名_" + number, ""), store.ReadText("模板文本_" + number, "")});
   }
   Select(static_cast<int>(store.ReadNumber("模板索引", -1)));
 }
@@ -136,8 +138,8 @@ TextReplacer::TextReplacer(TextReplaceOptions options) : options_(std::move(opti
 TextReplacer::~TextReplacer() = default;
 
 std::optional<std::string> TextReplacer::PatternError() const {
-  if (!regex_ || regex_->PatternValid()) return std::nullopt;
-  return regex_->ErrorMessage();
+  if (!regex_) return std::nullopt;
+  return InvalidPatternText(*regex_);
 }
 
 std::string TextReplacer::Apply(std::string_view text) {

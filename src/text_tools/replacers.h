@@ -86,7 +86,8 @@ class TextReplacer {
   TextReplacer& operator=(const TextReplacer&) = delete;
 
   std::string Apply(std::string_view text);
-  // Why the regular expression cannot be used; nothing when it can (or in literal mode).
+  // Why the regular expression cannot be used, with the position of the fault
+  // ("表达式有误：…（位置 n）"); nothing when it can (or in literal mode).
   std::optional<std::string> PatternError() const;
 
  private:

@@ -1,14 +1,31 @@
 #include "ui/tool_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 
 #include "settings/settings_store.h"
 #include "ui/control_settings.h"
 
 namespace brenvo::ui {
 
+Qt::WindowFlags OwnedWindowFlags() {
+  // A window of the dialog type is what window systems keep above its owner (on X11 only
+  // such a window is marked transient for it); the hints give it its title bar buttons back.
+  return Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+         Qt::WindowCloseButtonHint;
+}
+
+void LetEnterClickButtons(QWidget& window) {
+  for (QPushButton* button : window.findChildren<QPushButton*>()) {
+    if (button->focusPolicy() != Qt::NoFocus) button->setAutoDefault(true);
+  }
+}
+
 ToolWindow::ToolWindow(const ProgramContext& context, std::string section, QWidget* owner)
-    : QWidget(owner, Qt::Window), context_(context), section_(std::move(section)) {
+    : QWidget(owner, owner ? OwnedWindowFlags() : Qt::WindowFlags(Qt::Window)),
+      context_(context),
+      section_(std::move(section)) {
   setAttribute(Qt::WA_DeleteOnClose);
   binding_.Section(section_);
   job_ = new BackgroundJob(this);
@@ -37,6 +54,21 @@ void ToolWindow::Save() {
 
 void ToolWindow::ShowStatus(const QString& text) const {
   if (context_.show_status) context_.show_status(text);
+}
+
+void ToolWindow::showEvent(QShowEvent* event) {
+  LetEnterClickButtons(*this);
+  QWidget::showEvent(event);
+}
+
+void ToolWindow::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && default_button_ &&
+      default_button_->isVisible() && default_button_->isEnabled()) {
+    default_button_->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ToolWindow::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <QWidget>
+
+class QPushButton;
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -68,6 +70,14 @@ struct ProgramContext {
   WorkbenchAccess workbench;
 };
 
+// A window owned by the main window without being modal: it stays above its owner and is
+// minimised with it, and keeps the title bar buttons of an ordinary window.
+Qt::WindowFlags OwnedWindowFlags();
+
+// Enter clicks the focused push button of `window` (its buttons as they are now), as it does
+// in a dialog.
+void LetEnterClickButtons(QWidget& window);
+
 class ToolWindow : public QWidget {
   Q_OBJECT
 
@@ -100,9 +110,15 @@ class ToolWindow : public QWidget {
   // runs after those members are gone.
   void StopJobs();
 
+  // The button Enter clicks when the focused control has no use for Enter (a line edit, a
+  // check box, a list); a focused button takes Enter itself.
+  void SetDefaultButton(QPushButton* button) { default_button_ = button; }
+
   // Called after Restore() has applied the saved values (to apply enabling rules).
   virtual void AfterRestore() {}
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ProgramContext context_;
@@ -110,6 +126,7 @@ class ToolWindow : public QWidget {
   SettingsBinding binding_;
   std::string placement_name_;
   BackgroundJob* job_ = nullptr;
+  QPushButton* default_button_ = nullptr;
   bool saved_on_close_ = false;
 };
 

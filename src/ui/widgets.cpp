@@ -22,6 +22,12 @@ QPlainTextEdit* NamedTextBox(std::string_view name, std::string_view text) {
   return Named(new QPlainTextEdit(Q(text)), name);
 }
 
+QPlainTextEdit* NamedListBox(std::string_view name, std::string_view text) {
+  QPlainTextEdit* box = NamedTextBox(name, text);
+  box->setTabChangesFocus(true);
+  return box;
+}
+
 QCheckBox* NamedCheck(std::string_view name, std::string_view caption) {
   return Named(new QCheckBox(Q(caption)), name);
 }

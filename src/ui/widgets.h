@@ -33,6 +33,9 @@ T* Named(T* widget, std::string_view name) {
 // A line edit with its initial text; a width above 0 fixes its width.
 QLineEdit* NamedEdit(std::string_view name, std::string_view text = {}, int width = 0);
 QPlainTextEdit* NamedTextBox(std::string_view name, std::string_view text = {});
+// A multi-line box for one kind of entry a line (a pattern, a word list, addresses): it has no
+// use for a tab character, so Tab moves on to the next control.
+QPlainTextEdit* NamedListBox(std::string_view name, std::string_view text = {});
 QCheckBox* NamedCheck(std::string_view name, std::string_view caption);
 QRadioButton* NamedRadio(std::string_view name, std::string_view caption);
 QPushButton* NamedButton(std::string_view name, std::string_view caption);

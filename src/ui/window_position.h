@@ -5,11 +5,14 @@
 // widget on the screens there are now.
 
 #include <QMargins>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "settings/window_placement.h"
 
+class QRect;
+class QSplitter;
 class QWidget;
 
 namespace brenvo::ui {
@@ -29,6 +32,14 @@ ScreenRect OuterRect(QWidget& window, const ScreenRect& client);
 // on a screen there is now, else centred on its owner (the window of its parent) or on the
 // primary screen, at its present size; never partly off the screen.
 void PlaceWindow(QWidget& window, const std::optional<ScreenRect>& saved = std::nullopt);
+
+// The outer rectangle the window has when it is neither maximised nor minimised.
+QRect NormalFrameGeometry(const QWidget& window);
+
+// Moves the handles of a splitter to the given positions from its top (or left), the first
+// handle first; a negative position, or one that would leave a pane less than a few pixels,
+// leaves the splitter as it is.
+void SetSplitterTops(QSplitter& splitter, const std::vector<std::int64_t>& tops);
 
 }  // namespace brenvo::ui
 

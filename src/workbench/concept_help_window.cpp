@@ -4,13 +4,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
+#include "ui/tool_window.h"
 #include "ui/widgets.h"
 #include "workbench/concept_help.h"
 #include "workbench/workbench_rules.h"
 
 namespace brenvo {
 
-ConceptHelpWindow::ConceptHelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+ConceptHelpWindow::ConceptHelpWindow(QWidget* owner) : QWidget(owner, ui::OwnedWindowFlags()) {
   setObjectName(QStringLiteral("软件概念帮助列表"));
   setWindowTitle(QStringLiteral("软件概念帮助列表"));
   setAttribute(Qt::WA_DeleteOnClose);

@@ -161,6 +161,10 @@ void ElementEditorPane::Load(LibraryStore& store, const std::string&, Bookmark b
     ShowParameterPreview(true);
   }
   UpdateReadOnly();
+  // The box shows some texts differently from how they are stored (lone line feeds or
+  // carriage returns, no-break spaces): what it gives back unedited counts as unchanged.
+  loaded_content_ = content;
+  loaded_shown_content_ = Content();
   const std::string formatted = tabs_->SettingsText();
   if (formatted != stored_settings) {
     store.GoToBookmark(bookmark);
@@ -174,7 +178,9 @@ bool ElementEditorPane::Changed(const LibraryStore& store) const {
   editor.content_tab_showing = ContentTabShows();
   editor.content_hidden = tabs_->HideContentBox()->isChecked();
   editor.content = Content();
-  return ElementChanged(editor, store.ReadText(4), store.ReadText(2));
+  const std::string stored_content = store.ReadText(2);
+  return ElementChanged(editor, store.ReadText(4),
+                        stored_content == loaded_content_ ? loaded_shown_content_ : stored_content);
 }
 
 bool ElementEditorPane::Save(LibraryStore& store, const std::string& library, Bookmark bookmark) {

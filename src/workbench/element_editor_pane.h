@@ -59,6 +59,9 @@ class ElementEditorPane : public QWidget, public RecordEditor {
   std::function<std::optional<RecordAddress>()> selected_record_;
   QPlainTextEdit* content_ = nullptr;
   QString pending_content_;  // of a big content, still to be shown
+  // The record's content as last loaded, and what the box gave back for it then.
+  std::string loaded_content_;
+  std::string loaded_shown_content_;
   ElementSettingsTabs* tabs_ = nullptr;
 };
 

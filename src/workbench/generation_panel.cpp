@@ -31,8 +31,9 @@
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 #include "ui/window_position.h"
+#include "ui/desktop.h"
+#include "ui/list_editor.h"
 #include "workbench/help_pages.h"
-#include "workbench/list_editor.h"
 #include "workbench/preview_window.h"
 #include "workbench/workbench_rules.h"
 
@@ -218,8 +219,8 @@ GenerationPanel::GenerationPanel(SettingsStore& settings, Host host, QWidget* pa
   connect(preview_, &QPushButton::clicked, this, [this] { OnPreviewClicked(); });
   connect(choose, &QPushButton::clicked, this, [this] { OnChoosePath(); });
   connect(choose, &QWidget::customContextMenuRequested, this, [this] {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(Q(NativePathText(S(path_->text()), S(QDir::homePath())))));
+    ui::OpenOrSay(this,
+                  QUrl::fromLocalFile(Q(NativePathText(S(path_->text()), S(QDir::homePath())))));
   });
   connect(clear_dir, &QPushButton::clicked, this, [this] { OnClearDirectory(); });
   connect(subdir_help, &QPushButton::clicked, this, [this] {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTime>
@@ -22,7 +23,7 @@
 #include "settings/settings_store.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
-#include "workbench/desktop.h"
+#include "ui/desktop.h"
 #include "workbench/recovery_dialog.h"
 
 namespace brenvo {
@@ -219,6 +220,10 @@ void LibraryTreePanel::SetToolTips() {
 void LibraryTreePanel::SetEditor(QWidget* widget, RecordEditor* editor) {
   editor_ = editor;
   static_cast<QHBoxLayout*>(body_->layout())->addWidget(widget, 1);
+  // Ctrl+S saves wherever the focus is in the panel: the tree, or any box of the editor.
+  auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+  save->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(save, &QShortcut::activated, this, [this] { Save(); });
 }
 
 QTreeWidgetItem* LibraryTreePanel::MakeLibraryNode(const std::string& name) const {
@@ -355,8 +360,12 @@ void LibraryTreePanel::AppendItemNode(const std::string& library, const std::str
                                       Bookmark bookmark) {
   QTreeWidgetItem* node = LibraryNode(library);
   if (node == nullptr) return;
-  ChangingTree changing(changing_);
-  node->addChild(MakeItemNode(name, bookmark));
+  {
+    ChangingTree changing(changing_);
+    node->addChild(MakeItemNode(name, bookmark));
+  }
+  // The library's info shows its count of records: it counts the new one at once.
+  if (selection_.item == node && selection_.is_library) LoadSelection();
 }
 
 void LibraryTreePanel::ExpandLibrary(const std::string& library) {
@@ -887,7 +896,7 @@ void LibraryTreePanel::ShowTreeMenu(const QPoint& position) {
   if (!item) return;
   if (IsLibraryNode(item)) {
     // The library's file is shown to the user, to copy or to send when something went wrong.
-    LocateFile(Desktop::Current(), store_.DatabaseFile(S(item->text(0))));
+    ui::LocateFileOrSay(this, store_.DatabaseFile(S(item->text(0))));
     return;
   }
   std::vector<LibraryRecord>& clipboard = *host_.clipboard;

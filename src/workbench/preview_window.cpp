@@ -10,12 +10,13 @@
 #include "core/atomic_file.h"
 #include "core/file_io.h"
 #include "encoding/text_encoding.h"
+#include "ui/tool_window.h"
 #include "ui/widgets.h"
 
 namespace brenvo {
 
 PreviewWindow::PreviewWindow(std::filesystem::path home, QWidget* owner)
-    : QWidget(owner, Qt::Window), home_(std::move(home)) {
+    : QWidget(owner, ui::OwnedWindowFlags()), home_(std::move(home)) {
   setObjectName(QStringLiteral("文章生成预览器"));
   setWindowTitle(QStringLiteral("文章生成预览器"));
   resize(616, 433);

@@ -69,9 +69,8 @@ TemplateAids::TemplateAids(const Parts& parts, QWidget* window)
   only_empty_->setObjectName(QStringLiteral("只填充空内容的元素"));
   only_empty_->setCheckable(true);
   connect(look_up_button_, &QPushButton::clicked, this, &TemplateAids::LookUpButton);
-  connect(look_up_button_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    look_up_menu_->popup(look_up_button_->mapToGlobal(at));
-  });
+  connect(look_up_button_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { look_up_menu_->popup(look_up_button_->mapToGlobal(at)); });
   look_up_job_ = new ui::BackgroundJob(this);
 
   list_ = ui::Named(new QListWidget(pane->Tabs()), "列表框元素");
@@ -217,6 +216,7 @@ void TemplateAids::FinishLookUp() {
   parts_.elements->ExpandLibrary(look_up_library_);
   look_up_names_.clear();
   look_up_button_->setText(QString::fromUtf8(kLookUpCaption));
+  emit LookUpFinished();
 }
 
 // --- Name completion ---
@@ -252,8 +252,9 @@ void TemplateAids::UpdateCompletion(QPlainTextEdit* editor) {
   list_->addItems(items);
   list_->setCurrentRow(0);
   // Into the panel of the editor that has the focus, at the editor's top and height.
-  QWidget* panel = editor == TemplateEditor() ? static_cast<QWidget*>(parts_.template_editor->Tabs())
-                                              : static_cast<QWidget*>(parts_.element_editor);
+  QWidget* panel = editor == TemplateEditor()
+                       ? static_cast<QWidget*>(parts_.template_editor->Tabs())
+                       : static_cast<QWidget*>(parts_.element_editor);
   if (list_->parentWidget() != panel) list_->setParent(panel);
   const QPoint top_left = editor->mapTo(panel, QPoint(0, 0));
   list_->setGeometry(CompletionListLeft(top_left.x(), *fragment), top_left.y(), 180,

@@ -56,6 +56,10 @@ class TemplateAids : public QObject {
   void CreateElements();
   void LookUpButton();
 
+ signals:
+  // A look-up run has ended: every reference done, or stopped.
+  void LookUpFinished();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

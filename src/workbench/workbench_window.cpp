@@ -29,7 +29,7 @@
 #include "ui/widgets.h"
 #include "ui/window_position.h"
 #include "workbench/concept_help_window.h"
-#include "workbench/desktop.h"
+#include "ui/desktop.h"
 #include "workbench/element_editor_pane.h"
 #include "workbench/help_pages.h"
 #include "workbench/library_tree_panel.h"
@@ -268,7 +268,7 @@ void Workbench::OpenHelpPage(const HelpPage& page) {
                               Q(PathToUtf8(services_.home / PathFromUtf8(kHelpFolder))));
     return;
   }
-  Desktop::Current().Open(QUrl::fromLocalFile(Q(PathToUtf8(*file))));
+  ui::OpenOrSay(this, QUrl::fromLocalFile(Q(PathToUtf8(*file))));
 }
 
 void Workbench::ApplyLayout() {

@@ -74,7 +74,7 @@ ProcessorSettings Keyword(std::string keywords) {
 }
 
 std::pair<std::string, std::string> Processed(const ProcessorSettings& settings, std::string title,
-                                        std::string body, std::uint64_t seed = 1) {
+                                              std::string body, std::uint64_t seed = 1) {
   auto processor = ArticleProcessor::Prepare(settings, seed);
   EXPECT_TRUE(processor.ok());
   (*processor)->Process(title, body);
@@ -180,6 +180,18 @@ TEST(ProcessArticleTest, NoKeywordsNoBatch) {
   ASSERT_FALSE(processor.ok());
   EXPECT_EQ(processor.error().message, kNoKeywordsMessage);
   s.body_insert = false;
+  EXPECT_TRUE(ArticleProcessor::Prepare(s, 1).ok());
+}
+
+TEST(ProcessArticleTest, AnInvalidPatternRunsNothingAndSaysWhere) {
+  ProcessorSettings s;
+  s.replace = true;
+  s.regex = true;
+  s.pattern = "(秋天";
+  const auto processor = ArticleProcessor::Prepare(s, 1);
+  ASSERT_FALSE(processor.ok());
+  EXPECT_EQ(processor.error().message, "表达式有误：缺少右括号 )（位置 3）");
+  s.pattern = "(秋天)";
   EXPECT_TRUE(ArticleProcessor::Prepare(s, 1).ok());
 }
 

@@ -61,6 +61,7 @@ TEST(ConvertFilesTest, WritesIntoTheResultFolderAndReportsWhatItLeft) {
   EXPECT_EQ(report.skipped[3].problem, FileProblem::kUnreadable);
 
   const std::string message = BatchSummaryMessage(report);
+  // The count leaves out the four files listed as not converted.
   EXPECT_THAT(message, HasSubstr("转换完成，总 6 个文件,已转换 2 个,总耗时 "));
   EXPECT_THAT(message, HasSubstr("\n\n转换后的文件保存目录：" + PathToUtf8(results) + "/"));
   EXPECT_THAT(message, HasSubstr("其中 4 个文件未转换，原文件保持不变："));
@@ -102,7 +103,8 @@ TEST(ConvertFilesTest, StopEndsTheRunAfterTheCurrentFile) {
   EXPECT_EQ(report.visited, 3u);
   EXPECT_EQ(report.written, 3u);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(folder.Read(files[i]), i < 3 ? kUtf8Bom : kGbk) << i;
-  EXPECT_THAT(BatchSummaryMessage(report), HasSubstr("总 10 个文件,已转换 3 个"));
+  EXPECT_THAT(BatchSummaryMessage(report),
+              HasSubstr("总 10 个文件,已转换 3 个,已停止，未处理 7 个,"));
 }
 
 TEST(ConvertFilesTest, AResultFolderThatCannotBeMadeConvertsNothing) {

@@ -232,6 +232,23 @@ TEST_F(GenerationRunTest, UpperLimitZeroWritesNothing) {
   EXPECT_EQ(result.status_text.rfind("成功生成 0 条。耗费 ", 0), 0u);
 }
 
+// A stop clicked while the run's worker was still starting holds: the run ends stopped,
+// before its first article, and not as an error.
+TEST_F(GenerationRunTest, AStopBeforeTheRunStartsHolds) {
+  GenerationRun run(generator_, stop_);
+  run.RequestStop();
+  const RunResult result = run.Run(Request(OutputKind::kDirectory, 5), observer_);
+  EXPECT_EQ(result.end, RunEnd::kStopped);
+  EXPECT_EQ(result.count, 0);
+  EXPECT_EQ(result.attempts, 0);
+  EXPECT_TRUE(FileNames(dir_ / "out").empty());
+
+  // What an element that ran out left in the flag does not stop the next run.
+  stop_.Set();
+  GenerationRun next(generator_, stop_);
+  EXPECT_EQ(next.Run(Request(OutputKind::kDirectory, 5), observer_).count, 5);
+}
+
 TEST_F(GenerationRunTest, DirectoryThatCannotBeCreatedEndsWithError) {
   std::ofstream(dir_ / "file") << "x";
   for (const std::string& path : {Dir("file/sub/"), std::string(), std::string("  ")}) {

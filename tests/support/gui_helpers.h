@@ -9,11 +9,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
 
+#include "ui/background_job.h"
 #include "ui/dialogs.h"
 
 namespace brenvo::testing_support {
@@ -71,6 +73,31 @@ inline void SetText(const QObject& root, const QString& name, const QString& tex
   } else {
     qFatal("\"%s\" holds no text to set", qPrintable(name));
   }
+}
+
+// Waits for `job` to finish when it runs, on its own Finished signal (after its completion
+// has run): never on time or on a caption, so that a busy machine only makes it slower.
+// `limit_ms` only bounds a job that would never end; false when it ran out.
+inline bool WaitForJob(ui::BackgroundJob& job, int limit_ms = 60000) {
+  while (job.IsRunning()) {
+    QSignalSpy finished(&job, &ui::BackgroundJob::Finished);
+    if (!finished.wait(limit_ms)) return false;
+  }
+  return true;
+}
+
+// The same for every background job of `root` and its children, until none runs (a job
+// whose completion starts another is waited for again).
+inline bool WaitForJobs(const QObject& root, int limit_ms = 60000) {
+  for (bool waited = true; waited;) {
+    waited = false;
+    for (ui::BackgroundJob* job : root.findChildren<ui::BackgroundJob*>()) {
+      if (!job->IsRunning()) continue;
+      if (!WaitForJob(*job, limit_ms)) return false;
+      waited = true;
+    }
+  }
+  return true;
 }
 
 // While it lives, the program's messages, questions and choosers are answered by the test

@@ -115,6 +115,36 @@ TEST(RandomTimeTest, FieldsStayInTheirRangesAndGroupsDrawApart) {
   EXPECT_EQ(FillTimeTemplate("<月>月=<中月>", ranges, random), "07月=七");
 }
 
+// Ranges wider than a clock or a calendar (an hour range of 0-59, as the window once had by
+// default) still give times that exist.
+TEST(RandomTimeTest, ValuesStayWithinTheirFieldWhateverTheRange) {
+  TimeRanges ranges;
+  ranges.month = {0, 99};
+  ranges.day = {-5, 40};
+  ranges.hour = {0, 59};
+  ranges.minute = {50, 99};
+  ranges.second = {59, 120};
+  Random random(5);
+  const std::regex plain(R"((\d\d)-(\d\d) (\d\d):(\d\d):(\d\d))");
+  int late_hours = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = FillTimeTemplate("<月>-<日> <时>:<分>:<秒>", ranges, random);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, plain)) << text;
+    EXPECT_GE(std::stoi(m[1]), 1);
+    EXPECT_LE(std::stoi(m[1]), 12);
+    EXPECT_GE(std::stoi(m[2]), 1);
+    EXPECT_LE(std::stoi(m[2]), 31);
+    EXPECT_LE(std::stoi(m[3]), 23) << text;
+    EXPECT_GE(std::stoi(m[4]), 50);
+    EXPECT_LE(std::stoi(m[4]), 59);
+    EXPECT_EQ(m[5], "59");
+    if (std::stoi(m[3]) >= 20) ++late_hours;
+  }
+  EXPECT_GT(late_hours, 0);  // the whole day, up to 23 o'clock
+  EXPECT_EQ(TimeRanges().hour[1], 23);
+}
+
 TEST(RandomTimeTest, CountAndTemplates) {
   TimeRanges ranges;
   Random random(2);

@@ -79,8 +79,12 @@ TEST(TextReplacerTest, LiteralAndRegexCases) {
     TextReplacer replacer(c.options);
     EXPECT_EQ(replacer.Apply(c.text), c.expected) << c.name;
   }
-  TextReplacer invalid({"(", "", true, false, false, 0});
-  EXPECT_TRUE(invalid.PatternError().has_value());
+  // Why the pattern cannot be used, and where, as the regex workbench says it.
+  TextReplacer invalid({"(秋天", "", true, false, false, 0});
+  EXPECT_EQ(invalid.PatternError(), "表达式有误：缺少右括号 )（位置 3）");
+  TextReplacer deeper({"(\\d{3,4}-(\\d{7,8})", "", true, false, true, 0});
+  EXPECT_EQ(deeper.PatternError(), "表达式有误：缺少右括号 )（位置 18）");
+  EXPECT_EQ(TextReplacer({"(", "", false, false, false, 0}).PatternError(), std::nullopt);
 }
 
 class ReplaceFilesTest : public TempDirTest {
@@ -93,8 +97,12 @@ class ReplaceFilesTest : public TempDirTest {
 };
 
 TEST_F(ReplaceFilesTest, EachFileKeepsItsEncodingAndFailuresAreListed) {
-  const auto gbk = Write("gbk.txt", "\xBA\xBA\xD7\xD6" "a\xBA\xBA\xD7\xD6");  // 汉字a汉字
-  const auto utf8 = Write("utf8.txt", "\xE6\xB1\x89\xE5\xAD\x97" "b");
+  const auto gbk = Write("gbk.txt",
+                         "\xBA\xBA\xD7\xD6"
+                         "a\xBA\xBA\xD7\xD6");  // 汉字a汉字
+  const auto utf8 = Write("utf8.txt",
+                          "\xE6\xB1\x89\xE5\xAD\x97"
+                          "b");
   const auto marked = Write("marked.txt", "\xEF\xBB\xBF\xE6\xB1\x89\xE5\xAD\x97");
   const auto utf16 = Write("utf16.txt", std::string("\xFF\xFE\x49\x6C\x57\x5B", 6));
   const auto same = Write("same.txt", "nothing here");
@@ -107,12 +115,16 @@ TEST_F(ReplaceFilesTest, EachFileKeepsItsEncodingAndFailuresAreListed) {
   TextReplacer replacer({"汉字|_", "文|-", false, false, false, 0});
   StopFlag stop;
   std::vector<std::size_t> numbers;
-  const std::vector<std::filesystem::path> files = {gbk,    utf8,    marked,    utf16, same,
-                                                    binary, missing, unwritable};
+  const std::vector<std::filesystem::path> files = {gbk,  utf8,   marked,  utf16,
+                                                    same, binary, missing, unwritable};
   const FileRunReport report = ReplaceInFiles(
       files, replacer, stop, [&](std::size_t n, std::size_t) { numbers.push_back(n); });
-  EXPECT_EQ(ReadFileBytes(gbk), "\xCE\xC4" "a\xCE\xC4");
-  EXPECT_EQ(ReadFileBytes(utf8), "\xE6\x96\x87" "b");
+  EXPECT_EQ(ReadFileBytes(gbk),
+            "\xCE\xC4"
+            "a\xCE\xC4");
+  EXPECT_EQ(ReadFileBytes(utf8),
+            "\xE6\x96\x87"
+            "b");
   EXPECT_EQ(ReadFileBytes(marked), "\xEF\xBB\xBF\xE6\x96\x87");
   EXPECT_EQ(ReadFileBytes(utf16), std::string("\xFF\xFE\x87\x65", 4));
   EXPECT_EQ(ReadFileBytes(same), "nothing here");
@@ -192,8 +204,8 @@ TEST_F(ReplaceFilesTest, AStopLeavesTheRestUntouched) {
   const auto second = Write("2.txt", "aa");
   TextReplacer replacer({"a", "b", false, false, false, 0});
   StopFlag stop;
-  const FileRunReport report = ReplaceInFiles(
-      {first, second}, replacer, stop, [&](std::size_t n, std::size_t) {
+  const FileRunReport report =
+      ReplaceInFiles({first, second}, replacer, stop, [&](std::size_t n, std::size_t) {
         if (n == 1) stop.Set();
       });
   EXPECT_TRUE(report.stopped);

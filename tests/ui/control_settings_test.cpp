@@ -104,6 +104,29 @@ class ControlSettingsTest : public QObject {
     QCOMPARE(restored.frameGeometry(), QRect(20, screen.bottom() - 199, 300, 200));
   }
 
+  // A window closed and opened again and again stays exactly where it was, frame and all,
+  // although its frame is not known before it first shows.
+  void PlacementDoesNotDriftOverRestarts() {
+    QRect first;
+    for (int start = 0; start < 4; ++start) {
+      QWidget window;
+      if (start == 0) {
+        window.resize(320, 240);
+        window.move(50, 60);
+      } else {
+        RestoreWindowPlacement(store_, window, "漂移");
+      }
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      if (start == 0) first = window.frameGeometry();
+      QCOMPARE(window.frameGeometry(), first);
+      SaveWindowPlacement(store_, window, "漂移");
+    }
+    store_.SelectSection("漂移.尺寸");
+    QCOMPARE(store_.ReadNumber("顶边", -1), std::int64_t{first.top()});
+    QCOMPARE(store_.ReadNumber("高度", -1), std::int64_t{first.height()});
+  }
+
   void PlacementRoundTripsAndMaximisedKeepsTheRectangle() {
     QWidget window;
     window.setGeometry(40, 50, 300, 200);

@@ -1,4 +1,8 @@
 #include <QAbstractButton>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QtTest>
 
@@ -85,6 +89,21 @@ class DialogsTest : public QObject {
     QVERIFY2(captions[0].startsWith(QStringLiteral("是")), qPrintable(captions.join('|')));
     QVERIFY2(captions[1].startsWith(QStringLiteral("否")), qPrintable(captions.join('|')));
     QVERIFY2(captions[2].startsWith(QStringLiteral("取消")), qPrintable(captions.join('|')));
+  }
+
+  // The file chooser's type column: folders, drives and the kinds of files in Chinese too.
+  void fileChooserTypesSpeakChinese() {
+    QVERIFY(brenvo::ui::InstallChineseQtTranslations(*QCoreApplication::instance()));
+    QTemporaryDir dir;
+    QFile text(dir.filePath("a.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("abc");
+    text.close();
+    const QFileIconProvider provider;
+    QCOMPARE(provider.type(QFileInfo(dir.path())), QStringLiteral("文件夹"));
+    QCOMPARE(provider.type(QFileInfo(QStringLiteral("/"))), QStringLiteral("驱动器"));
+    const QString kind = provider.type(QFileInfo(text.fileName()));
+    QVERIFY2(!kind.isEmpty() && kind.at(0).unicode() >= 0x4E00, qPrintable(kind));
   }
 
   void choosersTakeQueuedPathsThenNothing() {

@@ -1,6 +1,12 @@
 #include <QtTest>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <atomic>
@@ -31,6 +37,7 @@ class SampleWindow : public ui::ToolWindow {
     });
   }
   void Report(const QString& text) { ShowStatus(text); }
+  using ToolWindow::SetDefaultButton;
   QLineEdit* box = nullptr;
 };
 
@@ -63,6 +70,63 @@ class ToolWindowTest : public QObject {
     auto* second = new SampleWindow(context, &owner);
     second->Restore();
     QCOMPARE(second->box->text(), QString("改过"));
+  }
+
+  // Owned by the main window, so that it stays above it and goes with it, but not modal:
+  // the main window takes clicks while it is open.
+  void ownedByTheMainWindowWithoutBeingModal() {
+    ui::ProgramContext context;
+    QWidget owner;
+    owner.show();
+    auto* window = new SampleWindow(context, &owner);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->windowType(), Qt::Dialog);
+    QVERIFY(!window->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(window->windowHandle()->transientParent(), owner.windowHandle());
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    delete window;
+  }
+
+  // Enter clicks the focused button; from a line edit it clicks the window's default button.
+  // Tab leaves a box for one entry a line instead of going into it.
+  void enterAndTabWorkAsInADialog() {
+    ui::ProgramContext context;
+    SampleWindow window(context, nullptr);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(window.box);
+    auto* first = ui::NamedButton("甲", "甲");
+    auto* main = ui::NamedButton("乙", "乙");
+    auto* list = ui::NamedListBox("编辑框列表");
+    auto* text = ui::NamedTextBox("编辑框正文");
+    for (QWidget* w : std::initializer_list<QWidget*>{first, main, list, text})
+      layout->addWidget(w);
+    window.SetDefaultButton(main);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy first_clicks(first, &QPushButton::clicked);
+    QSignalSpy main_clicks(main, &QPushButton::clicked);
+
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Return);
+    QCOMPARE(first_clicks.count(), 1);
+    QCOMPARE(main_clicks.count(), 0);
+    window.box->setFocus();
+    QTest::keyClick(window.box, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(main_clicks.count(), 1);
+    QCOMPARE(first_clicks.count(), 1);
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(list->toPlainText(), QString());
+    QCOMPARE(QApplication::focusWidget(), text);
+    QTest::keyClick(text, Qt::Key_Tab);  // a text body keeps its tabs
+    QCOMPARE(text->toPlainText(), QStringLiteral("\t"));
   }
 
   void closingStopsTheRunningJobFirst() {

@@ -22,6 +22,7 @@
 #include "ui/dialogs.h"
 #include "web/web_services.h"
 #include "workbench/editing_aids.h"
+#include "workbench/template_aids.h"
 #include "workbench/workbench_window.h"
 
 namespace brenvo {
@@ -78,9 +79,13 @@ class TemplateAidsTest : public QObject {
     QCoreApplication::processEvents();
   }
   void Click(const char* name) { Get<QPushButton>(name)->click(); }
-  void RightClick(const char* name) {
-    emit Get<QPushButton>(name)->customContextMenuRequested({});
+  // Clicks "按钮并查词填充" and waits for the look-up to end, on its own signal.
+  bool LookUp() {
+    QSignalSpy finished(run_->window->findChild<TemplateAids*>(), &TemplateAids::LookUpFinished);
+    Click("按钮并查词填充");
+    return !finished.isEmpty() || finished.wait(20000);  // with nothing to look up, at once
   }
+  void RightClick(const char* name) { emit Get<QPushButton>(name)->customContextMenuRequested({}); }
   void SelectText(int from, int to) {
     QTextCursor cursor = Editor()->textCursor();
     cursor.setPosition(from);
@@ -89,7 +94,8 @@ class TemplateAidsTest : public QObject {
   }
   QStringList Children(int library) {
     QStringList names;
-    for (int i = 0; i < Library(library)->childCount(); ++i) names << Library(library)->child(i)->text(0);
+    for (int i = 0; i < Library(library)->childCount(); ++i)
+      names << Library(library)->child(i)->text(0);
     return names;
   }
   std::string Content(const char* name) {
@@ -193,9 +199,8 @@ class TemplateAidsTest : public QObject {
   void lookUpFillsNewElementsWithSynonyms() {
     SelectLibrary(0);
     Editor()->setPlainText(QStringLiteral("【好看】【丑陋】【天气】"));
-    Click("按钮并查词填充");
-    QTRY_COMPARE_WITH_TIMEOUT(Get<QPushButton>("按钮并查词填充")->text(), QStringLiteral("创建时查词填充"),
-                              20000);
+    QVERIFY(LookUp());
+    QCOMPARE(Get<QPushButton>("按钮并查词填充")->text(), QStringLiteral("创建时查词填充"));
     QCOMPARE(Content("好看"), std::string("美丽\r\n漂亮\r\n好看"));
     QCOMPARE(Content("丑陋"), std::string("丑陋"));  // nothing found: the name alone
     QCOMPARE(Content("天气"), std::string("天气"));
@@ -205,9 +210,8 @@ class TemplateAidsTest : public QObject {
     QVERIFY(store.OpenLibrary("元素库1") && store.FindByName("好看", false));
     QVERIFY(store.WriteField(2, std::string("自己写的")));
     Get<QAction>("只填充空内容的元素")->setChecked(true);
-    Click("按钮并查词填充");
-    QTRY_COMPARE_WITH_TIMEOUT(Get<QPushButton>("按钮并查词填充")->text(), QStringLiteral("创建时查词填充"),
-                              20000);
+    QVERIFY(LookUp());
+    QCOMPARE(Get<QPushButton>("按钮并查词填充")->text(), QStringLiteral("创建时查词填充"));
     QCOMPARE(Content("好看"), std::string("自己写的"));
   }
 
@@ -224,9 +228,11 @@ class TemplateAidsTest : public QObject {
     Click("按钮并查词填充");
     QTRY_VERIFY_WITH_TIMEOUT(silent.accepted() == 1, 5000);
     QCOMPARE(button->text(), QStringLiteral("正在查 >> 甲"));
+    QSignalSpy finished(run_->window->findChild<TemplateAids*>(), &TemplateAids::LookUpFinished);
     Click("按钮并查词填充");
     QCOMPARE(button->text(), QStringLiteral("正在停止中.."));
-    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("创建时查词填充"), 5000);
+    QVERIFY(!finished.isEmpty() || finished.wait(20000));
+    QCOMPARE(button->text(), QStringLiteral("创建时查词填充"));
     QCOMPARE(silent.accepted(), 1);
     // The element being looked up stays as it was made; the next reference is not reached.
     QCOMPARE(Content("甲"), std::string());
@@ -245,7 +251,7 @@ class TemplateAidsTest : public QObject {
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->item(0)->text(), QStringLiteral("中文"));
     Type(Editor(), QStringLiteral("w"));
-    QCOMPARE(list->count(), 2);  // 中文 and 中午
+    QCOMPARE(list->count(), 2);             // 中文 and 中午
     QTest::keyClick(Editor(), Qt::Key_Up);  // from the first to the last
     QCOMPARE(list->currentItem()->text(), QStringLiteral("中午"));
     QTest::keyClick(Editor(), Qt::Key_Down);

@@ -34,7 +34,7 @@
 #include "settings/settings_store.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
-#include "workbench/desktop.h"
+#include "ui/desktop.h"
 #include "workbench/library_tree_panel.h"
 #include "workbench/tool_catalogue.h"
 
@@ -375,6 +375,79 @@ class WorkbenchWindowTest : public QObject {
     QVERIFY(Dialogs::ShownMessages().filter(QStringLiteral("已经修改")).isEmpty());
   }
 
+  // What the content box shows differently from the stored text (lone line feeds, a no-break
+  // space) is no edit: leaving the element asks nothing.
+  void AnUneditedElementIsNotTakenForChanged() {
+    Stop();
+    {
+      LibraryStore store;
+      QVERIFY(store.SetDirectory(StoreDirectory(ElementStoreDefinition(), home_)));
+      QVERIFY(AddElementRecord(store, "元素库1", {"旧元素", "甲\n乙\r丙\xC2\xA0丁", 0, ""}));
+    }
+    Start();
+    QTreeWidget* tree = ElementTree();
+    Dialogs::ClearShownMessages();
+    Select(tree, tree->topLevelItem(0)->child(0));
+    Select(tree, tree->topLevelItem(1));
+    QVERIFY(Dialogs::ShownMessages().filter(QStringLiteral("已经修改")).isEmpty());
+    Select(tree, tree->topLevelItem(0)->child(0));
+    QVERIFY(W().CheckUnsavedElement());
+    QVERIFY(Dialogs::ShownMessages().filter(QStringLiteral("已经修改")).isEmpty());
+    // An edit is still one.
+    Get<QPlainTextEdit>("编辑框元素内容")->appendPlainText(QStringLiteral("戊"));
+    Dialogs::SetNextAnswer(QMessageBox::No);
+    Select(tree, tree->topLevelItem(1));
+    QCOMPARE(Dialogs::ShownMessages().filter(QStringLiteral("已经修改")).size(), 1);
+  }
+
+  // Ctrl+S saves while the focus is in an editor, not only in the tree.
+  void CtrlSSavesFromTheEditors() {
+    W().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&W()));
+    QTreeWidget* templates = TemplateTree();
+    QTreeWidgetItem* item = AddItem(templates, "图形模板");
+    auto* editor = Get<QPlainTextEdit>("编辑框模板内容");
+    editor->setPlainText(QStringLiteral("键盘保存"));
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(W().StatusText(), QStringLiteral("已保存目标"));
+    LibraryStore& store = run_->templates;
+    QVERIFY(store.OpenLibrary("模板库1"));
+    QVERIFY(store.GoToBookmark(item->data(0, Qt::UserRole).toLongLong()));
+    QCOMPARE(QString::fromStdString(store.ReadText(2)), QStringLiteral("键盘保存"));
+
+    QTreeWidget* elements = ElementTree();
+    Select(elements, elements->topLevelItem(0));
+    QTreeWidgetItem* element = AddItem(elements, "图形元素");
+    auto* content = Get<QPlainTextEdit>("编辑框元素内容");
+    content->setPlainText(QStringLiteral("甲|乙"));
+    content->setFocus();
+    QTest::keyClick(content, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(W().StatusText(), QStringLiteral("已保存元素！"));
+    LibraryStore& element_store = run_->elements;
+    QVERIFY(element_store.OpenLibrary("元素库1"));
+    QVERIFY(element_store.GoToBookmark(element->data(0, Qt::UserRole).toLongLong()));
+    QCOMPARE(QString::fromStdString(element_store.ReadText(2)), QStringLiteral("甲|乙"));
+  }
+
+  // The library's info counts the elements the editing aids have just made.
+  void ElementCountFollowsCreatedElements() {
+    QTreeWidget* elements = ElementTree();
+    Select(elements, elements->topLevelItem(0));
+    QVERIFY(Get<QPlainTextEdit>("编辑框元素内容")
+                ->toPlainText()
+                .endsWith(QStringLiteral("总共有 0 个元素")));
+    Select(TemplateTree(), AddItem(TemplateTree(), "图形模板"));
+    Get<QPlainTextEdit>("编辑框模板内容")->setPlainText(QStringLiteral("【春】【夏】【秋】"));
+    Select(elements, elements->topLevelItem(0));
+    Click("按钮创建到元素");
+    QCOMPARE(elements->topLevelItem(0)->childCount(), 3);
+    QVERIFY2(Get<QPlainTextEdit>("编辑框元素内容")
+                 ->toPlainText()
+                 .endsWith(QStringLiteral("总共有 3 个元素")),
+             qPrintable(Get<QPlainTextEdit>("编辑框元素内容")->toPlainText()));
+  }
+
   void UndoRestoresNewestFirstAndOnlyInItsLibrary() {
     QTreeWidget* tree = TemplateTree();
     AddItem(tree, "图形模板");
@@ -593,7 +666,8 @@ class WorkbenchWindowTest : public QObject {
   void ToolMenuStartsAnInstalledCompanionOrOpensTheOwnWindowOnce() {
     const QString converter = QStringLiteral("文件编码批量转换器");
     QVERIFY(MenuItem("文件编码转换器")->isEnabled());
-    QVERIFY(MenuItem("繁简汉字互转器")->isEnabled());  // its own window while no companion is installed
+    QVERIFY(
+        MenuItem("繁简汉字互转器")->isEnabled());  // its own window while no companion is installed
     MenuItem("文件编码转换器")->trigger();
     MenuItem("文件编码转换器")->trigger();
     QCoreApplication::processEvents();

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +17,7 @@
 
 #include "core/file_io.h"
 #include "ui/dialogs.h"
+#include "ui/list_editor.h"
 #include "ui/widgets.h"
 
 namespace brenvo {
@@ -124,9 +124,9 @@ ArticleProcessorWindow::ArticleProcessorWindow(const ui::ProgramContext& context
   paragraph_max_ = ui::NamedEdit("编辑框段落内次数2", "6", 40);
   different_ = ui::NamedCheck("选择框每次不同", "每次插入不同关键词");
   sentence_end_ = ui::NamedEdit("编辑框句子结尾符", "。", 50);
-  root->addLayout(Row({paragraphs_, paragraph_, Label("最多插入次数："), paragraph_min_,
-                       Label("到"), paragraph_max_, different_, Label("句子结尾符："),
-                       sentence_end_}));
+  root->addLayout(
+      Row({paragraphs_, paragraph_, Label("最多插入次数："), paragraph_min_, Label("到"),
+           paragraph_max_, different_, Label("句子结尾符："), sentence_end_}));
 
   shuffle_title_ = ui::NamedCheck("选择框标题打乱", "自动打乱标题");
   sentence_title_ = ui::NamedCheck("选择框文章一句", "文章随机一句插入到标题");
@@ -148,19 +148,19 @@ ArticleProcessorWindow::ArticleProcessorWindow(const ui::ProgramContext& context
   title_max_ = ui::NamedEdit("编辑框插入最多", "4", 40);
   original_title_ = ui::NamedCheck("选择框原标题", "使用原标题");
   root->addLayout(Row({shuffle_body_, Label("符号："), shuffle_separators_, shuffle_help_}));
-  root->addLayout(Row({title_body_, Label("次数："), title_min_, Label("到"), title_max_,
-                       original_title_}));
+  root->addLayout(
+      Row({title_body_, Label("次数："), title_min_, Label("到"), title_max_, original_title_}));
 
   encoding_ = NamedCombo("组合框编码", {"ANSI", "UTF-8", "Unicode"});
   filter_ = ui::NamedEdit("编辑框文件夹过滤", "*.txt", 80);
   files_button_ = ui::NamedButton("按钮批量处理", "批量处理");
   folder_button_ = ui::NamedButton("按钮批量处理文件夹", "  批量处理(文件夹)");
   auto* preview = ui::NamedButton("按钮预览效果", "预览效果");
-  root->addLayout(Row({Label("文件编码："), encoding_, filter_, preview, files_button_,
-                       folder_button_}));
+  root->addLayout(
+      Row({Label("文件编码："), encoding_, filter_, preview, files_button_, folder_button_}));
 
-  for (QCheckBox* box : {title_insert_, body_insert_, replace_, shuffle_body_, title_body_,
-                         sentence_title_}) {
+  for (QCheckBox* box :
+       {title_insert_, body_insert_, replace_, shuffle_body_, title_body_, sentence_title_}) {
     connect(box, &QCheckBox::toggled, this, &ArticleProcessorWindow::UpdateEnabling);
   }
   connect(whole_, &QRadioButton::toggled, this, &ArticleProcessorWindow::UpdateEnabling);
@@ -168,9 +168,10 @@ ArticleProcessorWindow::ArticleProcessorWindow(const ui::ProgramContext& context
           &ArticleProcessorWindow::UpdateEnabling);
   connect(keywords_, &QPushButton::clicked, this, &ArticleProcessorWindow::EditKeywords);
   connect(separators_help_, &QPushButton::clicked, this, [this] {
-    ui::Dialogs::Inform(this, QStringLiteral(
-        "当插入关键词的位置为标题前或标题后时，本间隔符用来分隔插入的关键词和原标题。\r\n"
-        "如果想要多个间隔符随机变化，可连续输入多个符号，如‘！，。？’"));
+    ui::Dialogs::Inform(
+        this, QStringLiteral(
+                  "当插入关键词的位置为标题前或标题后时，本间隔符用来分隔插入的关键词和原标题。\r\n"
+                  "如果想要多个间隔符随机变化，可连续输入多个符号，如‘！，。？’"));
   });
   connect(shuffle_help_, &QPushButton::clicked, this, [this] {
     ui::Dialogs::Inform(this, QStringLiteral("符号就是用来分割文章的。可以并连多种符号，程序会自动"
@@ -184,16 +185,17 @@ ArticleProcessorWindow::ArticleProcessorWindow(const ui::ProgramContext& context
   auto index = [](QComboBox* combo) {
     return std::pair{[combo]() -> std::int64_t { return combo->currentIndex(); },
                      [combo](std::int64_t i) {
-                       if (i >= 0 && i < combo->count()) combo->setCurrentIndex(static_cast<int>(i));
+                       if (i >= 0 && i < combo->count())
+                         combo->setCurrentIndex(static_cast<int>(i));
                      }};
   };
   auto bind_index = [&](std::string key, QComboBox* combo) {
     auto [get, set] = index(combo);
     binding().Number(std::move(key), get, set);
   };
-  for (QCheckBox* box : {title_insert_, clear_title_, body_insert_, different_, shuffle_title_,
-                         sentence_title_, replace_, regex_, ignore_case_, shuffle_body_,
-                         title_body_, original_title_}) {
+  for (QCheckBox* box :
+       {title_insert_, clear_title_, body_insert_, different_, shuffle_title_, sentence_title_,
+        replace_, regex_, ignore_case_, shuffle_body_, title_body_, original_title_}) {
     binding().Check(box);
   }
   binding().Radio(whole_).Radio(paragraphs_);
@@ -205,8 +207,9 @@ ArticleProcessorWindow::ArticleProcessorWindow(const ui::ProgramContext& context
   binding()
       .Text("匹配式", pattern_)
       .Text("替换式", replacement_)
-      .Value("打乱符号", [this] { return ui::ToStoredLines(shuffle_separators_->text()); },
-             [this](const std::string& text) { shuffle_separators_->setText(Q(text)); })
+      .Value(
+          "打乱符号", [this] { return ui::ToStoredLines(shuffle_separators_->text()); },
+          [this](const std::string& text) { shuffle_separators_->setText(Q(text)); })
       .Text("插入最少", title_min_)
       .Text("插入最多", title_max_)
       .Text("间隔符", separators_)
@@ -229,8 +232,8 @@ ArticleProcessorWindow::~ArticleProcessorWindow() { StopJobs(); }
 
 void ArticleProcessorWindow::UpdateEnabling() {
   const bool title = title_insert_->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{title_place_, separators_, separators_help_,
-                                                    clear_title_}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{title_place_, separators_, separators_help_, clear_title_}) {
     w->setEnabled(title);
   }
   const bool body = body_insert_->isChecked();
@@ -298,12 +301,10 @@ ProcessorSettings ArticleProcessorWindow::Settings() const {
 }
 
 void ArticleProcessorWindow::EditKeywords() {
-  bool ok = false;
-  const QString text = QInputDialog::getMultiLineText(
-      this, QStringLiteral("Brenvo："),
-      QStringLiteral("请输入关键词列表，一行一个，将按调用方式设置调用！"),
-      keywords_->property("tag").toString(), &ok);
-  if (ok) keywords_->setProperty("tag", text);
+  const std::optional<QString> text =
+      EditList(keywords_->property("tag").toString(),
+               QStringLiteral("请输入关键词列表，一行一个，将按调用方式设置调用！"), {}, this);
+  if (text) keywords_->setProperty("tag", *text);
 }
 
 void ArticleProcessorWindow::ChooseFiles() {
@@ -317,9 +318,9 @@ void ArticleProcessorWindow::ChooseFiles() {
     ui::Dialogs::Inform(this, Q(prepared.error().message));
     return;
   }
-  const QStringList chosen = ui::Dialogs::OpenFiles(
-      this, QStringLiteral("请选择多个文件，将根据当前设置修改"), QString(),
-      QStringLiteral("文本文件 (*.txt);;网页文件 (*.htm);;全部文件 (*)"));
+  const QStringList chosen =
+      ui::Dialogs::OpenFiles(this, QStringLiteral("请选择多个文件，将根据当前设置修改"), QString(),
+                             QStringLiteral("文本文件 (*.txt);;网页文件 (*.htm);;全部文件 (*)"));
   if (chosen.isEmpty()) return;
   std::vector<std::filesystem::path> files;
   for (const QString& file : chosen) files.push_back(PathFromUtf8(S(file)));

@@ -20,6 +20,7 @@
 #include "core/file_io.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
+#include "ui/desktop.h"
 
 namespace brenvo {
 namespace {
@@ -44,8 +45,11 @@ FileViewerWindow::FileViewerWindow(const ui::ProgramContext& context, QWidget* o
   row->addWidget(new QLabel(QStringLiteral("显示数量：")));
   row->addWidget(count_);
   left->addLayout(row);
+  // The subfolders (and ".."): a double click opens one and lists its files.
+  folders_ = ui::Named(new QListWidget, "列表框目录");
+  left->addWidget(folders_, 1);
   files_ = ui::Named(new QListWidget, "列表框文件列表");
-  left->addWidget(files_, 1);
+  left->addWidget(files_, 2);
   auto* buttons = new QHBoxLayout;
   auto* copy_name = ui::NamedButton("复制名称", "复制名称");
   auto* copy_text = ui::NamedButton("复制内容", "复制内容");
@@ -74,6 +78,12 @@ FileViewerWindow::FileViewerWindow(const ui::ProgramContext& context, QWidget* o
   connect(folder_, &QLineEdit::editingFinished, this, &FileViewerWindow::ListFolder);
   connect(filter_, &QLineEdit::returnPressed, this, &FileViewerWindow::ListFolder);
   connect(files_, &QListWidget::currentRowChanged, this, &FileViewerWindow::ShowSelected);
+  connect(folders_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    if (const auto folder = EnterViewerFolder(Folder(), S(item->text()))) {
+      folder_->setText(Q(PathToUtf8(*folder)));
+      ListFolder();
+    }
+  });
   connect(browser_, &QCheckBox::toggled, this, &FileViewerWindow::ShowSelected);
   connect(copy_name, &QPushButton::clicked, this, [this] {
     if (!SelectedName().isEmpty()) {
@@ -93,9 +103,7 @@ FileViewerWindow::FileViewerWindow(const ui::ProgramContext& context, QWidget* o
   connect(remove_all, &QPushButton::clicked, this, &FileViewerWindow::DeleteAll);
   connect(rename, &QPushButton::clicked, this, &FileViewerWindow::RenameSelected);
   connect(locate, &QPushButton::clicked, this, [this] {
-    if (auto file = ViewerFile(Folder(), S(SelectedName()))) {
-      QDesktopServices::openUrl(QUrl::fromLocalFile(Q(PathToUtf8(file->parent_path()))));
-    }
+    if (auto file = ViewerFile(Folder(), S(SelectedName()))) ui::LocateFileOrSay(this, *file);
   });
   binding().Text("过滤器", filter_).Text("显示数量", count_).Check(browser_);
   resize(860, 520);
@@ -109,6 +117,8 @@ QString FileViewerWindow::SelectedName() const {
 }
 
 void FileViewerWindow::ListFolder() {
+  folders_->clear();
+  for (const std::string& name : ListViewerFolders(Folder())) folders_->addItem(Q(name));
   files_->clear();
   for (const std::string& name :
        ListViewerFiles(Folder(), S(filter_->text()), count_->text().trimmed().toLongLong())) {

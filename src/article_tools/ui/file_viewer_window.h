@@ -40,6 +40,7 @@ class FileViewerWindow : public ui::ToolWindow {
   QLineEdit* folder_ = nullptr;
   QLineEdit* filter_ = nullptr;
   QLineEdit* count_ = nullptr;
+  QListWidget* folders_ = nullptr;
   QListWidget* files_ = nullptr;
   QCheckBox* browser_ = nullptr;
   QStackedWidget* views_ = nullptr;

@@ -24,6 +24,7 @@
 #include "regex_assistant/reference_lists.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
+#include "ui/window_position.h"
 
 namespace brenvo {
 namespace {
@@ -55,8 +56,8 @@ RegexDebugWindow::RegexDebugWindow(const ui::ProgramContext& context, QWidget* o
   for (const ReferenceEntry& entry : ClassicExpressions()) {
     classic->addItem(Q(entry.name), Q(entry.text));
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{ignore_case_, multiline_, global_,
-                                                    auto_preview_, classic}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{ignore_case_, multiline_, global_, auto_preview_, classic}) {
     options->addWidget(w);
   }
   options->addStretch(1);
@@ -94,7 +95,7 @@ RegexDebugWindow::RegexDebugWindow(const ui::ProgramContext& context, QWidget* o
   auto* search = new QWidget;
   auto* search_layout = new QVBoxLayout(search);
   search_text_ = ui::NamedTextBox("搜索文本");
-  search_pattern_ = ui::NamedTextBox("表达式");
+  search_pattern_ = ui::NamedListBox("表达式");
   search_header_ = ui::NamedLabel("搜索", "搜索结果");
   results_ = ui::Named(new QTableWidget(0, 3), "搜索结果");
   results_->setHorizontalHeaderLabels(
@@ -102,6 +103,7 @@ RegexDebugWindow::RegexDebugWindow(const ui::ProgramContext& context, QWidget* o
   results_->horizontalHeader()->setStretchLastSection(true);
   auto* copy = ui::NamedButton("复制结果", "复制");
   auto* splitter1 = ui::Named(new QSplitter(Qt::Vertical), "分隔条_搜索1");
+  search_splitter_ = splitter1;
   splitter1->addWidget(search_text_);
   auto* pattern_pane = new QWidget;
   auto* pattern_layout = new QVBoxLayout(pattern_pane);
@@ -124,13 +126,26 @@ RegexDebugWindow::RegexDebugWindow(const ui::ProgramContext& context, QWidget* o
   auto* replace = new QWidget;
   auto* replace_layout = new QVBoxLayout(replace);
   replace_text_ = ui::NamedTextBox("替换文本");
-  match_pattern_ = ui::NamedTextBox("匹配表达式");
-  replacement_ = ui::NamedTextBox("替换表达式");
+  match_pattern_ = ui::NamedListBox("匹配表达式");
+  replacement_ = ui::NamedListBox("替换表达式");
   replace_result_ = ui::NamedTextBox("替换结果");
   replace_result_->setReadOnly(true);
-  for (QPlainTextEdit* box : {replace_text_, match_pattern_, replacement_, replace_result_}) {
-    replace_layout->addWidget(box);
+  replace_header_ = ui::NamedLabel("标签替换结果", "替换结果");
+  replace_splitter_ = ui::Named(new QSplitter(Qt::Vertical), "分隔条_替换1");
+  const std::pair<QLabel*, QPlainTextEdit*> replace_panes[] = {
+      {new QLabel(QStringLiteral("要替换的文本")), replace_text_},
+      {new QLabel(QStringLiteral("匹配表达式")), match_pattern_},
+      {new QLabel(QStringLiteral("替换表达式")), replacement_},
+      {replace_header_, replace_result_}};
+  for (const auto& [header, box] : replace_panes) {
+    auto* pane = new QWidget;
+    auto* pane_layout = new QVBoxLayout(pane);
+    pane_layout->setContentsMargins(0, 0, 0, 0);
+    pane_layout->addWidget(header);
+    pane_layout->addWidget(box);
+    replace_splitter_->addWidget(pane);
   }
+  replace_layout->addWidget(replace_splitter_);
   tabs_->addTab(replace, QStringLiteral("正则替换"));
 
   auto* syntax = ui::Named(new QTreeWidget, "正则语法列表");
@@ -149,8 +164,8 @@ RegexDebugWindow::RegexDebugWindow(const ui::ProgramContext& context, QWidget* o
     if (!auto_preview_->isChecked()) return;
     tabs_->currentIndex() == 1 ? ReplacePreview() : Search();
   };
-  for (QPlainTextEdit* box : {search_text_, search_pattern_, replace_text_, match_pattern_,
-                              replacement_}) {
+  for (QPlainTextEdit* box :
+       {search_text_, search_pattern_, replace_text_, match_pattern_, replacement_}) {
     connect(box, &QPlainTextEdit::textChanged, this, live);
   }
   for (QCheckBox* box : {ignore_case_, multiline_, global_}) {
@@ -163,11 +178,13 @@ RegexDebugWindow::RegexDebugWindow(const ui::ProgramContext& context, QWidget* o
   connect(copy, &QPushButton::clicked, this, &RegexDebugWindow::CopyColumns);
 
   auto lines = [](QPlainTextEdit* box) {
-    return std::pair{[box] { return S(box->toPlainText().replace(QStringLiteral("\n"),
-                                                                 QStringLiteral("\\n"))); },
-                     [box](const std::string& text) {
-                       box->setPlainText(Q(text).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
-                     }};
+    return std::pair{
+        [box] {
+          return S(box->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\\n")));
+        },
+        [box](const std::string& text) {
+          box->setPlainText(Q(text).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+        }};
   };
   auto [search_get, search_set] = lines(search_text_);
   auto [replace_get, replace_set] = lines(replace_text_);
@@ -189,10 +206,61 @@ RegexDebugWindow::RegexDebugWindow(const ui::ProgramContext& context, QWidget* o
       .Value("参数_匹配多行", ml_get, ml_set)
       .Value("参数_全局匹配", gl_get, gl_set)
       .Value("参数_自动预览", ap_get, ap_set)
-      .Number("当前栏目", [this] { return std::int64_t{tabs_->currentIndex()}; },
-              [this](std::int64_t i) { tabs_->setCurrentIndex(static_cast<int>(i)); });
+      .Number(
+          "当前栏目", [this] { return std::int64_t{tabs_->currentIndex()}; },
+          [this](std::int64_t i) { tabs_->setCurrentIndex(static_cast<int>(i)); });
+  // The splitters' handle positions (from the top of their splitter), then the window's state
+  // and outer rectangle: read into members here, applied in AfterRestore.
+  const auto splitter_keys = [this](const char* key, QSplitter* splitter, int handle,
+                                    std::int64_t* field) {
+    binding().Number(
+        key,
+        [splitter, handle, field] {
+          return splitter->isVisible() ? std::int64_t{splitter->handle(handle)->geometry().top()}
+                                       : *field;
+        },
+        [field](std::int64_t top) { *field = top; });
+  };
+  splitter_keys("分隔条_搜索1", search_splitter_, 1, &search_tops_[0]);
+  splitter_keys("分隔条_搜索2", search_splitter_, 2, &search_tops_[1]);
+  splitter_keys("分隔条_替换1", replace_splitter_, 1, &replace_tops_[0]);
+  splitter_keys("分隔条_替换2", replace_splitter_, 2, &replace_tops_[1]);
+  splitter_keys("分隔条_替换3", replace_splitter_, 3, &replace_tops_[2]);
+  const auto window_key = [this](const char* key, std::int64_t* field,
+                                 std::function<std::int64_t(const QRect&)> part) {
+    binding().Number(
+        key,
+        [this, part] {
+          return part(isMaximized() || isMinimized() ? NormalFrameGeometry(*this)
+                                                     : frameGeometry());
+        },
+        [field](std::int64_t value) { *field = value; });
+  };
+  binding().Number(
+      "窗口位置", [this] { return std::int64_t{isMinimized()   ? 2
+                                               : isMaximized() ? 3
+                                                               : 0}; },
+      [this](std::int64_t state) { window_state_ = state; });
+  window_key("窗口左边", &window_left_, [](const QRect& r) { return std::int64_t{r.left()}; });
+  window_key("窗口顶边", &window_top_, [](const QRect& r) { return std::int64_t{r.top()}; });
+  window_key("窗口宽度", &window_width_, [](const QRect& r) { return std::int64_t{r.width()}; });
+  window_key("窗口高度", &window_height_, [](const QRect& r) { return std::int64_t{r.height()}; });
   // Wide enough for the whole strip of construct buttons.
   resize(std::max(684, sizeHint().width() + 12), 600);
+}
+
+void RegexDebugWindow::AfterRestore() {
+  // A minimised state changes nothing; a maximised one maximises; anything else places the
+  // window at its rectangle, when one was saved and it lies on a screen there is now.
+  if (window_state_ == 3) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+  } else if (window_state_ != 2 && window_width_ > 0 && window_height_ > 0) {
+    ui::PlaceWindow(*this, ScreenRect{window_left_, window_top_, window_width_, window_height_});
+  }
+  ui::SetSplitterTops(*search_splitter_, {search_tops_[0], search_tops_[1]});
+  ui::SetSplitterTops(*replace_splitter_, {replace_tops_[0], replace_tops_[1], replace_tops_[2]});
+  // The restored texts are previewed on the tab that shows.
+  if (auto_preview_->isChecked()) tabs_->currentIndex() == 1 ? ReplacePreview() : Search();
 }
 
 bool RegexDebugWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -204,10 +272,13 @@ bool RegexDebugWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void RegexDebugWindow::Search() {
   const RegexFlags flags{ignore_case_->isChecked(), multiline_->isChecked(), global_->isChecked()};
-  auto preview = std::make_shared<ExtractionPreview>(RunExtractionPreview(
-      ui::ToStoredLines(search_pattern_->toPlainText()), flags,
-      ui::ToStoredLines(search_text_->toPlainText())));
-  search_header_->setText(Q(DebugResultCaption(preview->RowCount(), preview->GroupCount())));
+  auto preview = std::make_shared<ExtractionPreview>(
+      RunExtractionPreview(ui::ToStoredLines(search_pattern_->toPlainText()), flags,
+                           ui::ToStoredLines(search_text_->toPlainText())));
+  // A pattern that cannot be used says why and where in the header, in red.
+  const std::string problem = preview->ProblemText();
+  search_header_->setText(Q(
+      problem.empty() ? DebugResultCaption(preview->RowCount(), preview->GroupCount()) : problem));
   search_header_->setStyleSheet(preview->RowCount() == 0 ? QStringLiteral("color: red")
                                                          : QString());
   const int groups = std::max(1, preview->GroupCount());
@@ -233,10 +304,20 @@ void RegexDebugWindow::Search() {
 
 void RegexDebugWindow::ReplacePreview() {
   const RegexFlags flags{ignore_case_->isChecked(), multiline_->isChecked(), global_->isChecked()};
-  const ReplacementPreview preview = RunReplacementPreview(
-      ui::ToStoredLines(match_pattern_->toPlainText()), flags,
-      ui::ToStoredLines(replace_text_->toPlainText()), ui::ToStoredLines(replacement_->toPlainText()));
+  const ReplacementPreview preview =
+      RunReplacementPreview(ui::ToStoredLines(match_pattern_->toPlainText()), flags,
+                            ui::ToStoredLines(replace_text_->toPlainText()),
+                            ui::ToStoredLines(replacement_->toPlainText()));
+  const std::string problem = DescribeProblem(preview.problem);
+  if (!preview.problem.valid) {
+    replace_result_->clear();
+    replace_header_->setText(Q(problem));
+    replace_header_->setStyleSheet(QStringLiteral("color: red"));
+    return;
+  }
   replace_result_->setPlainText(ui::FromStoredLines(preview.text));
+  replace_header_->setText(problem.empty() ? QStringLiteral("替换结果") : Q(problem));
+  replace_header_->setStyleSheet(problem.empty() ? QString() : QStringLiteral("color: red"));
 }
 
 void RegexDebugWindow::CopyColumns() {

@@ -6,6 +6,7 @@
 // construct buttons.
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "ui/tool_window.h"
@@ -13,6 +14,7 @@
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
+class QSplitter;
 class QTableWidget;
 class QTabWidget;
 
@@ -31,6 +33,7 @@ class RegexDebugWindow : public ui::ToolWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void AfterRestore() override;
 
  private:
   QTabWidget* tabs_ = nullptr;
@@ -44,6 +47,15 @@ class RegexDebugWindow : public ui::ToolWindow {
   QPlainTextEdit* match_pattern_ = nullptr;
   QPlainTextEdit* replacement_ = nullptr;
   QPlainTextEdit* replace_result_ = nullptr;
+  QLabel* replace_header_ = nullptr;
+  QSplitter* search_splitter_ = nullptr;
+  QSplitter* replace_splitter_ = nullptr;
+  // The window's state and outer rectangle and the splitters' handle positions as read from
+  // the settings, applied once all of them are read.
+  std::int64_t window_state_ = 0, window_left_ = 0, window_top_ = 0, window_width_ = 0,
+               window_height_ = 0;
+  std::int64_t search_tops_[2] = {-1, -1};
+  std::int64_t replace_tops_[3] = {-1, -1, -1};
   QPlainTextEdit* last_pattern_box_ = nullptr;
   std::shared_ptr<const ExtractionPreview> last_search_;
 };

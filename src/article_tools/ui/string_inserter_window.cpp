@@ -42,7 +42,7 @@ StringInserterWindow::StringInserterWindow(const ui::ProgramContext& context, QW
   setWindowTitle(QStringLiteral("随机字串插入器"));
   auto* root = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  strings_ = ui::NamedTextBox("编辑框字串", "111|222|333");
+  strings_ = ui::NamedListBox("编辑框字串", "111|222|333");
   strings_->setFixedHeight(54);
   separator_ = ui::NamedEdit("编辑框分隔符", "|", 50);
   auto* import = ui::NamedButton("按钮导入文件路径", "导入文件路径");
@@ -82,15 +82,16 @@ StringInserterWindow::StringInserterWindow(const ui::ProgramContext& context, QW
   auto* element_library = ui::NamedButton("按钮当前元素库", "当前元素库");
   files_button_ = ui::NamedButton("按钮全部模板1", "外部文本文件(右击文件夹)..");
   files_button_->setContextMenuPolicy(Qt::CustomContextMenu);
-  for (QPushButton* b : {current_template, current_element, template_library, element_library,
-                         files_button_}) {
+  for (QPushButton* b :
+       {current_template, current_element, template_library, element_library, files_button_}) {
     targets->addWidget(b);
   }
   targets->addStretch(1);
   root->addLayout(targets);
 
   tabs_ = ui::Named(new QTabWidget, "选择夹");
-  sample_ = ui::NamedTextBox("编辑框原文", "这是一段示例文本。\r\nThis is a sample text.\r\n第三行。");
+  sample_ =
+      ui::NamedTextBox("编辑框原文", "这是一段示例文本。\r\nThis is a sample text.\r\n第三行。");
   result_ = ui::NamedTextBox("编辑框结果");
   tabs_->addTab(sample_, QStringLiteral("单篇原文"));
   tabs_->addTab(result_, QStringLiteral("插入后结果"));
@@ -184,7 +185,8 @@ void StringInserterWindow::InsertIntoEditor(LibraryKind kind) {
   const InserterSettings s = Settings();
   Random random(ClockSeed());
   StringPool pool(s.strings, s.separator);
-  access.set_editor_text(kind, InsertString(access.editor_text(kind), pool.Draw(random), s, random));
+  access.set_editor_text(kind,
+                         InsertString(access.editor_text(kind), pool.Draw(random), s, random));
   result_->setPlainText(QStringLiteral("已随机插入到当前") + Noun(kind) +
                         QStringLiteral("，未保存！"));
 }
@@ -232,8 +234,8 @@ void StringInserterWindow::InsertIntoLibrary(LibraryKind kind) {
 
 void StringInserterWindow::ChooseFiles() {
   const QStringList chosen = ui::Dialogs::OpenFiles(
-      this,
-      QStringLiteral("选择多个将应用当前随机插入设置的文本文件（仅支持 Ansi 编码）："), QString(),
+      this, QStringLiteral("选择多个将应用当前随机插入设置的文本文件（仅支持 Ansi 编码）："),
+      QString(),
       QStringLiteral("文本文件 (*.txt *.text *.ini *.inf);;网页文件 (*.htm *.html);;全部文件 (*)"));
   if (chosen.isEmpty()) return;
   std::vector<std::filesystem::path> files;

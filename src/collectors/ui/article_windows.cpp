@@ -26,6 +26,7 @@
 #include "generation/output_targets.h"
 #include "settings/settings_store.h"
 #include "ui/dialogs.h"
+#include "ui/tool_window.h"
 #include "ui/widgets.h"
 #include "web/web_session.h"
 
@@ -48,7 +49,8 @@ QLabel* Label(std::string_view text) { return new QLabel(Q(text)); }
 
 QComboBox* CharsetBox() {
   auto* box = ui::Named(new QComboBox, "组合框编码");
-  box->addItems({QStringLiteral("自动识别编码"), QStringLiteral("Ansi编码"), QStringLiteral("Utf8编码")});
+  box->addItems(
+      {QStringLiteral("自动识别编码"), QStringLiteral("Ansi编码"), QStringLiteral("Utf8编码")});
   return box;
 }
 
@@ -64,9 +66,8 @@ class WindowArticleEvents : public ArticleRunEvents {
     OnWindowThread(log_, [log = log_, message = std::string(message)] { log->Append(message); });
   }
   void Stored(std::int64_t count, std::string_view title) override {
-    OnWindowThread(window_, [window = window_, text = QStringLiteral("已采集 %1【%2】")
-                                                         .arg(count)
-                                                         .arg(Q(title))] {
+    OnWindowThread(window_, [window = window_,
+                             text = QStringLiteral("已采集 %1【%2】").arg(count).arg(Q(title))] {
       window->setWindowTitle(text);
     });
   }
@@ -80,7 +81,7 @@ class WindowArticleEvents : public ArticleRunEvents {
 
 // --- Log window ---
 
-CollectLogWindow::CollectLogWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+CollectLogWindow::CollectLogWindow(QWidget* owner) : QWidget(owner, ui::OwnedWindowFlags()) {
   setObjectName(QStringLiteral("采集日志"));
   setWindowTitle(kTitle);
   log_ = ui::NamedTextBox("编辑框日志");
@@ -92,7 +93,8 @@ CollectLogWindow::CollectLogWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
 
 void CollectLogWindow::Append(std::string_view message) {
   log_->moveCursor(QTextCursor::End);
-  log_->insertPlainText(Q(LogLineNow(message)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  log_->insertPlainText(
+      Q(LogLineNow(message)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   log_->moveCursor(QTextCursor::End);
 }
 
@@ -117,7 +119,7 @@ ArticleCollectorWindow::ArticleCollectorWindow(const ui::ProgramContext& context
   first_ = ui::NamedEdit("编辑框数1", defaults.first, 50);
   last_ = ui::NamedEdit("编辑框数2", defaults.last, 50);
   suffix_ = ui::NamedEdit("编辑框后缀", defaults.suffix, 70);
-  fixed_list_ = ui::NamedTextBox("编辑框固定");
+  fixed_list_ = ui::NamedListBox("编辑框固定");
   SetBoxText(fixed_list_, defaults.fixed);
   fixed_list_->setMaximumHeight(70);
   list_start_ = ui::NamedEdit("编辑框列表开始", defaults.list_start);
@@ -181,9 +183,9 @@ ArticleCollectorWindow::ArticleCollectorWindow(const ui::ProgramContext& context
   auto* filter = new QHBoxLayout;
   filter->addWidget(remove_tags_);
   filter->addWidget(remove_texts_);
-  filter->addWidget(HelpButton("按钮帮助字符", "?",
-                               QStringLiteral("以|隔开多组要被清除的字符，清除|本身，请输入||（即两个|）"),
-                               this));
+  filter->addWidget(HelpButton(
+      "按钮帮助字符", "?",
+      QStringLiteral("以|隔开多组要被清除的字符，清除|本身，请输入||（即两个|）"), this));
   filter->addStretch(1);
   filter->addWidget(source_link);
   grid->addLayout(filter, row++, 0, 1, 4);
@@ -208,12 +210,15 @@ ArticleCollectorWindow::ArticleCollectorWindow(const ui::ProgramContext& context
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(HelpButton(
       "按钮帮助", "?",
-      QStringLiteral("1. 列表页：递进时由前缀、数字和后缀拼成（数字按第一个数的位数补 0），固定时每行一个网址。\n"
-                     "2. 列表开始和结束：列表页中包住文章列表的两段代码。\n"
-                     "3. 文章链接开始和结束：列表中包住每个文章链接的两段代码；相对的链接按列表页的网址补全。\n"
-                     "4. 标题开始和结束，5. 正文开始和结束：文章页中包住标题和正文的代码。\n"
-                     "保存路径的扩展名决定保存方式：.mdb 保存到 Access 数据库，.edb 保存到库，"
-                     "其他扩展名每篇文章保存为一个文件（以标题为文件名，同名的加上序号）。"),
+      QStringLiteral(
+          "1. 列表页：递进时由前缀、数字和后缀拼成（数字按第一个数的位数补 "
+          "0），固定时每行一个网址。\n"
+          "2. 列表开始和结束：列表页中包住文章列表的两段代码。\n"
+          "3. "
+          "文章链接开始和结束：列表中包住每个文章链接的两段代码；相对的链接按列表页的网址补全。\n"
+          "4. 标题开始和结束，5. 正文开始和结束：文章页中包住标题和正文的代码。\n"
+          "保存路径的扩展名决定保存方式：.mdb 保存到 Access 数据库，.edb 保存到库，"
+          "其他扩展名每篇文章保存为一个文件（以标题为文件名，同名的加上序号）。"),
       this));
   buttons->addWidget(export_rule);
   buttons->addWidget(import_rule);
@@ -346,7 +351,8 @@ void ArticleCollectorWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ArticleCollectorWindow::Export() {
-  const QString path = ui::Dialogs::SaveFile(this, QStringLiteral("将采集配置导出.."), {}, kRuleFilter);
+  const QString path =
+      ui::Dialogs::SaveFile(this, QStringLiteral("将采集配置导出.."), {}, kRuleFilter);
   if (path.isEmpty()) return;
   SettingsStore store;
   if (!store.Open(PathFromUtf8(S(WithIniExtension(path)))) ||
@@ -356,7 +362,8 @@ void ArticleCollectorWindow::Export() {
 }
 
 void ArticleCollectorWindow::Import() {
-  const QString path = ui::Dialogs::OpenFile(this, QStringLiteral("将采集配置导入.."), {}, kRuleFilter);
+  const QString path =
+      ui::Dialogs::OpenFile(this, QStringLiteral("将采集配置导入.."), {}, kRuleFilter);
   if (path.isEmpty()) return;
   if (!IsExistingFile(PathFromUtf8(S(path)))) {
     ui::Dialogs::Show(this, QStringLiteral("找不到配置文件：") + path);
@@ -369,13 +376,15 @@ void ArticleCollectorWindow::Import() {
 
 void ArticleCollectorWindow::ReadSourceToFile() {
   bool ok = false;
-  const QString address = QInputDialog::getText(this, QStringLiteral("读取网页源码在记事本中打开！"),
-                                                QStringLiteral("网址："), QLineEdit::Normal, {}, &ok);
+  const QString address =
+      QInputDialog::getText(this, QStringLiteral("读取网页源码在记事本中打开！"),
+                            QStringLiteral("网址："), QLineEdit::Normal, {}, &ok);
   if (!ok || address.trimmed().isEmpty()) return;
   SessionRequest request;
   request.url = S(address);
   const std::string bytes = collect_ui::SessionOf(context(), own_session_).RequestBytes(request);
-  const std::filesystem::path file = context().home / PathFromUtf8("程序数据/定向文章采集器_网页源码.txt");
+  const std::filesystem::path file =
+      context().home / PathFromUtf8("程序数据/定向文章采集器_网页源码.txt");
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (WriteWholeFile(file, bytes, false) != FileWriteResult::kWritten) {
@@ -491,7 +500,8 @@ void PageSourceWindow::Read() {
 void PageSourceWindow::ApplyView() {
   const bool browse = browser_view_->isChecked();
   if (browse) {
-    const std::filesystem::path file = context().home / PathFromUtf8("网页代码查看器_浏览器模式.htm");
+    const std::filesystem::path file =
+        context().home / PathFromUtf8("网页代码查看器_浏览器模式.htm");
     WriteWholeFile(file, ToAnsiBytes(BoxText(code_)), false);
     if (browser_ == nullptr) {
       browser_ = ui::Named(new QWebEngineView(this), "浏览器");

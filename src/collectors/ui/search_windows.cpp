@@ -101,12 +101,11 @@ TitleCollectorWindow::TitleCollectorWindow(const ui::ProgramContext& context, QW
   row->addWidget(delay2_);
   row->addWidget(Label("秒"));
   row->addStretch(1);
-  row->addWidget(HelpButton(
-      "按钮不懂就点", "不懂就点",
-      QStringLiteral("延时的单位是秒，每采集一页等待一个随机的时间。\n"
-                     "替换掉一栏是正则表达式，多个表达式以“|”隔开。\n"
-                     "采集完后右击“开始采集”按钮可以把结果保存为文本文件。"),
-      this));
+  row->addWidget(HelpButton("按钮不懂就点", "不懂就点",
+                            QStringLiteral("延时的单位是秒，每采集一页等待一个随机的时间。\n"
+                                           "替换掉一栏是正则表达式，多个表达式以“|”隔开。\n"
+                                           "采集完后右击“开始采集”按钮可以把结果保存为文本文件。"),
+                            this));
   row->addWidget(start_);
   grid->addLayout(row, 2, 0, 1, 6);
   grid->addWidget(results_, 3, 0, 1, 6);
@@ -174,7 +173,7 @@ DescriptionCollectorWindow::DescriptionCollectorWindow(const ui::ProgramContext&
     : ToolWindow(context, "百度描述采集器", owner) {
   setWindowTitle(kTitle);
   keyword_ = ui::NamedEdit("编辑框关键词", kDefaultKeyword);
-  pattern_ = ui::NamedTextBox("编辑框替换掉", "这是匹配表达式\n不需要过滤的话不用理");
+  pattern_ = ui::NamedListBox("编辑框替换掉", "这是匹配表达式\n不需要过滤的话不用理");
   replacement_ = ui::NamedEdit("编辑框替换成", "这是替换表达式");
   articles_ = ui::NamedEdit("编辑框采集篇数", "3", 50);
   pages_ = ui::NamedEdit("编辑框每篇页数", "3", 50);
@@ -225,8 +224,8 @@ DescriptionCollectorWindow::DescriptionCollectorWindow(const ui::ProgramContext&
   grid->setRowStretch(7, 1);
   connect(start_, &QPushButton::clicked, this, &DescriptionCollectorWindow::Start);
   connect(browse, &QPushButton::clicked, this, [this] {
-    const QString folder = ui::Dialogs::ChooseFolder(this, QStringLiteral("选择一个保存目录："),
-                                                     directory_->text());
+    const QString folder =
+        ui::Dialogs::ChooseFolder(this, QStringLiteral("选择一个保存目录："), directory_->text());
     if (!folder.isEmpty()) directory_->setText(folder);
   });
   binding()
@@ -276,8 +275,8 @@ void DescriptionCollectorWindow::Start() {
         start_->setText(kIdle);
         ShowStatus(Q(DescriptionRunMessage(summary)));
         if (!summary.write_failure.empty()) {
-          ui::Dialogs::Show(this, QStringLiteral("文章文件写入失败，采集已停止：\n") +
-                                      Q(summary.write_failure));
+          ui::Dialogs::Show(
+              this, QStringLiteral("文章文件写入失败，采集已停止：\n") + Q(summary.write_failure));
         }
       });
 }
@@ -333,7 +332,7 @@ LongTailWindow::LongTailWindow(const ui::ProgramContext& context, QWidget* owner
   delay_ = ui::NamedCheck("每次搜索延时", "每次搜索延时");
   delay_min_ = ui::NamedEdit("编辑框最小值", "1500", 60);
   delay_max_ = ui::NamedEdit("编辑框最大值", "1600", 60);
-  seeds_ = ui::NamedTextBox("编辑框关键词", "女装\n女鞋\n男装\n减肥\n丰胸");
+  seeds_ = ui::NamedListBox("编辑框关键词", "女装\n女鞋\n男装\n减肥\n丰胸");
   results_ = ui::NamedTextBox("编辑框结果");
   log_ = ui::NamedTextBox("编辑框日志");
   log_->setReadOnly(true);
@@ -350,11 +349,13 @@ LongTailWindow::LongTailWindow(const ui::ProgramContext& context, QWidget* owner
   auto* grid = new QGridLayout(this);
   grid->addWidget(must_, 0, 0);
   grid->addWidget(must_list_, 0, 1, 1, 3);
-  grid->addWidget(HelpButton("按钮帮助2", "?",
-                             QStringLiteral("多个词以“|”隔开，* 代表任意多个字符，? 代表它前面的字可有可无。\n"
-                                            "层次：从关键词搜到的词是第一层，再用这些词去搜就是第二层，依此类推。"),
-                             this),
-                  0, 4);
+  grid->addWidget(
+      HelpButton(
+          "按钮帮助2", "?",
+          QStringLiteral("多个词以“|”隔开，* 代表任意多个字符，? 代表它前面的字可有可无。\n"
+                         "层次：从关键词搜到的词是第一层，再用这些词去搜就是第二层，依此类推。"),
+          this),
+      0, 4);
   grid->addWidget(must_not_, 1, 0);
   grid->addWidget(must_not_list_, 1, 1, 1, 3);
   auto* numbers = new QHBoxLayout;
@@ -371,10 +372,11 @@ LongTailWindow::LongTailWindow(const ui::ProgramContext& context, QWidget* owner
   auto* checks = new QHBoxLayout;
   checks->addWidget(hold_seed_);
   checks->addWidget(split_);
-  checks->addWidget(HelpButton("按钮帮助1", "?",
-                               QStringLiteral("结果必含关键词：只收下包含所搜关键词的词语。\n"
-                                              "智能拆分字匹配：只要包含关键词中的任何一个字就收下。"),
-                               this));
+  checks->addWidget(
+      HelpButton("按钮帮助1", "?",
+                 QStringLiteral("结果必含关键词：只收下包含所搜关键词的词语。\n"
+                                "智能拆分字匹配：只要包含关键词中的任何一个字就收下。"),
+                 this));
   checks->addWidget(quiet_);
   checks->addWidget(fast_);
   checks->addStretch(1);
@@ -385,9 +387,9 @@ LongTailWindow::LongTailWindow(const ui::ProgramContext& context, QWidget* owner
   pacing->addWidget(Label("到"));
   pacing->addWidget(delay_max_);
   pacing->addWidget(Label("毫秒"));
-  pacing->addWidget(HelpButton("按钮帮助3", "?",
-                               QStringLiteral("搜索引擎会禁止过于频繁的访问，建议使用随机的搜索延时。"),
-                               this));
+  pacing->addWidget(
+      HelpButton("按钮帮助3", "?",
+                 QStringLiteral("搜索引擎会禁止过于频繁的访问，建议使用随机的搜索延时。"), this));
   pacing->addStretch(1);
   pacing->addWidget(start_);
   pacing->addWidget(pause_);
@@ -462,7 +464,8 @@ void LongTailWindow::closeEvent(QCloseEvent* event) {
 
 void LongTailWindow::Log(std::string_view message) {
   log_->moveCursor(QTextCursor::End);
-  log_->insertPlainText(Q(LogLineNow(message)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  log_->insertPlainText(
+      Q(LogLineNow(message)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   log_->moveCursor(QTextCursor::End);
 }
 

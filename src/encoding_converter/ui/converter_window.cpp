@@ -26,9 +26,11 @@
 #include "core/file_io.h"
 #include "core/file_filter.h"
 #include "settings/settings_store.h"
+#include "ui/control_settings.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 #include "ui/window_position.h"
+#include "ui/desktop.h"
 
 namespace brenvo {
 namespace {
@@ -120,15 +122,14 @@ QPixmap BannerPixmap(const QSize& size, const QFont& base) {
 ConverterWindow::ConverterWindow(SettingsStore& store, QWidget* parent)
     : QWidget(parent),
       store_(store),
-      open_url_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+      open_url_([this](const QUrl& url) { ui::OpenOrSay(this, url); }) {
   setWindowTitle(kTitle);
   job_ = new ui::BackgroundJob(this);
   connect(job_, &ui::BackgroundJob::ProgressChanged, this, &ConverterWindow::ShowProgress);
   BuildControls();
   BindSettings();
+  // Its controls, then its place: where it was last closed, else centred on the screen.
   RestoreSettings();
-  // It keeps no placement: it opens centred, wholly on the screen.
-  ui::PlaceWindow(*this);
 }
 
 void ConverterWindow::BuildControls() {
@@ -417,11 +418,15 @@ void ConverterWindow::BindSettings() {
       });
 }
 
-void ConverterWindow::SaveSettings() { settings_.Save(store_); }
+void ConverterWindow::SaveSettings() {
+  settings_.Save(store_);
+  SaveWindowPlacement(store_, *this, "");
+}
 
 void ConverterWindow::RestoreSettings() {
   settings_.Restore(store_);
   UpdateScriptRadios();
+  RestoreWindowPlacement(store_, *this, "");
 }
 
 void ConverterWindow::closeEvent(QCloseEvent* event) {

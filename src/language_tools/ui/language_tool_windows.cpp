@@ -249,7 +249,7 @@ WordLibraryWindow::WordLibraryWindow(const ui::ProgramContext& context, QWidget*
     : ToolWindow(context, "网络工具_中文词库查询器", owner) {
   setWindowTitle(kTitle);
   auto* root = new QVBoxLayout(this);
-  words_ = ui::NamedTextBox("编辑框词");
+  words_ = ui::NamedListBox("编辑框词");
   words_->setPlaceholderText(QStringLiteral("要查询的词，多个词用“|”分隔"));
   words_->setMaximumHeight(64);
   related_ = ui::NamedCheck("查相关词：", "查相关词：");
@@ -274,9 +274,9 @@ WordLibraryWindow::WordLibraryWindow(const ui::ProgramContext& context, QWidget*
   options->addWidget(help);
   root->addLayout(options);
   auto* grid = new QGridLayout;
-  synonyms_ = ui::NamedTextBox("编辑框近义词");
-  antonyms_ = ui::NamedTextBox("编辑框反义词");
-  related_words_ = ui::NamedTextBox("编辑框相关词");
+  synonyms_ = ui::NamedListBox("编辑框近义词");
+  antonyms_ = ui::NamedListBox("编辑框反义词");
+  related_words_ = ui::NamedListBox("编辑框相关词");
   const std::pair<const char*, QPlainTextEdit*> boxes[] = {
       {"近义词", synonyms_}, {"反义词", antonyms_}, {"相关词", related_words_}};
   int column = 0;
@@ -295,10 +295,11 @@ WordLibraryWindow::WordLibraryWindow(const ui::ProgramContext& context, QWidget*
   });
   connect(help, &QPushButton::clicked, this, [this] {
     ui::Dialogs::Inform(
-        this, QStringLiteral("在上面的编辑框中输入要查询的词，多个词之间用“|”分隔，然后单击“获取”。\n"
-                             "右击“获取”会先把剪贴板中的文本放进编辑框再查询。\n"
-                             "勾选“自定义返回格式”后，每个词的结果按组合模板输出："
-                             "#查询词# 代表查询的词，#结果词# 代表用分隔符连起来的结果词。"));
+        this,
+        QStringLiteral("在上面的编辑框中输入要查询的词，多个词之间用“|”分隔，然后单击“获取”。\n"
+                       "右击“获取”会先把剪贴板中的文本放进编辑框再查询。\n"
+                       "勾选“自定义返回格式”后，每个词的结果按组合模板输出："
+                       "#查询词# 代表查询的词，#结果词# 代表用分隔符连起来的结果词。"));
   });
   connect(&job(), &ui::BackgroundJob::ProgressChanged, this, [this] {
     if (job().IsRunning() && !job().StopRequested())
@@ -442,8 +443,9 @@ void CharacterDictionaryWindow::LookUp() {
   job().Start<CharacterLookup>(
       [base, character, query](StopFlag& stop, ui::Progress& progress) {
         progress.SetText({});
-        return LookUpCharacter(base, character, query, ServicePageFetcher(), stop,
-                               [&](std::string_view stage) { progress.SetText(std::string(stage)); });
+        return LookUpCharacter(
+            base, character, query, ServicePageFetcher(), stop,
+            [&](std::string_view stage) { progress.SetText(std::string(stage)); });
       },
       [this](CharacterLookup lookup) {
         button_->setText(QStringLiteral("<<< 查字"));

@@ -41,6 +41,7 @@
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 #include "ui/window_position.h"
+#include "ui/desktop.h"
 
 namespace brenvo::ui {
 namespace {
@@ -193,11 +194,10 @@ QWidget* RegexAssistantWindow::BuildHeader() {
             if (button == Qt::LeftButton) save();
             if (button == Qt::RightButton) ResetSettingsAndRestart();
           });
-  connect(home_picture, &QToolButton::clicked, this,
-          [] { QDesktopServices::openUrl(kProductPage); });
+  connect(home_picture, &QToolButton::clicked, this, [this] { OpenOrSay(this, kProductPage); });
   connect(home_text, &ActionLabel::Clicked, this,
-          [](Qt::MouseButton button, Qt::KeyboardModifiers) {
-            if (button == Qt::LeftButton) QDesktopServices::openUrl(kProductPage);
+          [this](Qt::MouseButton button, Qt::KeyboardModifiers) {
+            if (button == Qt::LeftButton) OpenOrSay(this, kProductPage);
           });
 
   auto* logo = Named(new QToolButton(header), "图片Brenvo软件");
@@ -206,7 +206,7 @@ QWidget* RegexAssistantWindow::BuildHeader() {
   logo->setCursor(Qt::PointingHandCursor);
   logo->setStyleSheet(QStringLiteral(
       "QToolButton { font: bold 22px; color: #b03a2e; padding: 4px 10px; border: none; }"));
-  connect(logo, &QToolButton::clicked, this, [] { QDesktopServices::openUrl(kMakerHomePage); });
+  connect(logo, &QToolButton::clicked, this, [this] { OpenOrSay(this, kMakerHomePage); });
   row->addWidget(logo);
   row->addStretch(1);
 
@@ -315,7 +315,7 @@ QWidget* RegexAssistantWindow::BuildExtractionTab() {
   extract_splitter_->setHandleWidth(7);
 
   extract_text_ = NamedTextBox("提取文本");
-  extract_pattern_ = NamedTextBox("表达式");
+  extract_pattern_ = NamedListBox("表达式");
   extract_splitter_->addWidget(Pane("要提取的文本", extract_text_, true));
   extract_splitter_->addWidget(Pane("提取表达式", extract_pattern_, true));
 
@@ -393,8 +393,8 @@ QWidget* RegexAssistantWindow::BuildReplacementTab() {
   replace_splitter_->setChildrenCollapsible(false);
   replace_splitter_->setHandleWidth(7);
   replace_text_ = NamedTextBox("替换文本");
-  match_pattern_ = NamedTextBox("匹配表达式");
-  replacement_ = NamedTextBox("替换表达式");
+  match_pattern_ = NamedListBox("匹配表达式");
+  replacement_ = NamedListBox("替换表达式");
   replace_result_ = NamedTextBox("替换结果");
   replace_splitter_->addWidget(Pane("要替换的文本", replace_text_, true));
   replace_splitter_->addWidget(Pane("匹配表达式", match_pattern_, true));
@@ -490,13 +490,13 @@ void RegexAssistantWindow::RestoreSettings() {
 }
 
 void RegexAssistantWindow::PlaceRestoredWindow() {
-  // The settings keep the client area; the placement rule works on the outer rectangle, so
-  // that a window whose title bar would lie above the screen opens centred instead.
+  // The settings keep the outer rectangle, frame included, as the placement rule does: a
+  // window whose title bar would lie above the screen opens centred instead.
   const AssistantLayout& s = layout_;
   std::optional<ScreenRect> saved;
   if (WindowRestoreFor(s.window_state) == WindowRestore::kRectangle &&
       s.window_left != kNeverPlaced && s.window_width >= 300 && s.window_height >= 200) {
-    saved = ui::OuterRect(*this, {s.window_left, s.window_top, s.window_width, s.window_height});
+    saved = ScreenRect{s.window_left, s.window_top, s.window_width, s.window_height};
   }
   ui::PlaceWindow(*this, saved);
   if (WindowRestoreFor(s.window_state) == WindowRestore::kMaximise) {
@@ -533,7 +533,7 @@ void RegexAssistantWindow::SaveSettings() {
           state.splitter->handle(i)->geometry().top();
     }
   }
-  const QRect rect = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
+  const QRect rect = ui::NormalFrameGeometry(*this);
   const AssistantWindowState state = isMinimized()   ? AssistantWindowState::kMinimised
                                      : isMaximized() ? AssistantWindowState::kMaximised
                                                      : AssistantWindowState::kNormal;
@@ -628,11 +628,7 @@ void RegexAssistantWindow::ShowExtraction(std::shared_ptr<const ExtractionPrevie
                                                          : QStringLiteral("color: black;"));
   const std::string problem = preview->ProblemText();
   result_header_->setToolTip(Q(problem));
-  if (problem.empty()) {
-    statusBar()->clearMessage();
-  } else {
-    statusBar()->showMessage(Q(problem));
-  }
+  ShowPatternProblem(problem);
   // A column narrower than what it holds is widened to it; the others keep their titles' width.
   for (int c = 0; c < result_model_->columnCount() - 1; ++c)
     result_list_->resizeColumnToContents(c);
@@ -660,12 +656,20 @@ void RegexAssistantWindow::ShowExtraction(std::shared_ptr<const ExtractionPrevie
 
 void RegexAssistantWindow::ShowReplacement(const ReplacementPreview& preview) {
   replace_result_->setPlainText(Q(preview.text));
-  const std::string problem = DescribeProblem(preview.problem);
-  if (problem.empty()) {
-    statusBar()->clearMessage();
-  } else {
-    statusBar()->showMessage(Q(problem));
+  ShowPatternProblem(DescribeProblem(preview.problem));
+}
+
+void RegexAssistantWindow::ShowPatternProblem(const std::string& problem) {
+  if (!problem.empty()) {
+    shown_problem_ = Q(problem);
+    statusBar()->showMessage(shown_problem_);
+    return;
   }
+  // A preview clears only its own message: the outcome of a batch stays where it is.
+  if (!shown_problem_.isEmpty() && statusBar()->currentMessage() == shown_problem_) {
+    statusBar()->clearMessage();
+  }
+  shown_problem_.clear();
 }
 
 void RegexAssistantWindow::SelectRowInText() {
@@ -832,7 +836,7 @@ void RegexAssistantWindow::FinishBatch(BatchKind kind, const BatchSummary& summa
   if (!report.empty()) Dialogs::Show(this, Q(report), QString(), QMessageBox::Warning);
   if (summary.output_folder_failed) return;
   if (Dialogs::Ask(this, Q(BatchDoneQuestion(kind, summary.output_folder))) == QMessageBox::Yes) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(PathToUtf8(summary.output_folder))));
+    OpenOrSay(this, QUrl::fromLocalFile(Q(PathToUtf8(summary.output_folder))));
   }
 }
 
@@ -846,7 +850,7 @@ void RegexAssistantWindow::ResetSettingsAndRestart() {
 
 void RegexAssistantWindow::OpenTutorial(bool beginner) {
   const auto path = WriteTutorial(home_, beginner ? Tutorial::kBeginner : Tutorial::kIntroduction);
-  if (path) QDesktopServices::openUrl(QUrl::fromLocalFile(Q(PathToUtf8(*path))));
+  if (path) OpenOrSay(this, QUrl::fromLocalFile(Q(PathToUtf8(*path))));
 }
 
 void RegexAssistantWindow::closeEvent(QCloseEvent* event) {

@@ -101,6 +101,8 @@ class RegexAssistantWindow : public QMainWindow {
   void PreviewCurrentTab();
   void ShowExtraction(std::shared_ptr<const ExtractionPreview> preview);
   void ShowReplacement(const ReplacementPreview& preview);
+  // The status bar shows why the pattern cannot be used, or loses that message once it can.
+  void ShowPatternProblem(const std::string& problem);
   void SelectRowInText();
   void InsertClassicExpression(int index);
   void CopyByTemplate();
@@ -169,6 +171,7 @@ class RegexAssistantWindow : public QMainWindow {
   BackgroundJob* replace_job_ = nullptr;
   std::optional<ExtractionRequest> pending_extraction_;
   std::optional<ReplacementRequest> pending_replacement_;
+  QString shown_problem_;  // the pattern's problem in the status bar, if that is what it shows
 
   // The batch run: one at a time, its progress in the window's title.
   BackgroundJob* batch_job_ = nullptr;

@@ -31,11 +31,14 @@ constexpr std::string_view kStopping = "停止中..";
 
 const QString kCrossHelp = QStringLiteral(
     "程序支持最多 4 个词组进行交叉组合，且只对有数据的词组进行组合。\n\n"
-    "纵向调用方式：每个词组内的词语按什么顺序取出——原始顺序、不重复随机（每个词都取到一次后才会重复）"
+    "纵向调用方式：每个词组内的词语按什么顺序取出——原始顺序、不重复随机（每个词都取到一次后才会重复"
+    "）"
     "或自然随机（可能重复）。\n"
     "横向组合方式：取出的几个词在组合中按原始顺序排列，或不重复随机排列。\n"
-    "组合符号：填写的每个字符都是一个可选的连接符号，程序在词语之间不重复随机地选用；留空则直接连接。\n\n"
-    "组合数量：纵向调用方式不是“自然随机”时，组合数等于各词组词数的乘积；“自然随机”会去掉重复的组合，"
+    "组合符号：填写的每个字符都是一个可选的连接符号，程序在词语之间不重复随机地选用；留空则直接连接"
+    "。\n\n"
+    "组合数量：纵向调用方式不是“自然随机”时，组合数等于各词组词数的乘积；“自然随机”会去掉重复的组合"
+    "，"
     "所以数量可能更少。\n"
     "组合数超过 5000000 条时结果框放不下，程序会询问是否直接写入文件。");
 
@@ -59,7 +62,7 @@ CrossCombinerWindow::CrossCombinerWindow(const ui::ProgramContext& context, QWid
     head->addWidget(paste);
     head->addWidget(clear);
     column->addLayout(head);
-    lists_[i] = ui::NamedTextBox("编辑框词" + n, "");
+    lists_[i] = ui::NamedListBox("编辑框词" + n, "");
     lists_[i]->setPlainText(QString::fromUtf8(kDefaultLists[i]));
     column->addWidget(lists_[i]);
     grid->addLayout(column, 0, i);
@@ -72,8 +75,8 @@ CrossCombinerWindow::CrossCombinerWindow(const ui::ProgramContext& context, QWid
   auto* options = new QHBoxLayout;
   options->addWidget(new QLabel(QStringLiteral("纵向调用方式：")));
   vertical_ = ui::Named(new QComboBox, "组合框调用方式");
-  vertical_->addItems({QStringLiteral("原始顺序"), QStringLiteral("不重复随机"),
-                       QStringLiteral("自然随机")});
+  vertical_->addItems(
+      {QStringLiteral("原始顺序"), QStringLiteral("不重复随机"), QStringLiteral("自然随机")});
   options->addWidget(vertical_);
   options->addWidget(new QLabel(QStringLiteral("横向组合方式：")));
   horizontal_ = ui::Named(new QComboBox, "组合框组合方式");
@@ -99,9 +102,8 @@ CrossCombinerWindow::CrossCombinerWindow(const ui::ProgramContext& context, QWid
   connect(start_, &QPushButton::clicked, this, &CrossCombinerWindow::StartOrStop);
   connect(copy, &QPushButton::clicked, this, [this] { CopyFrom(result_); });
   connect(help, &QPushButton::clicked, this, [this] { ui::Dialogs::Show(this, kCrossHelp); });
-  connect(&job(), &ui::BackgroundJob::ProgressChanged, this, [this] {
-    ShowStatus(QStringLiteral("已组合 %1 条").arg(job().progress().Done()));
-  });
+  connect(&job(), &ui::BackgroundJob::ProgressChanged, this,
+          [this] { ShowStatus(QStringLiteral("已组合 %1 条").arg(job().progress().Done())); });
 
   auto number = [](QComboBox* box) {
     return std::pair{std::function<std::int64_t()>([box] { return box->currentIndex(); }),
@@ -111,7 +113,10 @@ CrossCombinerWindow::CrossCombinerWindow(const ui::ProgramContext& context, QWid
   };
   auto [vget, vset] = number(vertical_);
   auto [hget, hset] = number(horizontal_);
-  binding().Number("纵向调用方式", vget, vset).Number("横向组合方式", hget, hset).Text("组合符号", separators_);
+  binding()
+      .Number("纵向调用方式", vget, vset)
+      .Number("横向组合方式", hget, hset)
+      .Text("组合符号", separators_);
 
   // The word lists live in files of their own.
   for (int i = 0; i < 4; ++i) {
@@ -155,10 +160,11 @@ void CrossCombinerWindow::StartOrStop() {
   if (count > kMaxCollectedPhrases) {
     const QString size = count == UINT64_MAX ? QStringLiteral("无数") : QString::number(count);
     if (options.vertical == VerticalMode::kRandom) {
-      ui::Dialogs::Show(this, QStringLiteral("共有 %1 条组合，超过 %2 条。“自然随机”要在全部结果中去除重复，"
-                                             "无法处理这么多条，请减少词数或换用其他调用方式！")
-                                  .arg(size)
-                                  .arg(kMaxCollectedPhrases));
+      ui::Dialogs::Show(
+          this, QStringLiteral("共有 %1 条组合，超过 %2 条。“自然随机”要在全部结果中去除重复，"
+                               "无法处理这么多条，请减少词数或换用其他调用方式！")
+                    .arg(size)
+                    .arg(kMaxCollectedPhrases));
       return;
     }
     if (ui::Dialogs::Ask(this, QStringLiteral("共有 %1 条组合，超过结果框能容纳的 %2 条。\n"
@@ -187,12 +193,13 @@ void CrossCombinerWindow::StartOrStop() {
           progress.SetCount(static_cast<std::int64_t>(n));
         };
         if (file.empty()) {
-          CrossRun run = CrossCombine(options, random, stop,
-                                      [&outcome](std::string_view piece) {
-                                        outcome.text += piece;
-                                        return true;
-                                      },
-                                      report);
+          CrossRun run = CrossCombine(
+              options, random, stop,
+              [&outcome](std::string_view piece) {
+                outcome.text += piece;
+                return true;
+              },
+              report);
           if (options.vertical == VerticalMode::kRandom) {
             outcome.text = RemoveEarlierRepeats(outcome.text);
           }
@@ -207,14 +214,14 @@ void CrossCombinerWindow::StartOrStop() {
           return outcome;
         }
         bool failed = false;
-        CrossRun run = CrossCombine(options, random, stop,
-                                    [&](std::string_view piece) {
-                                      const std::string bytes = ToAnsiBytes(piece);
-                                      failed = std::fwrite(bytes.data(), 1, bytes.size(),
-                                                           out.get()) != bytes.size();
-                                      return !failed;
-                                    },
-                                    report);
+        CrossRun run = CrossCombine(
+            options, random, stop,
+            [&](std::string_view piece) {
+              const std::string bytes = ToAnsiBytes(piece);
+              failed = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size();
+              return !failed;
+            },
+            report);
         if (std::fflush(out.get()) != 0) failed = true;
         if (failed) outcome.error = QStringLiteral("写入文件失败（磁盘已满？）：") + ui::Q(file);
         outcome.phrases = run.phrases;
@@ -249,8 +256,8 @@ RandomMergerWindow::RandomMergerWindow(const ui::ProgramContext& context, QWidge
     : ToolWindow(context, "词组随机合并器", owner) {
   setWindowTitle(kTitle);
   auto* root = new QGridLayout(this);
-  auto* list1 = ui::NamedTextBox("编辑框列表1");
-  auto* list2 = ui::NamedTextBox("编辑框列表2");
+  auto* list1 = ui::NamedListBox("编辑框列表1");
+  auto* list2 = ui::NamedListBox("编辑框列表2");
   auto* result = ui::NamedTextBox("编辑框结果");
   auto* paste1 = ui::NamedButton("粘贴1", "粘贴");
   auto* paste2 = ui::NamedButton("粘贴2", "粘贴");

@@ -77,8 +77,9 @@ SequenceWindow::SequenceWindow(const ui::ProgramContext& context, QWidget* owner
   root->addWidget(result, 1);
 
   connect(help, &QPushButton::clicked, this, [this] {
-    ui::Dialogs::Show(this,
-                      QStringLiteral("扩展组合的话， <序列>  代表生成的序列值，你可以在左右添加其他内容！"));
+    ui::Dialogs::Show(
+        this,
+        QStringLiteral("扩展组合的话， <序列>  代表生成的序列值，你可以在左右添加其他内容！"));
   });
   connect(copy, &QPushButton::clicked, this, [result] { CopyFrom(result); });
   connect(close_button, &QPushButton::clicked, this, &QWidget::close);
@@ -135,7 +136,7 @@ RandomTimeWindow::RandomTimeWindow(const ui::ProgramContext& context, QWidget* o
     const char* high;
   };
   const Field fields[] = {{"年", "2005", "2012"}, {"月", "1", "12"}, {"日", "1", "28"},
-                          {"时", "0", "59"},      {"分", "0", "59"}, {"秒", "0", "59"}};
+                          {"时", "0", "23"},      {"分", "0", "59"}, {"秒", "0", "59"}};
   std::vector<std::pair<QLineEdit*, QLineEdit*>> ranges;
   for (int i = 0; i < 6; ++i) {
     const std::string name = fields[i].name;
@@ -177,15 +178,16 @@ RandomTimeWindow::RandomTimeWindow(const ui::ProgramContext& context, QWidget* o
   root->addWidget(result, 2);
 
   connect(help, &QPushButton::clicked, this, [this] {
-    ui::Dialogs::Show(this, QStringLiteral("一行一个时间模板，程序会随机取某行的模板生成时间。\n"
-                                           "<年> <月> <日> <时> <分> <秒> 生成数字，"
-                                           "<中年> <中月> <中日> <中时> <中分> <中秒> 生成中文数字。"));
+    ui::Dialogs::Show(this,
+                      QStringLiteral("一行一个时间模板，程序会随机取某行的模板生成时间。\n"
+                                     "<年> <月> <日> <时> <分> <秒> 生成数字，"
+                                     "<中年> <中月> <中日> <中时> <中分> <中秒> 生成中文数字。"));
   });
   connect(copy, &QPushButton::clicked, this, [result] { CopyFrom(result); });
   connect(generate, &QPushButton::clicked, this, [=] {
     TimeRanges time_ranges;
-    std::array<std::int64_t, 2>* targets[] = {&time_ranges.year, &time_ranges.month,
-                                              &time_ranges.day,  &time_ranges.hour,
+    std::array<std::int64_t, 2>* targets[] = {&time_ranges.year,   &time_ranges.month,
+                                              &time_ranges.day,    &time_ranges.hour,
                                               &time_ranges.minute, &time_ranges.second};
     for (std::size_t i = 0; i < 6; ++i) {
       *targets[i] = {NumberIn(ranges[i].first, (*targets[i])[0]),
@@ -193,10 +195,11 @@ RandomTimeWindow::RandomTimeWindow(const ui::ProgramContext& context, QWidget* o
     }
     Random random;
     random.SeedFromClock();
-    SetBoxText(result, GenerateRandomTimes(BoxText(templates), time_ranges, NumberIn(count, 0),
-                                           random));
+    SetBoxText(result,
+               GenerateRandomTimes(BoxText(templates), time_ranges, NumberIn(count, 0), random));
   });
   binding().Text("时间模板", templates).Text("生成数", count);
+  SetDefaultButton(generate);
   resize(560, 520);
 }
 

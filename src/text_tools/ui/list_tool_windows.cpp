@@ -24,9 +24,7 @@ namespace {
 const QString kTextFiles =
     QStringLiteral("文本文件 (*.txt *.text *.ini *.inf);;网页文件 (*.htm *.html);;全部文件 (*)");
 
-QString GroupCaption(std::size_t number) {
-  return QStringLiteral("第 %1 组 *").arg(number);
-}
+QString GroupCaption(std::size_t number) { return QStringLiteral("第 %1 组 *").arg(number); }
 
 // A radio pair stored as one "真"/"假" key each.
 void BindRadio(ui::SettingsBinding& binding, std::string key, QRadioButton* radio) {
@@ -76,7 +74,7 @@ ListMergerWindow::ListMergerWindow(const ui::ProgramContext& context, QWidget* o
   left->addWidget(groups_list_);
   left->addLayout(group_buttons);
   root->addLayout(left, 2, 0);
-  group_box_ = ui::NamedTextBox("编辑框列表");
+  group_box_ = ui::NamedListBox("编辑框列表");
   auto* paste = ui::NamedButton("粘贴", "粘贴↓");
   auto* clear = ui::NamedButton("清空", "清空↓");
   auto* middle = new QVBoxLayout;
@@ -99,8 +97,9 @@ ListMergerWindow::ListMergerWindow(const ui::ProgramContext& context, QWidget* o
   root->setRowStretch(2, 1);
 
   connect(help, &QPushButton::clicked, this, [this] {
-    ui::Dialogs::Show(this, QStringLiteral("以多组列表对应替换到模板中的 *，第 1 组替换到第 1 个 *，"
-                                           "第 2 组替换到第 2 个 *，以此类推..."));
+    ui::Dialogs::Show(this,
+                      QStringLiteral("以多组列表对应替换到模板中的 *，第 1 组替换到第 1 个 *，"
+                                     "第 2 组替换到第 2 个 *，以此类推..."));
   });
   connect(add, &QPushButton::clicked, this, [this] {
     groups_.emplace_back();
@@ -113,7 +112,8 @@ ListMergerWindow::ListMergerWindow(const ui::ProgramContext& context, QWidget* o
     ShowGroups(std::min(row, static_cast<int>(groups_.size()) - 1));
   });
   connect(clear_all, &QPushButton::clicked, this, [this] {
-    if (ui::Dialogs::Ask(this, QStringLiteral("确定要删除全部分组吗？")) != QMessageBox::Yes) return;
+    if (ui::Dialogs::Ask(this, QStringLiteral("确定要删除全部分组吗？")) != QMessageBox::Yes)
+      return;
     groups_.clear();
     ShowGroups(-1);
   });
@@ -138,12 +138,14 @@ ListMergerWindow::ListMergerWindow(const ui::ProgramContext& context, QWidget* o
     SetBoxText(result, MergeLists(BoxText(template_box), groups_));
   });
 
-  binding().Text("模板", template_box).Value(
-      "分组", [this] { return JoinGroups(groups_); },
-      [this](const std::string& stored) {
-        groups_ = SplitGroups(stored);
-        ShowGroups(groups_.empty() ? -1 : 0);
-      });
+  binding()
+      .Text("模板", template_box)
+      .Value(
+          "分组", [this] { return JoinGroups(groups_); },
+          [this](const std::string& stored) {
+            groups_ = SplitGroups(stored);
+            ShowGroups(groups_.empty() ? -1 : 0);
+          });
   resize(720, 480);
 }
 
@@ -152,8 +154,8 @@ void ListMergerWindow::ShowGroups(int select) {
   groups_list_->clear();
   for (std::size_t i = 0; i < groups_.size(); ++i) groups_list_->addItem(GroupCaption(i + 1));
   groups_list_->setCurrentRow(select);
-  group_box_->setPlainText(select >= 0 ? ui::FromStoredLines(groups_[static_cast<std::size_t>(select)])
-                                       : QString());
+  group_box_->setPlainText(
+      select >= 0 ? ui::FromStoredLines(groups_[static_cast<std::size_t>(select)]) : QString());
   showing_ = false;
 }
 
@@ -223,7 +225,8 @@ FilterWindow::FilterWindow(const ui::ProgramContext& context, QWidget* owner)
   file_row->addWidget(output_, 1);
   root->addLayout(file_row);
   auto* action_row = new QHBoxLayout;
-  write_back_ = ui::NamedCheck("删掉筛选出来的数据后，写回原文件", "删掉筛选出来的数据后，写回原文件");
+  write_back_ =
+      ui::NamedCheck("删掉筛选出来的数据后，写回原文件", "删掉筛选出来的数据后，写回原文件");
   auto* choose_files = ui::NamedButton("选择文件筛选", "选择文件筛选");
   auto* choose_folder = ui::NamedButton("选择文件夹筛选", "    选择文件夹筛选");
   action_row->addWidget(write_back_);
@@ -232,9 +235,8 @@ FilterWindow::FilterWindow(const ui::ProgramContext& context, QWidget* owner)
   action_row->addWidget(choose_folder);
   root->addLayout(action_row);
 
-  connect(run, &QPushButton::clicked, this, [this] {
-    SetBoxText(result_, FilterBlocks(BoxText(source_), Options(), false).kept);
-  });
+  connect(run, &QPushButton::clicked, this,
+          [this] { SetBoxText(result_, FilterBlocks(BoxText(source_), Options(), false).kept); });
   connect(choose_files, &QPushButton::clicked, this, [this] {
     if (job().IsRunning()) return;
     const QStringList chosen = ui::Dialogs::OpenFiles(
@@ -243,17 +245,16 @@ FilterWindow::FilterWindow(const ui::ProgramContext& context, QWidget* owner)
   });
   connect(choose_folder, &QPushButton::clicked, this, [this] {
     if (job().IsRunning()) return;
-    const QString folder = ui::Dialogs::ChooseFolder(
-        this, QStringLiteral("选择要筛选数据的文本文件所在文件夹："));
+    const QString folder =
+        ui::Dialogs::ChooseFolder(this, QStringLiteral("选择要筛选数据的文本文件所在文件夹："));
     if (folder.isEmpty()) return;
     const std::string filter = filter_->text().isEmpty() ? "*.*" : ui::S(filter_->text());
     RunOnFiles(ListMatchingFiles(PathFromUtf8(ui::S(folder)), filter == "*.*" ? "" : filter));
   });
   connect(&job(), &ui::BackgroundJob::ProgressChanged, this, [this] {
-    ShowFileProgress(this, files_, QStringLiteral("正在筛选.."),
-                     [](ui::ToolWindow* w, const QString& t) {
-                       static_cast<FilterWindow*>(w)->ShowStatus(t);
-                     });
+    ShowFileProgress(
+        this, files_, QStringLiteral("正在筛选.."),
+        [](ui::ToolWindow* w, const QString& t) { static_cast<FilterWindow*>(w)->ShowStatus(t); });
   });
 
   binding().Text("包含的词语", word_);
@@ -341,15 +342,15 @@ CounterWindow::CounterWindow(const ui::ProgramContext& context, QWidget* owner)
   root->addLayout(row);
 
   connect(count, &QPushButton::clicked, this, [this] {
-    const std::uint64_t total =
-        CountOccurrences(BoxText(text_), CountItems(ui::S(items_->text())), ignore_case_->isChecked());
+    const std::uint64_t total = CountOccurrences(BoxText(text_), CountItems(ui::S(items_->text())),
+                                                 ignore_case_->isChecked());
     ui::Dialogs::Show(this, QStringLiteral("共出现 %1 次").arg(total));
   });
   connect(files, &QPushButton::clicked, this, [this] {
     if (job().IsRunning()) return;
-    const QStringList chosen = ui::Dialogs::OpenFiles(
-        this, QStringLiteral("选择多个文件："), QString(),
-        QStringLiteral("文本文件 (*.txt *.inf);;全部文件 (*)"));
+    const QStringList chosen =
+        ui::Dialogs::OpenFiles(this, QStringLiteral("选择多个文件："), QString(),
+                               QStringLiteral("文本文件 (*.txt *.inf);;全部文件 (*)"));
     if (!chosen.isEmpty()) RunOnFiles(text_tools_ui::Paths(chosen));
   });
   connect(folder, &QPushButton::clicked, this, [this] {
@@ -359,10 +360,9 @@ CounterWindow::CounterWindow(const ui::ProgramContext& context, QWidget* owner)
     if (!chosen.isEmpty()) RunOnFiles(ListMatchingFiles(PathFromUtf8(ui::S(chosen)), ""));
   });
   connect(&job(), &ui::BackgroundJob::ProgressChanged, this, [this] {
-    ShowFileProgress(this, files_, QStringLiteral("统计中.."),
-                     [](ui::ToolWindow* w, const QString& t) {
-                       static_cast<CounterWindow*>(w)->ShowStatus(t);
-                     });
+    ShowFileProgress(
+        this, files_, QStringLiteral("统计中.."),
+        [](ui::ToolWindow* w, const QString& t) { static_cast<CounterWindow*>(w)->ShowStatus(t); });
   });
   binding().Text("统计字符", items_);
   binding().Number(
@@ -381,16 +381,15 @@ void CounterWindow::RunOnFiles(const std::vector<std::filesystem::path>& files) 
   files_ = files;
   job().Start<CountRun>(
       [files, items, ignore_case, encoding](StopFlag& stop, ui::Progress& progress) {
-        return CountInFiles(files, items, ignore_case, encoding, stop,
-                            [&](std::size_t n, std::size_t total) {
-                              progress.SetCount(static_cast<std::int64_t>(n),
-                                                static_cast<std::int64_t>(total));
-                            });
+        return CountInFiles(
+            files, items, ignore_case, encoding, stop, [&](std::size_t n, std::size_t total) {
+              progress.SetCount(static_cast<std::int64_t>(n), static_cast<std::int64_t>(total));
+            });
       },
       [this](CountRun run) {
         ShowStatus(QStringLiteral("统计完成！"));
-        ui::Dialogs::Show(this, ui::Q(FileRunMessage(
-                                    "共出现 " + std::to_string(run.total) + " 次", run.report)));
+        ui::Dialogs::Show(
+            this, ui::Q(FileRunMessage("共出现 " + std::to_string(run.total) + " 次", run.report)));
       });
 }
 

@@ -42,8 +42,9 @@ PhrasePairWindow::PhrasePairWindow(const ui::ProgramContext& context, QWidget* o
     : ToolWindow(context, std::string(kPhraseSection), owner) {
   setWindowTitle(kTitle);
   auto* root = new QGridLayout(this);
-  words_ = ui::NamedTextBox("编辑框关键词");
-  template_ = ui::NamedTextBox("编辑框模板", "<a href=\"http://www.example.com/s?wd=<U8关键词>\"><关键词></a>\n");
+  words_ = ui::NamedListBox("编辑框关键词");
+  template_ = ui::NamedTextBox("编辑框模板",
+                               "<a href=\"http://www.example.com/s?wd=<U8关键词>\"><关键词></a>\n");
   result_ = ui::NamedTextBox("编辑框结果");
   auto* paste_words = ui::NamedButton("粘贴关键词", "粘贴↓");
   auto* paste_template = ui::NamedButton("粘贴模板", "粘贴↓");
@@ -58,9 +59,9 @@ PhrasePairWindow::PhrasePairWindow(const ui::ProgramContext& context, QWidget* o
   auto* remove = ui::NamedButton("删除模板", "-");
   auto* update = ui::NamedButton("修改模板", "√");
   for (QPushButton* b : {add, remove, update}) b->setFixedWidth(30);
-  root->addLayout(Row({new QLabel(QStringLiteral("模板：")), names_, add, remove, update,
-                       paste_template}),
-                  0, 1);
+  root->addLayout(
+      Row({new QLabel(QStringLiteral("模板：")), names_, add, remove, update, paste_template}), 0,
+      1);
   root->addWidget(template_, 1, 1);
   to_file_ = ui::NamedCheck("选择框到文件", "输出到文件");
   path_ = ui::NamedEdit("编辑框路径", text_tools_ui::HomeDefault("代码.txt"));
@@ -204,7 +205,8 @@ TextReplacerWindow::TextReplacerWindow(const ui::ProgramContext& context, QWidge
   global_ = ui::NamedCheck("选择框全局", "全局匹配");
   global_->setChecked(true);
   count_ = ui::NamedEdit("编辑框替换次数", "0", 60);
-  root->addLayout(Row({regex_, ignore_case_, global_, new QLabel(QStringLiteral("替换次数：")), count_}));
+  root->addLayout(
+      Row({regex_, ignore_case_, global_, new QLabel(QStringLiteral("替换次数：")), count_}));
 
   auto* replace_here = ui::NamedButton("替换", "<< 替换");
   auto* element = ui::NamedButton("当前元素", "当前元素");
@@ -212,8 +214,8 @@ TextReplacerWindow::TextReplacerWindow(const ui::ProgramContext& context, QWidge
   auto* template_library = ui::NamedButton("当前模板库", "当前模板库");
   auto* element_library = ui::NamedButton("当前元素库", "当前元素库");
   auto* files = ui::NamedButton("外部文本文件", "外部文本文件..");
-  root->addLayout(Row({replace_here, element, template_button, template_library, element_library,
-                       files}));
+  root->addLayout(
+      Row({replace_here, element, template_button, template_library, element_library, files}));
   auto* copy = ui::NamedButton("复制结果", "复制");
   root->addLayout(Row({new QLabel(QStringLiteral("替换后的结果文本：")), copy}));
   result_ = ui::NamedTextBox("编辑框结果文本");
@@ -226,6 +228,7 @@ TextReplacerWindow::TextReplacerWindow(const ui::ProgramContext& context, QWidge
   connect(copy, &QPushButton::clicked, this, [this] { CopyFrom(result_); });
   connect(regex_, &QCheckBox::toggled, this, &TextReplacerWindow::ApplyRegexSwitch);
   connect(replace_here, &QPushButton::clicked, this, [this] {
+    if (!PatternUsable()) return;
     TextReplacer replacer(Options());
     SetBoxText(result_, replacer.Apply(BoxText(source_)));
   });
@@ -235,9 +238,12 @@ TextReplacerWindow::TextReplacerWindow(const ui::ProgramContext& context, QWidge
   connect(element_library, &QPushButton::clicked, this, [this] { ReplaceLibrary(true); });
   connect(files, &QPushButton::clicked, this, &TextReplacerWindow::ReplaceFiles);
   connect(&job(), &ui::BackgroundJob::ProgressChanged, this, [this] {
-    ShowStatus(QStringLiteral("正在替换.. %1/%2").arg(job().progress().Done()).arg(job().progress().Total()));
+    ShowStatus(QStringLiteral("正在替换.. %1/%2")
+                   .arg(job().progress().Done())
+                   .arg(job().progress().Total()));
   });
   ApplyRegexSwitch();
+  SetDefaultButton(replace_here);
   resize(640, 600);
 }
 
@@ -257,10 +263,18 @@ void TextReplacerWindow::ApplyRegexSwitch() {
   count_->setEnabled(!regex_->isChecked());
 }
 
+bool TextReplacerWindow::PatternUsable() {
+  const std::optional<std::string> error = TextReplacer(Options()).PatternError();
+  if (!error) return true;
+  ui::Dialogs::Show(this, ui::Q(*error), {}, QMessageBox::Warning);
+  return false;
+}
+
 void TextReplacerWindow::ReplaceCurrent(bool element) {
   const ui::WorkbenchAccess& main = context().workbench;
   const LibraryKind kind = element ? LibraryKind::kElement : LibraryKind::kTemplate;
   if (!main.editor_text || !main.set_editor_text) return;
+  if (!PatternUsable()) return;
   TextReplacer replacer(Options());
   main.set_editor_text(kind, replacer.Apply(main.editor_text(kind)));
   result_->setPlainText(element ? QStringLiteral("已替换到当前元素！尚未保存，请手动保存！")
@@ -279,14 +293,11 @@ void TextReplacerWindow::ReplaceLibrary(bool element) {
                                     : QStringLiteral("请先在模板库中选择一个模板库！"));
     return;
   }
+  if (!PatternUsable()) return;
   const QString noun = element ? QStringLiteral("元素") : QStringLiteral("模板");
   if (ui::Dialogs::Ask(this, QStringLiteral("您确定要替换到全部的") + noun +
                                  QStringLiteral("吗？这将被实时修改到数据库！")) !=
       QMessageBox::Yes) {
-    return;
-  }
-  if (auto error = TextReplacer(Options()).PatternError()) {
-    ui::Dialogs::Show(this, ui::Q(*error));
     return;
   }
   // The records are read here, replaced on the worker, and written back here in one
@@ -324,10 +335,10 @@ void TextReplacerWindow::ReplaceLibrary(bool element) {
 }
 
 void TextReplacerWindow::ReplaceFiles() {
-  if (job().IsRunning()) return;
+  if (job().IsRunning() || !PatternUsable()) return;
   const QStringList chosen = ui::Dialogs::OpenFiles(
-      this, QStringLiteral("选择多个将应用当前文本替换设置的文本文件（仅支持 Ansi 编码）："), QString(),
-      kTextFiles);
+      this, QStringLiteral("选择多个将应用当前文本替换设置的文本文件（仅支持 Ansi 编码）："),
+      QString(), kTextFiles);
   if (chosen.isEmpty()) return;
   const TextReplaceOptions options = Options();
   job().Start<FileRunReport>(

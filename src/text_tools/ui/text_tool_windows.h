@@ -30,7 +30,8 @@ class CrossCombinerWindow : public ui::ToolWindow {
   Q_OBJECT
 
  public:
-  static inline const QString kTitle = QStringLiteral("词组交叉组合器 - 可以实现强大变化的关键词组合");
+  static inline const QString kTitle =
+      QStringLiteral("词组交叉组合器 - 可以实现强大变化的关键词组合");
   CrossCombinerWindow(const ui::ProgramContext& context, QWidget* owner);
   // The folder of the four word-list files.
   std::filesystem::path ListFolder() const;
@@ -95,6 +96,8 @@ class TextReplacerWindow : public ui::ToolWindow {
 
  private:
   void ApplyRegexSwitch();
+  // False, after saying what is wrong with it and where, when the pattern cannot be used.
+  bool PatternUsable();
   void ReplaceCurrent(bool element);
   void ReplaceLibrary(bool element);
   void ReplaceFiles();

@@ -92,8 +92,8 @@ PostSenderWindow::PostSenderWindow(const ui::ProgramContext& context, QWidget* o
   mode_ = NamedCombo("发送模式", {QStringLiteral("POST"), QStringLiteral("GET")});
   check_ = ui::NamedCheck("检查文本", "检查文本");
   check_text_ = ui::NamedEdit("编辑框字符");
-  reply_encoding_ =
-      NamedCombo("返回编码", {QStringLiteral("自动"), QStringLiteral("GBK"), QStringLiteral("UTF-8")});
+  reply_encoding_ = NamedCombo(
+      "返回编码", {QStringLiteral("自动"), QStringLiteral("GBK"), QStringLiteral("UTF-8")});
   button_ = ui::NamedButton("开始POST", "开始POST");
   reply_ = ui::NamedTextBox("编辑框返回");
   reply_->setReadOnly(true);
@@ -210,11 +210,11 @@ TitleReaderWindow::TitleReaderWindow(const ui::ProgramContext& context, QWidget*
     : ToolWindow(context, "网页标题读取器", owner) {
   setWindowTitle(kTitle);
   auto* root = new QVBoxLayout(this);
-  addresses_ = ui::NamedTextBox("编辑框网址");
+  addresses_ = ui::NamedListBox("编辑框网址");
   addresses_->setPlaceholderText(QStringLiteral("每行一个网址"));
   results_ = ui::NamedTextBox("编辑框结果");
-  encoding_ = NamedCombo("组合框编码",
-                         {QStringLiteral("自动识别"), QStringLiteral("ANSI"), QStringLiteral("UTF-8")});
+  encoding_ = NamedCombo(
+      "组合框编码", {QStringLiteral("自动识别"), QStringLiteral("ANSI"), QStringLiteral("UTF-8")});
   pause_ = ui::NamedEdit("编辑框间隔", "50", 60);
   template_ = ui::NamedEdit("编辑框模板", "#标题#|#网址#");
   button_ = ui::NamedButton("读标题", "读标题");

@@ -58,7 +58,7 @@ ShortUrlWindow::ShortUrlWindow(const ui::ProgramContext& context, QWidget* owner
     : ToolWindow(context, "缩短网址生成器", owner) {
   setWindowTitle(kTitle);
   auto* root = new QVBoxLayout(this);
-  addresses_ = ui::NamedTextBox("编辑框网址");
+  addresses_ = ui::NamedListBox("编辑框网址");
   addresses_->setPlaceholderText(QStringLiteral("每行一个网址"));
   results_ = ui::NamedTextBox("编辑框结果");
   baidu_ = ui::NamedRadio("百度", "百度");
@@ -104,13 +104,15 @@ void ShortUrlWindow::Generate() {
           const std::string address = WithWebScheme(lines[i]);
           std::string result = address;
           if (service != ShortUrlService::kNone) {
-            const FetchOutcome outcome = InetFetch(ShortUrlRequest(service, address, services), &stop);
+            const FetchOutcome outcome =
+                InetFetch(ShortUrlRequest(service, address, services), &stop);
             if (outcome.failure == FetchFailure::kStopped) break;
             if (!outcome.ok()) {
               ++run.failed;
               run.reason = outcome.Reason();
             }
-            result = ShortUrlFromReply(service, DecodeBytes(outcome.body, CharsetCode::kDetect).text);
+            result =
+                ShortUrlFromReply(service, DecodeBytes(outcome.body, CharsetCode::kDetect).text);
           }
           run.text += result + "\r\n";
         }
@@ -171,16 +173,18 @@ UrlCodecWindow::UrlCodecWindow(const ui::ProgramContext& context, QWidget* owner
                    QStringLiteral("使用火狐POST抓包时，会返回下面的参数串，本功能就是将他们转成："
                                   "enews=AddNews&classid=13&bclassid=12\n\n例如：\n"
                                   "enews\tAddNews\nclassid\t13\nbclassid\t12"));
-  HelpOnRightClick(chrome, this,
-                   QStringLiteral("使用谷歌浏览器POST抓包时，会返回下面的参数串，本功能就是将他们转成："
-                                  "enews=AddNews&classid=13&bclassid=12\n\n例如：\n"
-                                  "enews:AddNews\nclassid:13\nbclassid:12"));
-  HelpOnRightClick(multipart, this,
-                   QStringLiteral("抓包得到的是分段表单数据（multipart/form-data）时，本功能将它转成："
-                                  "title=标题&id=7\n\n例如：\n------WebKitFormBoundary\n"
-                                  "Content-Disposition: form-data; name=\"title\"\n\n标题\n"
-                                  "------WebKitFormBoundary\n"
-                                  "Content-Disposition: form-data; name=\"id\"\n\n7"));
+  HelpOnRightClick(
+      chrome, this,
+      QStringLiteral("使用谷歌浏览器POST抓包时，会返回下面的参数串，本功能就是将他们转成："
+                     "enews=AddNews&classid=13&bclassid=12\n\n例如：\n"
+                     "enews:AddNews\nclassid:13\nbclassid:12"));
+  HelpOnRightClick(
+      multipart, this,
+      QStringLiteral("抓包得到的是分段表单数据（multipart/form-data）时，本功能将它转成："
+                     "title=标题&id=7\n\n例如：\n------WebKitFormBoundary\n"
+                     "Content-Disposition: form-data; name=\"title\"\n\n标题\n"
+                     "------WebKitFormBoundary\n"
+                     "Content-Disposition: form-data; name=\"id\"\n\n7"));
   root->addLayout(buttons);
   root->addWidget(new QLabel(QStringLiteral("结果：")));
   root->addWidget(result_, 1);
@@ -194,7 +198,7 @@ UrlObfuscatorWindow::UrlObfuscatorWindow(const ui::ProgramContext& context, QWid
     : ToolWindow(context, "URL网址加密器", owner) {
   setWindowTitle(kTitle);
   auto* root = new QVBoxLayout(this);
-  addresses_ = ui::NamedTextBox("编辑框网址");
+  addresses_ = ui::NamedListBox("编辑框网址");
   results_ = ui::NamedTextBox("编辑框结果");
   utf8_ = ui::NamedCheck("UTF-8编码", "UTF-8编码");
   keep_dot_ = ui::NamedCheck("不加密“.”", "不加密“.”");
@@ -226,10 +230,11 @@ UrlCompareWindow::UrlCompareWindow(const ui::ProgramContext& context, QWidget* o
     : ToolWindow(context, "URL参数比较器", owner) {
   setWindowTitle(kTitle);
   auto* root = new QGridLayout(this);
-  url1_ = ui::NamedTextBox("编辑框URL1");
-  url2_ = ui::NamedTextBox("编辑框URL2");
+  url1_ = ui::NamedListBox("编辑框URL1");
+  url2_ = ui::NamedListBox("编辑框URL2");
   decode_ = ui::Named(new QComboBox, "组合框解码");
-  decode_->addItems({QStringLiteral("不需解码"), QStringLiteral("UTF8解码"), QStringLiteral("GBK解码")});
+  decode_->addItems(
+      {QStringLiteral("不需解码"), QStringLiteral("UTF8解码"), QStringLiteral("GBK解码")});
   names_ = ui::NamedCheck("比较参数名", "比较参数名");
   values_ = ui::NamedCheck("比较参数值", "比较参数值");
   names_->setChecked(true);
@@ -256,9 +261,8 @@ UrlCompareWindow::UrlCompareWindow(const ui::ProgramContext& context, QWidget* o
   root->addWidget(different2_, 7, 1);
   connect(button, &QPushButton::clicked, this, [this] {
     const auto decode = static_cast<UrlDecodeMode>(decode_->currentIndex());
-    const ParameterComparison result =
-        CompareUrlParameters(BoxText(url1_), BoxText(url2_), decode, names_->isChecked(),
-                             values_->isChecked());
+    const ParameterComparison result = CompareUrlParameters(
+        BoxText(url1_), BoxText(url2_), decode, names_->isChecked(), values_->isChecked());
     SetBoxText(same1_, result.same1);
     SetBoxText(different1_, result.different1);
     SetBoxText(same2_, result.same2);

@@ -1,9 +1,17 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QtTest>
 #include <filesystem>
@@ -14,6 +22,7 @@
 #include "article_tools/ui/article_processor_window.h"
 #include "article_tools/ui/file_viewer_window.h"
 #include "article_tools/ui/pinyin_window.h"
+#include "article_tools/ui/regex_debug_window.h"
 #include "article_tools/ui/script_window.h"
 #include "article_tools/ui/string_inserter_window.h"
 #include "core/file_io.h"
@@ -23,6 +32,7 @@
 #include "settings/settings_store.h"
 #include "support/gui_helpers.h"
 #include "support/temp_folder.h"
+#include "ui/desktop.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 
@@ -33,6 +43,20 @@ using testing_support::Click;
 using testing_support::Find;
 using testing_support::SetText;
 using testing_support::WasShown;
+
+// A desktop without a file manager or a browser: nothing opens.
+class BareDesktop : public Desktop {
+ public:
+  bool Open(const QUrl& url) override {
+    asked << url;
+    return false;
+  }
+  void ShowItems(const QList<QUrl>& files, std::function<void(bool)> answered) override {
+    asked << files;
+    answered(false);
+  }
+  QList<QUrl> asked;
+};
 
 }  // namespace
 
@@ -120,7 +144,8 @@ class ArticleToolsWindowsTest : public QObject {
     SetText(window, "编辑框字串", QStringLiteral("S"));
     ui::Dialogs::SetNextAnswer(QMessageBox::Cancel);
     Click(window, "按钮当前模板库");
-    QVERIFY(WasShown(QStringLiteral("确定要将字串随机插入到当前库下的全部模板中吗？这将实时修改到库！")));
+    QVERIFY(WasShown(
+        QStringLiteral("确定要将字串随机插入到当前库下的全部模板中吗？这将实时修改到库！")));
     QVERIFY(!window.job().IsRunning());
     auto texts = ReadLibraryTexts(templates_, LibraryKind::kTemplate, "模板库1");
     QCOMPARE(texts->records[0].second, std::string("甲"));
@@ -166,6 +191,136 @@ class ArticleToolsWindowsTest : public QObject {
     Click(window, "删除文件");
     QVERIFY(!std::filesystem::exists(dir_ / "out" / "a.b.txt"));
     QCOMPARE(list->count(), 1);
+  }
+
+  // Subfolders are listed beside the files; a double click opens one, ".." goes back up.
+  void ViewerListsAndEntersSubfolders() {
+    std::filesystem::create_directories(dir_ / "out" / "子目录");
+    std::ofstream(dir_ / "out" / "a.txt") << "A";
+    std::ofstream(dir_ / "out" / "子目录" / "b.txt") << "B";
+    FileViewerWindow window(context_, nullptr);
+    window.Restore();
+    window.ListFolder();
+    auto* folders = Find<QListWidget>(window, "列表框目录");
+    auto* files = Find<QListWidget>(window, "列表框文件列表");
+    QCOMPARE(folders->count(), 2);
+    QCOMPARE(folders->item(0)->text(), QStringLiteral(".."));
+    QCOMPARE(folders->item(1)->text(), QStringLiteral("子目录"));
+    QCOMPARE(files->count(), 1);
+    emit folders->itemActivated(folders->item(1));
+    QCOMPARE(Find<QLineEdit>(window, "目录框")->text(),
+             QString::fromStdString(PathToUtf8(dir_ / "out" / "子目录")));
+    QCOMPARE(files->count(), 1);
+    QCOMPARE(files->item(0)->text(), QStringLiteral("b.txt"));
+    QCOMPARE(folders->count(), 1);
+    emit folders->itemActivated(folders->item(0));
+    QCOMPARE(Find<QLineEdit>(window, "目录框")->text(),
+             QString::fromStdString(PathToUtf8(dir_ / "out")));
+    QCOMPARE(files->item(0)->text(), QStringLiteral("a.txt"));
+  }
+
+  // Without a file manager, "定位文件" says so and where the file is.
+  void ViewerSaysWhenNoFileManagerCanShowTheFile() {
+    std::filesystem::create_directories(dir_ / "out");
+    std::ofstream(dir_ / "out" / "a.txt") << "A";
+    BareDesktop desktop;
+    Desktop::Install(&desktop);
+    FileViewerWindow window(context_, nullptr);
+    window.Restore();
+    window.ListFolder();
+    Find<QListWidget>(window, "列表框文件列表")->setCurrentRow(0);
+    Click(window, "定位文件");
+    Desktop::Install(nullptr);
+    QCOMPARE(desktop.asked.size(), 2);  // the file manager, then the folder
+    QVERIFY(WasShown(QStringLiteral("没有找到文件管理器，文件位于：") +
+                     QString::fromStdString(PathToUtf8(dir_ / "out" / "a.txt"))));
+  }
+
+  // An invalid pattern says why and where instead of showing "no match"; the replacement
+  // shows nothing. The replace tab's boxes carry their headers.
+  void DebugExecutorNamesAnInvalidPattern() {
+    RegexDebugWindow window(context_, nullptr);
+    window.Restore();
+    SetText(window, "搜索文本", "010-12345678");
+    SetText(window, "表达式", "(\\d{3,4}-(\\d{7,8})");
+    const QString error = QStringLiteral("表达式有误：缺少右括号 )（位置 18）");
+    QCOMPARE(Find<QLabel>(window, "搜索")->text(), error);
+    QCOMPARE(Find<QTableWidget>(window, "搜索结果")->rowCount(), 0);
+    SetText(window, "表达式", "(\\d{3,4})-(\\d{7,8})");
+    QCOMPARE(Find<QLabel>(window, "搜索")->text(),
+             QStringLiteral("搜索结果 - 匹配数量:1,子匹配数量:2"));
+
+    Find<QTabWidget>(window, "选择夹")->setCurrentIndex(1);
+    SetText(window, "替换文本", "秋天来了");
+    SetText(window, "替换表达式", "春天");
+    SetText(window, "匹配表达式", "(秋天");
+    QCOMPARE(Find<QPlainTextEdit>(window, "替换结果")->toPlainText(), QString());
+    QCOMPARE(Find<QLabel>(window, "标签替换结果")->text(),
+             QStringLiteral("表达式有误：缺少右括号 )（位置 3）"));
+    SetText(window, "匹配表达式", "秋天");
+    QCOMPARE(Find<QPlainTextEdit>(window, "替换结果")->toPlainText(), QStringLiteral("春天来了"));
+    QCOMPARE(Find<QLabel>(window, "标签替换结果")->text(), QStringLiteral("替换结果"));
+    QStringList headers;
+    auto* splitter = Find<QSplitter>(window, "分隔条_替换1");
+    for (int i = 0; i < splitter->count(); ++i)
+      headers << splitter->widget(i)->findChild<QLabel*>()->text();
+    QCOMPARE(headers, (QStringList{"要替换的文本", "匹配表达式", "替换表达式", "替换结果"}));
+  }
+
+  // The executor keeps its place and its splitters: the keys are written and read back.
+  void DebugExecutorKeepsItsPlace() {
+    QPoint place;
+    int width = 0;
+    {
+      RegexDebugWindow window(context_, nullptr);
+      window.Restore();
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      // Somewhere else than where it opened, wholly on the screen.
+      const QRect screen = window.screen()->availableGeometry();
+      // (Its strip of construct buttons may make it wider than a small screen.)
+      place =
+          QPoint(screen.left() + std::max(0, (screen.width() - window.frameGeometry().width()) / 3),
+                 screen.top() + 15);
+      window.move(place);
+      width = window.frameGeometry().width();
+      window.Save();
+    }
+    settings_.SelectSection("正则调试执行器");
+    QCOMPARE(settings_.ReadNumber("窗口位置", -1), std::int64_t{0});
+    QCOMPARE(settings_.ReadNumber("窗口左边", -1), std::int64_t{place.x()});
+    QCOMPARE(settings_.ReadNumber("窗口顶边", -1), std::int64_t{place.y()});
+    QCOMPARE(settings_.ReadNumber("窗口宽度", -1), std::int64_t{width});
+    QVERIFY(settings_.ReadNumber("分隔条_搜索1", -1) > 0);
+    QVERIFY(settings_.ReadNumber("分隔条_搜索2", -1) > settings_.ReadNumber("分隔条_搜索1", -1));
+    RegexDebugWindow again(context_, nullptr);
+    again.Restore();
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.frameGeometry().topLeft(), place);
+    QCOMPARE(again.frameGeometry().width(), width);
+  }
+
+  // The keyword list is edited in the list editor, with its 恢复, 清空 and 粘贴.
+  void ProcessorKeywordsUseTheListEditor() {
+    ArticleProcessorWindow window(context_, nullptr);
+    window.Restore();
+    auto* keywords = Find<QPushButton>(window, "按钮关键词组");
+    keywords->setProperty("tag", QStringLiteral("甲\r\n乙"));
+    bool seen = false;
+    QTimer::singleShot(0, this, [&seen] {
+      auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QVERIFY(editor);
+      for (const char* name : {"按钮恢复", "按钮清空", "按钮粘贴"})
+        QVERIFY(editor->findChild<QPushButton*>(QString::fromUtf8(name)) != nullptr);
+      editor->findChild<QPlainTextEdit*>(QStringLiteral("编辑框正文"))
+          ->setPlainText(QStringLiteral("丙"));
+      editor->findChild<QPushButton*>(QStringLiteral("按钮确定"))->click();
+      seen = true;
+    });
+    keywords->click();
+    QVERIFY(seen);
+    QCOMPARE(keywords->property("tag").toString(), QStringLiteral("丙"));
   }
 
   void PinyinAndScript() {

@@ -25,6 +25,7 @@ using testing_support::AnsweredDialogs;
 using testing_support::Click;
 using testing_support::Find;
 using testing_support::SetText;
+using testing_support::WaitForJobs;
 using testing_support::WasShown;
 
 class CollectorWindowsTest : public QObject {
@@ -58,7 +59,8 @@ class CollectorWindowsTest : public QObject {
     SetText(*window, "编辑框延时2", "0");
     Click(*window, "按钮开始");
     QCOMPARE(Find<QPushButton>(*window, "按钮开始")->text(), QString("停止采集"));
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(*window, "按钮开始")->text(), QString("开始采集"), 10000);
+    QVERIFY(WaitForJobs(*window));
+    QCOMPARE(Find<QPushButton>(*window, "按钮开始")->text(), QString("开始采集"));
     QCoreApplication::processEvents();
     QCOMPARE(Find<QPlainTextEdit>(*window, "编辑框结果")->toPlainText(),
              QString("减肥食谱-健康-问答M\n运动减肥\n减肥茶&amp;饮食\n第二页一\n第二页二\n"));
@@ -73,7 +75,8 @@ class CollectorWindowsTest : public QObject {
     window->Restore();
     SetText(*window, "编辑框关键词", "a|b");
     Click(*window, "按钮读取");
-    QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>(*window, "按钮读取")->isEnabled(), 10000);
+    QVERIFY(WaitForJobs(*window));
+    QVERIFY(Find<QPushButton>(*window, "按钮读取")->isEnabled());
     QCoreApplication::processEvents();
     const QString entry = "苹果是一种水果。\n常见于\n北方\n地区。\n";
     QCOMPARE(Find<QPlainTextEdit>(*window, "编辑框结果")->toPlainText(), entry + entry);
@@ -88,7 +91,8 @@ class CollectorWindowsTest : public QObject {
     QVERIFY(!Find<QPushButton>(*window, "按钮暂停")->isEnabled());
     Click(*window, "按钮采集");
     QVERIFY(Find<QPushButton>(*window, "按钮暂停")->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(*window, "按钮采集")->text(), QString("采集"), 10000);
+    QVERIFY(WaitForJobs(*window));
+    QCOMPARE(Find<QPushButton>(*window, "按钮采集")->text(), QString("采集"));
     QCoreApplication::processEvents();
     QCOMPARE(Find<QPlainTextEdit>(*window, "编辑框结果")->toPlainText(),
              QString("女装品牌\n女装搭配\n男装"));
@@ -116,7 +120,8 @@ class CollectorWindowsTest : public QObject {
     rule.body_end = "</div>";
     window->ShowRule(rule);
     auto* access = Find<QCheckBox>(*window, "选择框采集Access");
-    SetText(*window, "编辑框保存路径", QString::fromStdString(PathToUtf8(folder_->path())) + "/a.txt");
+    SetText(*window, "编辑框保存路径",
+            QString::fromStdString(PathToUtf8(folder_->path())) + "/a.txt");
     QVERIFY(!access->isEnabled());
     const QString database = QString::fromStdString(PathToUtf8(folder_->path())) + "/采集.mdb";
     SetText(*window, "编辑框保存路径", database);
@@ -125,7 +130,8 @@ class CollectorWindowsTest : public QObject {
     Click(*window, "按钮开始");
     QCOMPARE(Find<QPushButton>(*window, "按钮开始")->text(), QString("停止采集"));
     QVERIFY(window->log_window()->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(*window, "按钮开始")->text(), QString("开始采集"), 20000);
+    QVERIFY(WaitForJobs(*window));
+    QCOMPARE(Find<QPushButton>(*window, "按钮开始")->text(), QString("开始采集"));
     QCOMPARE(window->windowTitle(), QString("文章采集器"));
     QVERIFY(WasShown("采集完毕！"));
     QCoreApplication::processEvents();
@@ -133,7 +139,8 @@ class CollectorWindowsTest : public QObject {
     QVERIFY(log.contains(" 开始任务"));
     QVERIFY(log.contains(" 结束任务"));
     std::string error;
-    auto table = AccessTable::OpenForReading(PathFromUtf8(database.toStdString()), "Brenvo", &error);
+    auto table =
+        AccessTable::OpenForReading(PathFromUtf8(database.toStdString()), "Brenvo", &error);
     QVERIFY(table);
     QCOMPARE(table->RecordCount(), std::uint64_t{2});  // the link without a page stores nothing
     window->log_window()->close();
@@ -177,11 +184,13 @@ class CollectorWindowsTest : public QObject {
     window->Restore();
     SetText(*window, "编辑框网址", QString::fromStdString(services_->Base()) + "/news/a2.htm");
     Click(*window, "按钮读取");
-    QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>(*window, "按钮读取")->isEnabled(), 10000);
+    QVERIFY(WaitForJobs(*window));
+    QVERIFY(Find<QPushButton>(*window, "按钮读取")->isEnabled());
     QVERIFY(Find<QPlainTextEdit>(*window, "编辑框代码")->toPlainText().contains("统一码的正文"));
     SetText(*window, "编辑框目标", "CONTENT");
     Click(*window, "按钮查找");
-    QCOMPARE(Find<QPlainTextEdit>(*window, "编辑框代码")->textCursor().selectedText(), QString("content"));
+    QCOMPARE(Find<QPlainTextEdit>(*window, "编辑框代码")->textCursor().selectedText(),
+             QString("content"));
     SetText(*window, "编辑框目标", "没有的字");
     Click(*window, "按钮查找");
     QVERIFY(WasShown("完全找不到啦！"));

@@ -110,6 +110,25 @@ class ConverterWindowTest : public QObject {
     QVERIFY(!Find<QRadioButton>(restored, "保留原来")->isChecked());
   }
 
+  // The window opens where it was closed, exactly, start after start.
+  void PlaceIsKeptExactlyOverRestarts() {
+    QRect first;
+    for (int start = 0; start < 3; ++start) {
+      ConverterWindow window(store_);
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      if (start == 0) {
+        window.move(70, 80);
+        first = window.frameGeometry();
+      }
+      QCOMPARE(window.frameGeometry(), first);
+      window.close();
+    }
+    QCOMPARE(first.topLeft(), QPoint(70, 80));
+    store_.SelectSection("主界面.尺寸");
+    QCOMPARE(store_.ReadNumber("左边", -1), std::int64_t{70});
+  }
+
   void ASettingsFileInItsLayoutComesBackWholeAndIsWrittenInTheSameLayout() {
     // Every key of the section, in the order the window writes them; the output radios
     // share their captions with the input radios and have keys of their own.
@@ -149,9 +168,13 @@ class ConverterWindowTest : public QObject {
       QCOMPARE(options.script, std::optional<ScriptMode>(ScriptMode::kTraditionalToBig5));
       QCOMPARE(options.ansi_region, 4);
       QVERIFY(!Find<QCheckBox>(window, "保存到“转换结果”子目录")->isChecked());
-      // Saved unchanged, the file stays byte for byte what it was.
+      // Saved unchanged, the section stays byte for byte what it was; the window's place
+      // follows in a section of its own.
       window.SaveSettings();
-      QCOMPARE(store_.Bytes(), before);
+      const std::string after = store_.Bytes();
+      QCOMPARE(after.substr(0, before.size()), before);
+      QCOMPARE(after.substr(before.size(), 15),
+               std::string("\r\n[\xD6\xF7\xBD\xE7\xC3\xE6.\xB3\xDF\xB4\xE7]"));
     }
     // Written into a new file, the keys come in the same order of first writes (the store
     // puts each new key first in its section, so the file lists them last written first).
@@ -162,6 +185,7 @@ class ConverterWindowTest : public QObject {
     for (auto entry = stored.rbegin(); entry != stored.rend(); ++entry) {
       keys.push_back(entry->first);
     }
+    for (const char* key : {"高度", "宽度", "顶边", "左边", "位置"}) keys.push_back(key);
     QCOMPARE(testing_support::KeysInSettingsFile(store_.Bytes()), keys);
   }
 
@@ -195,7 +219,7 @@ class ConverterWindowTest : public QObject {
     QCOMPARE(folder_->Read(file), kGbk);
     const QStringList shown = ui::Dialogs::ShownMessages();
     QCOMPARE(shown.size(), 1);
-    // Only the file converted counts; the one left as it was is listed, not counted.
+    // b.txt is listed as not converted, so it is not counted as converted.
     QVERIFY(shown[0].startsWith("Brenvo处理完成啦|转换完成，总 2 个文件,已转换 1 个,总耗时 "));
     QVERIFY(shown[0].contains("b.txt：不是文本文件（含有零字节）"));
     QCOMPARE(Find<QPushButton>(window, "选择文件转换")->text(), QStringLiteral("选择文件转换"));

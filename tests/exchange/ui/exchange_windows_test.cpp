@@ -24,6 +24,7 @@ using testing_support::AnsweredDialogs;
 using testing_support::Click;
 using testing_support::Find;
 using testing_support::SetText;
+using testing_support::WaitForJobs;
 using testing_support::WasShown;
 
 namespace {
@@ -98,8 +99,8 @@ class ExchangeWindowsTest : public QObject {
     ui::Dialogs::SetNextPaths(files);
     Click(window, "按钮导入");
     selected_ = ui::TreePick{"元素库2", 0};
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, "按钮导入")->text(), QString("导入"),
-                              20000);
+    QVERIFY(WaitForJobs(window));
+    QCOMPARE(Find<QPushButton>(window, "按钮导入")->text(), QString("导入"));
     QCOMPARE(status_, QString("200 个导入完成！"));
     QCOMPARE(reloads_, 1);
     QCOMPARE(Names(*elements_, "元素库1").size(), std::size_t{200});
@@ -173,13 +174,15 @@ class ExchangeWindowsTest : public QObject {
     std::filesystem::create_directories(out);
     ui::Dialogs::SetNextPaths({U(out)});
     Click(window, "按钮导出");
-    QTRY_VERIFY_WITH_TIMEOUT(WasShown("导出成功：元素库1"), 10000);
+    QVERIFY(WaitForJobs(window));
+    QVERIFY(WasShown("导出成功：元素库1"));
     std::filesystem::rename(out / "元素库1.EDB", out / "回来.EDB");
     std::filesystem::rename(out / "元素库1.EDT", out / "回来.EDT");
     Find<QCheckBox>(window, "选择框导入多库")->setChecked(true);
     ui::Dialogs::SetNextPaths({U(out / "回来.EDB")});
     Click(window, "按钮导入");
-    QTRY_VERIFY_WITH_TIMEOUT(WasShown("批量导入完成！"), 10000);
+    QVERIFY(WaitForJobs(window));
+    QVERIFY(WasShown("批量导入完成！"));
     QVERIFY(elements_->LibraryExists("回来"));
     QCOMPARE(Names(*elements_, "回来"), std::vector<std::string>{"记录"});
     const auto& listed = elements_->ListLibraries();
@@ -202,7 +205,8 @@ class ExchangeWindowsTest : public QObject {
     const auto mdb = folder_->path() / "导出.mdb";
     ui::Dialogs::SetNextPaths({U(mdb)});
     Click(window, "按钮导出");
-    QTRY_COMPARE_WITH_TIMEOUT(status_, QString("完成导出 1 条！"), 10000);
+    QVERIFY(WaitForJobs(window));
+    QCOMPARE(status_, QString("完成导出 1 条！"));
     Find<QCheckBox>(window, "选择框导出到已有")->setChecked(true);
     SetText(window, "编辑框数据表名", "没有的表");
     for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
@@ -213,7 +217,8 @@ class ExchangeWindowsTest : public QObject {
       Click(window, "按钮导出");
       QVERIFY(WasShown("数据库中没有表“没有的表”"));
       if (answer == QMessageBox::Yes) {
-        QTRY_COMPARE_WITH_TIMEOUT(status_, QString("完成导出 1 条！"), 10000);
+        QVERIFY(WaitForJobs(window));
+        QCOMPARE(status_, QString("完成导出 1 条！"));
       } else {
         QCOMPARE(status_, QString());
       }
@@ -222,7 +227,8 @@ class ExchangeWindowsTest : public QObject {
     SetText(window, "编辑框标题字段", "#9");
     ui::Dialogs::SetNextPaths({U(mdb)});
     Click(window, "按钮导出");
-    QTRY_VERIFY_WITH_TIMEOUT(WasShown("打开表失败：Brenvo"), 10000);
+    QVERIFY(WaitForJobs(window));
+    QVERIFY(WasShown("打开表失败：Brenvo"));
   }
 
   void wordListImporter() {
@@ -238,7 +244,8 @@ class ExchangeWindowsTest : public QObject {
     selected_ = ui::TreePick{"元素库2", 0};
     ui::Dialogs::SetNextPaths({U(list)});
     Click(window, "按钮导入");
-    QTRY_VERIFY_WITH_TIMEOUT(WasShown("导入完毕，已导入数量 2"), 10000);
+    QVERIFY(WaitForJobs(window));
+    QVERIFY(WasShown("导入完毕，已导入数量 2"));
     QCOMPARE(Names(*elements_, "元素库2"), (std::vector<std::string>{"苹果", "桃"}));
     QVERIFY(Names(*elements_, "元素库1").empty());
   }

@@ -24,6 +24,7 @@ using testing_support::AnsweredDialogs;
 using testing_support::Click;
 using testing_support::Find;
 using testing_support::SetText;
+using testing_support::WaitForJobs;
 using testing_support::WasShown;
 
 namespace {
@@ -39,9 +40,11 @@ QStringList Items(const QWidget& window, const char* name) {
   return items;
 }
 
+// Waits for the window's work to finish (on its jobs' own signals), then tells whether the
+// button shows its caption again.
 bool WaitForCaption(const QWidget& window, const char* button, const char* caption) {
   auto* push = Find<QPushButton>(window, QString::fromUtf8(button));
-  return QTest::qWaitFor([&] { return push->text() == QString::fromUtf8(caption); }, 10000);
+  return WaitForJobs(window) && push->text() == QString::fromUtf8(caption);
 }
 
 }  // namespace
@@ -88,7 +91,8 @@ class LanguageToolWindowsTest : public QObject {
     // A right click on a row shows its essay.
     const QRect row = list->visualItemRect(list->topLevelItem(1));
     emit list->customContextMenuRequested(row.center());
-    QTRY_COMPARE_WITH_TIMEOUT(Box(window, "编辑框作文"), QString("第2篇正文 \n第二行"), 10000);
+    QVERIFY(WaitForJobs(window));
+    QCOMPARE(Box(window, "编辑框作文"), QString("第2篇正文 \n第二行"));
 
     // The limit, then the selection buttons and the export of the selected rows.
     SetText(window, "篇数上限", "2");
@@ -124,7 +128,8 @@ class LanguageToolWindowsTest : public QObject {
     settings_->SelectSection("网络工具_中文词库查询器");
     QCOMPARE(settings_->ReadBool("自定义返回格式 >>>", false), true);
     QCOMPARE(settings_->ReadBool("查相关词：", false), true);
-    QCOMPARE(QString::fromStdString(settings_->ReadText("组合模板", "")), QString("#查询词#{#结果词#}"));
+    QCOMPARE(QString::fromStdString(settings_->ReadText("组合模板", "")),
+             QString("#查询词#{#结果词#}"));
     QCOMPARE(QString::fromStdString(settings_->ReadText("分隔符", "")), QString("|"));
     QCOMPARE(QString::fromStdString(settings_->ReadText("词", "")), QString("好看|快乐"));
   }

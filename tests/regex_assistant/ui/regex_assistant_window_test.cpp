@@ -34,6 +34,7 @@ using testing_support::Click;
 using testing_support::Find;
 using testing_support::SetText;
 using testing_support::Type;
+using testing_support::WaitForJobs;
 using testing_support::WasShown;
 
 class RegexAssistantWindowTest : public QObject {
@@ -82,7 +83,8 @@ class RegexAssistantWindowTest : public QObject {
     QCOMPARE(window_->windowTitle(), QStringLiteral("Rexolo(Vemquist) v1.54"));
     SetText(W(), "提取文本", "a=1 b=2 c=3");
     Type(W(), "表达式", "(\\w)=(\\d)");
-    QTRY_COMPARE(Results()->model()->rowCount(), 3);
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Results()->model()->rowCount(), 3);
     QCOMPARE(Results()->model()->columnCount(), 4);
     QCOMPARE(Header(2), QStringLiteral("子文本 (1)"));
     QCOMPARE(Header(3), QStringLiteral("子文本 (2)"));
@@ -97,12 +99,14 @@ class RegexAssistantWindowTest : public QObject {
 
     // A following pattern without groups drops the group columns.
     SetText(W(), "表达式", "\\d");
-    QTRY_COMPARE(Results()->model()->columnCount(), 2);
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Results()->model()->columnCount(), 2);
     QCOMPARE(Results()->model()->rowCount(), 3);
 
     // Without "全局匹配" at most one row.
     Click(W(), "全局匹配");
-    QTRY_COMPARE(Results()->model()->rowCount(), 1);
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Results()->model()->rowCount(), 1);
   }
 
   void WithoutAutoPreviewNothingRunsUntilExtract() {
@@ -111,10 +115,11 @@ class RegexAssistantWindowTest : public QObject {
     QVERIFY(!Find<QCheckBox>(W(), "自动预览")->isChecked());
     SetText(W(), "提取文本", "x1y2");
     Type(W(), "表达式", "\\d");
-    QTest::qWait(150);
+    QVERIFY(WaitForJobs(W()));
     QCOMPARE(Results()->model()->rowCount(), 0);
     Click(W(), "提取");
-    QTRY_COMPARE(Results()->model()->rowCount(), 2);
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Results()->model()->rowCount(), 2);
   }
 
   void AnEditDuringASlowPreviewShowsOnlyTheNewestResult() {
@@ -123,10 +128,10 @@ class RegexAssistantWindowTest : public QObject {
     // Backtracking without end: still running when the next edit comes.
     SetText(W(), "表达式", "(a+)+b");
     SetText(W(), "表达式", "c");
-    QTRY_COMPARE(Results()->model()->rowCount(), 1);
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Results()->model()->rowCount(), 1);
     QCOMPARE(Results()->model()->index(0, 1).data().toString(), QStringLiteral("c"));
     // The superseded run, stopped, never replaces it.
-    QTest::qWait(200);
     QCOMPARE(Results()->model()->rowCount(), 1);
     QCOMPARE(Find<QLabel>(W(), "标签3")->text(),
              QStringLiteral("提取结果 - 提取数量:1,子文本数量:0"));
@@ -147,21 +152,43 @@ class RegexAssistantWindowTest : public QObject {
     Open();
     QVERIFY(screen.contains(window_->frameGeometry()));
     QCOMPARE(window_->frameGeometry().bottom(), screen.bottom());
-    QCOMPARE(window_->geometry().left(), 30);
+    QCOMPARE(window_->frameGeometry().left(), 30);
+  }
+
+  // Closed and opened again and again, the window stays exactly where it was.
+  void PlaceIsKeptExactlyOverRestarts() {
+    Open();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    const QRect screen = window_->screen()->availableGeometry();
+    const QPoint place(
+        screen.left() + std::max(0, (screen.width() - window_->frameGeometry().width()) / 3),
+        screen.top() + 50);
+    window_->move(place);
+    const QRect first = window_->frameGeometry();
+    QCOMPARE(first.topLeft(), place);
+    for (int start = 0; start < 3; ++start) {
+      window_->close();
+      window_.reset();
+      Open();
+      QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+      QCOMPARE(window_->frameGeometry(), first);
+    }
   }
 
   void InvalidPatternShowsNoMatchAndWhere() {
     Open();
     SetText(W(), "提取文本", "abc");
     SetText(W(), "表达式", "a(b");
-    QTRY_COMPARE(Find<QLabel>(W(), "标签3")->text(), QStringLiteral("提取结果 - 完全没有匹配项目"));
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Find<QLabel>(W(), "标签3")->text(), QStringLiteral("提取结果 - 完全没有匹配项目"));
     QVERIFY(Find<QLabel>(W(), "标签3")->styleSheet().contains("255, 0, 0"));
     // Why, in Chinese, and where.
     QCOMPARE(window_->statusBar()->currentMessage(),
              QStringLiteral("表达式有误：缺少右括号 )（位置 3）"));
     // Fixing it clears the notice.
     SetText(W(), "表达式", "a(b)");
-    QTRY_COMPARE(Results()->model()->rowCount(), 1);
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Results()->model()->rowCount(), 1);
     QVERIFY(window_->statusBar()->currentMessage().isEmpty());
   }
 
@@ -199,17 +226,19 @@ class RegexAssistantWindowTest : public QObject {
     SetText(W(), "替换文本", "a1b2");
     SetText(W(), "替换表达式", "【$1】");
     SetText(W(), "匹配表达式", "(\\d)");
-    QTRY_COMPARE(Find<QPlainTextEdit>(W(), "替换结果")->toPlainText(),
-                 QStringLiteral("a【1】b【2】"));
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Find<QPlainTextEdit>(W(), "替换结果")->toPlainText(), QStringLiteral("a【1】b【2】"));
     Click(W(), "全局匹配");
-    QTRY_COMPARE(Find<QPlainTextEdit>(W(), "替换结果")->toPlainText(), QStringLiteral("a【1】b2"));
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Find<QPlainTextEdit>(W(), "替换结果")->toPlainText(), QStringLiteral("a【1】b2"));
   }
 
   void CopyByTemplateCopiesOneLinePerRowAndKeepsTheTemplate() {
     Open();
     SetText(W(), "提取文本", "a=1 b=2");
     SetText(W(), "表达式", "(\\w)=(\\d)");
-    QTRY_COMPARE(Results()->model()->rowCount(), 2);
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Results()->model()->rowCount(), 2);
     InputDialog::SetNextResult({true, QStringLiteral("##\t#2")});
     Click(W(), "标签13");
     QVERIFY(InputDialog::LastPrompt().startsWith(QStringLiteral("请输入要复制的列，## 序号列")));
@@ -239,7 +268,8 @@ class RegexAssistantWindowTest : public QObject {
     QVERIFY(Find<QCheckBox>(W(), "匹配多行")->isChecked());
     QCOMPARE(Find<QTabWidget>(W(), "选择夹")->currentIndex(), 1);
     // The restored expression is previewed at once.
-    QTRY_COMPARE(Results()->model()->rowCount(), 1);
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Results()->model()->rowCount(), 1);
 
     bool restarted = false;
     window_->SetRestartHandler([&] { restarted = true; });
@@ -282,7 +312,8 @@ class RegexAssistantWindowTest : public QObject {
     QCOMPARE(Find<QLineEdit>(W(), "编辑框过滤")->text(), QStringLiteral("*.htm"));
     QVERIFY(!Find<QCheckBox>(W(), "忽略大小写")->isChecked());
     QVERIFY(Find<QCheckBox>(W(), "匹配多行")->isChecked());
-    QCOMPARE(window_->geometry(), QRect(10, 30, 760, 700));
+    // The stored rectangle is the window's outer one, its frame included.
+    QCOMPARE(window_->frameGeometry(), QRect(10, 30, 760, 700));
     QCOMPARE(Find<QWidget>(W(), "分隔条_提取2")->geometry().top(), 260);
 
     // Saved unchanged, the file stays byte for byte what it was, the places of the splitter
@@ -330,8 +361,10 @@ class RegexAssistantWindowTest : public QObject {
     Dialogs::SetNextAnswer(QMessageBox::No);
     auto* label = Find<QLabel>(W(), "标签提取");
     Click(W(), "标签提取");
-    QTRY_VERIFY(!window_->BatchRunning());
-    QTRY_COMPARE(label->text(), QStringLiteral("批处理.."));
+    QVERIFY(WaitForJobs(W()));
+    QVERIFY(!window_->BatchRunning());
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(label->text(), QStringLiteral("批处理.."));
     QCOMPARE(Read("in/批量提取结果/a.txt"), std::string("\xBC\xD7\xD2\xD2\r\n"));
     QCOMPARE(Read("in/批量提取结果/b.txt"), std::string("\xB1\xFB\xB6\xA1\r\n"));
     QCOMPARE(Read("in/批量提取结果/c.ini"), std::string("<missing>"));
@@ -352,8 +385,10 @@ class RegexAssistantWindowTest : public QObject {
     Dialogs::SetNextPaths({Dir() + "/in/a.txt", Dir() + "/in/gone.txt"});
     Dialogs::SetNextAnswer(QMessageBox::No);
     Click(W(), "标签替换", Qt::RightButton);
-    QTRY_VERIFY(!window_->BatchRunning());
-    QTRY_COMPARE(Find<QLabel>(W(), "标签替换")->text(), QStringLiteral("批处理.."));
+    QVERIFY(WaitForJobs(W()));
+    QVERIFY(!window_->BatchRunning());
+    QVERIFY(WaitForJobs(W()));
+    QCOMPARE(Find<QLabel>(W(), "标签替换")->text(), QStringLiteral("批处理.."));
     QCOMPARE(Read("in/批量替换结果/a.txt"), std::string("a<1>b<2>"));
     QCOMPARE(Read("in/a.txt"), std::string("a1b2"));
     QVERIFY(WasShown("gone.txt"));
@@ -443,7 +478,8 @@ class RegexAssistantWindowTest : public QObject {
     QCOMPARE(label->text(), QStringLiteral("立即停止.."));
     Click(W(), "标签提取");
     QCOMPARE(label->text(), QStringLiteral("停止中.."));
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->BatchRunning(), 60000);
+    QVERIFY(WaitForJobs(W()));
+    QVERIFY(!window_->BatchRunning());
     QCOMPARE(label->text(), QStringLiteral("批处理.."));
     QVERIFY(QDir(Dir() + "/slow/批量提取结果").entryList(QDir::Files).size() < kFiles);
     QVERIFY(WasShown(QStringLiteral("批量提取完毕！")));

@@ -198,7 +198,8 @@ class TextToolWindowsTest : public QObject {
     SetText(window, "编辑框替换次数", "0");
     Click(window, "当前模板");
     QCOMPARE(edited, std::string("白色模板"));
-    QCOMPARE(Box(window, "编辑框结果文本"), QStringLiteral("已替换到当前模板！尚未保存，请手动保存！"));
+    QCOMPARE(Box(window, "编辑框结果文本"),
+             QStringLiteral("已替换到当前模板！尚未保存，请手动保存！"));
 
     auto contents = [&] {
       std::vector<std::string> texts;
@@ -224,13 +225,44 @@ class TextToolWindowsTest : public QObject {
     const auto gbk = folder_->path() / "gbk.txt";
     WriteBytes(gbk, ToAnsiBytes("红花"));
     const auto missing = folder_->path() / "missing.txt";
-    ui::Dialogs::SetNextPaths({QString::fromStdString(gbk.string()),
-                               QString::fromStdString(missing.string())});
+    ui::Dialogs::SetNextPaths(
+        {QString::fromStdString(gbk.string()), QString::fromStdString(missing.string())});
     Click(window, "外部文本文件");
     QVERIFY(WaitForJob(window));
     QCOMPARE(ReadFileBytes(gbk).value_or(""), ToAnsiBytes("白花"));
     QVERIFY(WasShown(QStringLiteral("批量替换完成")));
     QVERIFY(WasShown(QStringLiteral("missing.txt")));
+  }
+
+  // An invalid pattern is named with its position, and no action runs on it: not the
+  // replacement in the window, the current template, a library, nor files.
+  void TextReplacerRefusesAnInvalidPatternEverywhere() {
+    std::string edited = "秋天的模板";
+    context_.workbench.editor_text = [&](LibraryKind) { return edited; };
+    context_.workbench.set_editor_text = [&](LibraryKind, const std::string& t) { edited = t; };
+    context_.workbench.current_library = [](LibraryKind) { return std::string("库"); };
+    LibraryStore templates;
+    context_.templates = &templates;
+    const auto file = folder_->path() / "a.txt";
+    WriteBytes(file, ToAnsiBytes("秋天"));
+    TextReplacerWindow window(context_, nullptr);
+    Click(window, "选择框正则");
+    SetText(window, "编辑框源文本", "秋天来了");
+    SetText(window, "编辑框欲替换", "(秋天");
+    SetText(window, "编辑框替换成", "春天");
+    const QString error = QStringLiteral("表达式有误：缺少右括号 )（位置 3）");
+    for (const char* button : {"替换", "当前模板", "当前模板库", "外部文本文件"}) {
+      ui::Dialogs::ClearShownMessages();
+      ui::Dialogs::SetNextAnswer(QMessageBox::Yes);
+      ui::Dialogs::SetNextPaths({QString::fromStdString(file.string())});
+      Click(window, button);
+      QVERIFY2(WasShown(error), button);
+      QVERIFY2(!window.job().IsRunning(), button);
+    }
+    QCOMPARE(Box(window, "编辑框结果文本"), QString());
+    QCOMPARE(edited, std::string("秋天的模板"));
+    QCOMPARE(ReadFileBytes(file).value_or(""), ToAnsiBytes("秋天"));
+    QVERIFY(!WasShown(QStringLiteral("批量替换完成")));
   }
 
   void SequenceGeneratesAndKeepsItsSettings() {
@@ -268,6 +300,8 @@ class TextToolWindowsTest : public QObject {
     const QStringList lines = Box(window, "编辑框生成结果").split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].toInt() >= 2005 && lines[0].toInt() <= 2012);
+    // The default hours are those of a clock.
+    QCOMPARE(Find<QLineEdit>(window, "编辑框时2")->text(), QStringLiteral("23"));
   }
 
   void ListMergerGroupsAndMerges() {

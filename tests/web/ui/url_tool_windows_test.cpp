@@ -24,6 +24,7 @@ using testing_support::AnsweredDialogs;
 using testing_support::Click;
 using testing_support::Find;
 using testing_support::SetText;
+using testing_support::WaitForJobs;
 using testing_support::WasShown;
 
 namespace {
@@ -48,8 +49,9 @@ class UrlToolWindowsTest : public QObject {
       r.set_content("<html><head><title>第一页</title></head></html>", "text/html");
     });
     s.Get("/gbk", [](const httplib::Request&, httplib::Response& r) {
-      r.set_content(ToAnsiBytes("<html><head><meta charset=gbk><TITLE>第二页</TITLE></head></html>"),
-                    "text/html");
+      r.set_content(
+          ToAnsiBytes("<html><head><meta charset=gbk><TITLE>第二页</TITLE></head></html>"),
+          "text/html");
     });
     s.Get("/json", [](const httplib::Request&, httplib::Response& r) {
       r.set_content(R"({"msg":"\u6210\u529f"})", "application/json");
@@ -60,9 +62,10 @@ class UrlToolWindowsTest : public QObject {
                         : R"({"status":-1})",
                     "application/json");
     });
-    s.Get("/v1/data/link_conv/rd_dispatcher.php", [](const httplib::Request& q, httplib::Response& r) {
-      r.set_content("http://c.n/" + q.get_param_value("orig_link"), "text/plain");
-    });
+    s.Get("/v1/data/link_conv/rd_dispatcher.php",
+          [](const httplib::Request& q, httplib::Response& r) {
+            r.set_content("http://c.n/" + q.get_param_value("orig_link"), "text/plain");
+          });
     auto echo = [](const httplib::Request& q, httplib::Response& r) {
       std::string text = q.method + " " + q.target + "\n";
       for (const auto& [name, value] : q.headers) text += name + ": " + value + "\n";
@@ -94,7 +97,8 @@ class UrlToolWindowsTest : public QObject {
     SetText(window, "编辑框间隔", "1");
     Click(window, "读标题");
     QCOMPARE(Find<QPushButton>(window, "读标题")->text(), QString("停止"));
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, "读标题")->text(), QString("读标题"), 20000);
+    QVERIFY(WaitForJobs(window));
+    QCOMPARE(Find<QPushButton>(window, "读标题")->text(), QString("读标题"));
     QCOMPARE(Box(window, "编辑框结果"),
              QString::fromStdString(server_->Url("/utf8") + " - 第一页\n" + server_->Url("/gbk") +
                                     " - 第二页\n" + server_->Url("/missing") + " - \n"));
@@ -122,7 +126,8 @@ class UrlToolWindowsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(silent.accepted() == 1, 5000);
     Click(window, "读标题");
     QCOMPARE(Find<QPushButton>(window, "读标题")->text(), QString("停止中"));
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, "读标题")->text(), QString("读标题"), 5000);
+    QVERIFY(WaitForJobs(window));
+    QCOMPARE(Find<QPushButton>(window, "读标题")->text(), QString("读标题"));
     QCOMPARE(silent.accepted(), 1);  // the second address was never asked for
   }
 
@@ -137,7 +142,8 @@ class UrlToolWindowsTest : public QObject {
     Find<QAbstractButton>(window, "检查文本")->setChecked(true);
     SetText(window, "编辑框字符", "X-TOKEN: 7");
     Click(window, "开始POST");
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, "开始POST")->text(), QString("开始POST"), 10000);
+    QVERIFY(WaitForJobs(window));
+    QCOMPARE(Find<QPushButton>(window, "开始POST")->text(), QString("开始POST"));
     const QString reply = Box(window, "编辑框返回");
     QVERIFY2(reply.startsWith("POST /echo\n"), qPrintable(reply));
     QVERIFY(reply.endsWith("\n\na=%E4%B8%AD&b=1"));
@@ -149,7 +155,8 @@ class UrlToolWindowsTest : public QObject {
     SetText(window, "编辑框地址", QString::fromStdString(server_->Url("/json")));
     SetText(window, "编辑框字符", "nothing like it");
     Click(window, "开始POST");
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, "开始POST")->text(), QString("开始POST"), 10000);
+    QVERIFY(WaitForJobs(window));
+    QCOMPARE(Find<QPushButton>(window, "开始POST")->text(), QString("开始POST"));
     QCOMPARE(Box(window, "编辑框返回"), QString(R"x({"msg":"\u6210\u529f(翻译：成功)"})x"));
     QVERIFY(WasShown("找不到目标文本！"));
 
@@ -158,7 +165,8 @@ class UrlToolWindowsTest : public QObject {
     QCOMPARE(settings_->ReadNumber("发送模式", -1), std::int64_t{1});
     QCOMPARE(settings_->ReadNumber("封包编码", -1), std::int64_t{2});
     QCOMPARE(settings_->ReadBool("检查文本", false), true);
-    QCOMPARE(QString::fromStdString(settings_->ReadText("附加协议", "")), QString("X-Token: 7\r\nnot a header"));
+    QCOMPARE(QString::fromStdString(settings_->ReadText("附加协议", "")),
+             QString("X-Token: 7\r\nnot a header"));
   }
 
   void shortUrlsFromTheConfiguredServices() {
@@ -166,13 +174,17 @@ class UrlToolWindowsTest : public QObject {
     window.Restore();
     SetText(window, "编辑框网址", "a.b/c\n\nhttp://x.y/");
     Click(window, "生成>>");
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, "生成>>")->text(), QString("获取"), 10000);
-    QCOMPARE(Box(window, "编辑框结果"), QString("http://s.t/1\n\n"));  // the second reply holds none
+    QVERIFY(WaitForJobs(window));
+    QCOMPARE(Find<QPushButton>(window, "生成>>")->text(), QString("获取"));
+    QCOMPARE(Box(window, "编辑框结果"),
+             QString("http://s.t/1\n\n"));  // the second reply holds none
 
     Find<QRadioButton>(window, "CNZZ")->setChecked(true);
     Click(window, "生成>>");
-    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window, "生成>>")->text(), QString("获取"), 10000);
-    QCOMPARE(Box(window, "编辑框结果"), QString("http://c.n/http://a.b/c\nhttp://c.n/http://x.y/\n"));
+    QVERIFY(WaitForJobs(window));
+    QCOMPARE(Find<QPushButton>(window, "生成>>")->text(), QString("获取"));
+    QCOMPARE(Box(window, "编辑框结果"),
+             QString("http://c.n/http://a.b/c\nhttp://c.n/http://x.y/\n"));
   }
 
   void converterObfuscatorAndComparer() {

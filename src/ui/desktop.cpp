@@ -1,12 +1,15 @@
-#include "workbench/desktop.h"
+#include "ui/desktop.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QPointer>
 #include <QStringList>
 
 #include "core/file_io.h"
+#include "ui/dialogs.h"
 #include "ui/widgets.h"
 
 namespace brenvo {
@@ -60,11 +63,40 @@ void SystemDesktop::ShowItems(const QList<QUrl>& files, std::function<void(bool)
                    });
 }
 
-void LocateFile(Desktop& desktop, const std::filesystem::path& file) {
+void LocateFile(Desktop& desktop, const std::filesystem::path& file, std::function<void()> failed) {
   const QUrl folder = LocalUrl(file.parent_path());
-  desktop.ShowItems({LocalUrl(file)}, [&desktop, folder](bool shown) {
-    if (!shown) desktop.Open(folder);
+  desktop.ShowItems({LocalUrl(file)}, [&desktop, folder, failed = std::move(failed)](bool shown) {
+    if (!shown && !desktop.Open(folder) && failed) failed();
   });
 }
+
+QString NoBrowserMessage(const QUrl& url) {
+  const QString where = url.isLocalFile() ? url.toLocalFile() : url.toString();
+  return url.isLocalFile() && QFileInfo(where).isDir()
+             ? QStringLiteral("没有找到可以打开文件夹的文件管理器，请手动打开：") + where
+             : QStringLiteral("没有找到可以打开它的浏览器或程序，请手动打开：") + where;
+}
+
+QString NoFileManagerMessage(const std::filesystem::path& path) {
+  return QStringLiteral("没有找到文件管理器，文件位于：") +
+         QString::fromStdString(PathToUtf8(path));
+}
+
+namespace ui {
+
+bool OpenOrSay(QWidget* parent, const QUrl& url) {
+  if (Desktop::Current().Open(url)) return true;
+  Dialogs::Show(parent, NoBrowserMessage(url), {}, QMessageBox::Warning);
+  return false;
+}
+
+void LocateFileOrSay(QWidget* parent, const std::filesystem::path& file) {
+  QPointer<QWidget> guard(parent);
+  LocateFile(Desktop::Current(), file, [guard, file] {
+    Dialogs::Show(guard, NoFileManagerMessage(file), {}, QMessageBox::Warning);
+  });
+}
+
+}  // namespace ui
 
 }  // namespace brenvo

@@ -1,7 +1,7 @@
 // The system desktop's request to the file manager, sent over a private message bus that the
 // test starts: a stand-in for the freedesktop file manager receives ShowItems; without one,
 // or without a bus, the folder is opened instead.
-#include "workbench/desktop.h"
+#include "ui/desktop.h"
 
 #include <QDBusConnection>
 #include <QProcess>
@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "support/temp_folder.h"
+#include "ui/dialogs.h"
 
 namespace brenvo {
 
@@ -117,6 +118,33 @@ class DesktopTest : public QObject {
         QStringLiteral("none")));
     LocateFile(unconnected, library_);
     QCOMPARE(unconnected.opened, QStringList{FolderPath()});
+  }
+
+  // Without a program to open a page or a folder, the user is told so, and where it is.
+  void WithNothingToOpenItTheUserIsTold() {
+    class Bare : public Desktop {
+     public:
+      bool Open(const QUrl&) override { return false; }
+      void ShowItems(const QList<QUrl>&, std::function<void(bool)> answered) override {
+        answered(false);
+      }
+    } bare;
+    Desktop::Install(&bare);
+    ui::Dialogs::AnswerForUser(true);
+    ui::Dialogs::ClearShownMessages();
+    const QUrl page =
+        QUrl::fromLocalFile(QString::fromStdString((folder_.path() / "帮助.htm").string()));
+    QVERIFY(!ui::OpenOrSay(nullptr, page));
+    ui::LocateFileOrSay(nullptr, library_);
+    Desktop::Install(nullptr);
+    const QStringList shown = ui::Dialogs::ShownMessages();
+    ui::Dialogs::AnswerForUser(false);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[0].endsWith(QStringLiteral("没有找到可以打开它的浏览器或程序，请手动打开：") +
+                               page.toLocalFile()),
+             qPrintable(shown[0]));
+    QVERIFY2(shown[1].contains(QStringLiteral("没有找到文件管理器，文件位于：")),
+             qPrintable(shown[1]));
   }
 };
 

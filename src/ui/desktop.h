@@ -1,5 +1,5 @@
-#ifndef BRENVO_WORKBENCH_DESKTOP_H_
-#define BRENVO_WORKBENCH_DESKTOP_H_
+#ifndef BRENVO_UI_DESKTOP_H_
+#define BRENVO_UI_DESKTOP_H_
 // How the main window hands files, folders and pages to the desktop: a document opens in the
 // program the desktop chooses for it (QDesktopServices), and a file is shown selected in the
 // file manager through the freedesktop interface org.freedesktop.FileManager1 on the session
@@ -12,6 +12,7 @@
 #include <functional>
 
 class QDBusConnection;
+class QWidget;
 
 namespace brenvo {
 
@@ -48,9 +49,25 @@ class SystemDesktop : public Desktop {
 };
 
 // Shows `file` selected in the file manager where the desktop offers that, and opens the
-// folder that holds it otherwise. The desktop must outlive the file manager's answer.
-void LocateFile(Desktop& desktop, const std::filesystem::path& file);
+// folder that holds it otherwise; `failed` runs when neither could be done (no file manager).
+// The desktop must outlive the file manager's answer.
+void LocateFile(Desktop& desktop, const std::filesystem::path& file,
+                std::function<void()> failed = {});
+
+// What the user reads when nothing on this machine can open an address or a folder, or show
+// a file: which program is missing and where the thing is, so that it can be opened by hand.
+QString NoBrowserMessage(const QUrl& url);
+QString NoFileManagerMessage(const std::filesystem::path& path);
+
+namespace ui {
+
+// Opens `url` through the current desktop; says so (NoBrowserMessage) when nothing opens it.
+bool OpenOrSay(QWidget* parent, const QUrl& url);
+// LocateFile through the current desktop; says so (NoFileManagerMessage) when it fails.
+void LocateFileOrSay(QWidget* parent, const std::filesystem::path& file);
+
+}  // namespace ui
 
 }  // namespace brenvo
 
-#endif  // BRENVO_WORKBENCH_DESKTOP_H_
+#endif  // BRENVO_UI_DESKTOP_H_

@@ -1,4 +1,4 @@
-#include "workbench/list_editor.h"
+#include "ui/list_editor.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#ifndef BRENVO_WORKBENCH_LIST_EDITOR_H_
-#define BRENVO_WORKBENCH_LIST_EDITOR_H_
+#ifndef BRENVO_UI_LIST_EDITOR_H_
+#define BRENVO_UI_LIST_EDITOR_H_
 // The list editor: a modal dialog for a list kept as text, one entry per line (the title
 // phrase lists, the list of databases).
 #include <QString>
@@ -18,4 +18,4 @@ std::optional<QString> EditList(const QString& initial, const QString& prompt, c
 
 }  // namespace brenvo
 
-#endif  // BRENVO_WORKBENCH_LIST_EDITOR_H_
+#endif  // BRENVO_UI_LIST_EDITOR_H_
