@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
   std::size_t bytes = 0;
   const auto read_time = bench::BestOf(2, [&] {
     bytes = 0;
-    for (const fs::path& file : files) bytes += ReadImportedFile(file, false).value_or("").size();
+    for (const fs::path& file : files) {
+      if (const Result<std::string> text = ReadImportedFile(file, false)) bytes += text->size();
+    }
   });
 
   const fs::path libraries = work / "libraries";
