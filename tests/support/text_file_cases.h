@@ -48,11 +48,11 @@ inline std::vector<TextFileCase> TextFileCases() {
   const auto refused = [](std::string name, std::string bytes) {
     return TextFileCase{std::move(name), std::move(bytes), false, {}, {}};
   };
-  std::string png(
+  static constexpr char kPng[] =
       "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
       "a\0\0\0\x0cIDATx\x9c\x63\x60\x00\x00\x00\x02\x00\x01\xe2\x21\xbc\x33\0\0\0\0"
-      "IEND\xae\x42\x60\x82",
-      72);
+      "IEND\xae\x42\x60\x82";
+  const std::string png(kPng, sizeof(kPng) - 1);
   return {
       text("utf16le.txt", "第一行汉字\r\n第二行 abc\r\n", utf16le),
       text("utf16be.txt", "第一行\n第二行 abc", utf16be),
