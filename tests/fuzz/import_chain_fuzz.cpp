@@ -3,7 +3,7 @@
 // bounded time, nothing is changed when no step is on, and the insert after a marker lands
 // right after an occurrence of one. Then the text, as a file of a fuzzed name in a folder of
 // its own, goes through the text-file import into a new library: the record holds the
-// processed text under the file's name.
+// processed text, as the file reads, under the file's name, or the file is refused with a reason.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -38,8 +38,8 @@ std::string AsText(const std::string& bytes) {
 
 // A box: a value the window offers, or fuzzed text.
 std::string Box(FuzzedDataProvider& input, std::string_view usual) {
-  static const char* const kValues[] = {"", "0", "1", "3", "-2", "99999999999999999999", "|",
-                                        "<br>", "$1", "$&"};
+  static const char* const kValues[] = {"",  "0",    "1",  "3", "-2", "99999999999999999999",
+                                        "|", "<br>", "$1", "$&"};
   switch (input.ConsumeIntegralInRange(0, 3)) {
     case 0:
       return std::string(usual);
@@ -80,8 +80,8 @@ std::string FileName(std::string name) {
 void CheckFirstLine(const brenvo::FirstLine& split, std::string_view text) {
   Check(split.first.find('\n') == std::string::npos, "the first line is one line");
   if (!split.first.empty()) {
-    Check(split.first.front() != ' ' && split.first.front() != '\t' &&
-              split.first.back() != ' ' && split.first.back() != '\t',
+    Check(split.first.front() != ' ' && split.first.front() != '\t' && split.first.back() != ' ' &&
+              split.first.back() != '\t',
           "the first line is trimmed");
   } else {
     Check(split.rest.empty(), "without a first line nothing is left");
@@ -107,8 +107,9 @@ void CheckInsert(const brenvo::ProcessingOptions& options, std::string_view text
   const std::string& insert = options.insert_text;
   bool found = false;
   for (const std::size_t at : ends) {
-    if (result.size() == text.size() + insert.size() && result.substr(0, at) == text.substr(0, at) &&
-        result.substr(at, insert.size()) == insert && result.substr(at + insert.size()) == text.substr(at)) {
+    if (result.size() == text.size() + insert.size() &&
+        result.substr(0, at) == text.substr(0, at) && result.substr(at, insert.size()) == insert &&
+        result.substr(at + insert.size()) == text.substr(at)) {
       found = true;
       break;
     }
@@ -142,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string text = brenvo::DecodeBytes(file_bytes, utf8 ? brenvo::CharsetCode::kUtf8
-                                                                 : brenvo::CharsetCode::kAnsi)
+                                                                : brenvo::CharsetCode::kAnsi)
                                .text;
   Check(brenvo::IsValidUtf8(text), "a file reads as text");
   CheckFirstLine(processor.SplitFirstLine(text), text);
@@ -150,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string record_name = brenvo::NameFromFileName(file_name);
   const std::string processed = processor.Process(text, record_name, random);
   if (!options.AnyStep()) Check(processed == text, "no step changes nothing");
-  if (brenvo::IsValidUtf8(record_name)) Check(brenvo::IsValidUtf8(processed), "processed text is text");
+  if (brenvo::IsValidUtf8(record_name))
+    Check(brenvo::IsValidUtf8(processed), "processed text is text");
   if (options.insert_at_marker) {
     CheckInsert(options, text, processor.InsertAtMarker(text, random));
   }
@@ -165,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brenvo::LibraryStore store;
   Check(store.SetDirectory(dir), "the store takes its folder");
   const std::string library = template_library ? "模板库1" : "元素库1";
-  Check(store.CreateLibrary(library, template_library ? brenvo::kTemplateDeclaration
-                                                      : brenvo::kElementDeclaration),
+  Check(store.CreateLibrary(
+            library, template_library ? brenvo::kTemplateDeclaration : brenvo::kElementDeclaration),
         "a new library is made");
   brenvo::TextImportOptions import;
   import.kind = template_library ? brenvo::LibraryKind::kTemplate : brenvo::LibraryKind::kElement;
@@ -176,18 +178,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brenvo::StopFlag stop;
   const brenvo::ExchangeOutcome outcome =
       brenvo::ImportTextFiles(store, library, {file}, import, &processor, import_random, stop);
+  // The import reads the file as every tool reads a user's text file: a file that is not text
+  // is refused and listed, never imported as garbage.
+  const brenvo::Result<std::string> read = brenvo::ReadImportedFile(file, utf8);
   if (outcome.count != 1) {
     Check(!outcome.problems.empty() || !outcome.error.empty(), "a file not imported says why");
     return 0;
   }
+  Check(read.ok(), "only a file that reads as text is imported");
   Check(store.OpenLibrary(library) && store.RecordCount() == 1, "the import added one record");
   Check(store.GoToRecord(1), "the new record is there");
   brenvo::Random again(seed);
   brenvo::TextProcessor same;
   (void)same.Prepare(options, names);
   const std::string expected =
-      options.AnyStep() ? same.Process(text, brenvo::NameFromFileName(brenvo::PathToUtf8(file.filename())), again)
-                        : text;
+      options.AnyStep()
+          ? same.Process(read.value(),
+                         brenvo::NameFromFileName(brenvo::PathToUtf8(file.filename())), again)
+          : read.value();
   Check(store.ReadText(2) == expected, "the record holds the processed text");
   return 0;
 }
