@@ -144,18 +144,6 @@ std::string VisibleName(std::string name) {
   return visible + name.substr(dots);
 }
 
-// Whether `path` lies in `folder` (both resolved through their links).
-bool LiesInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  std::error_code ec;
-  const auto real_path = std::filesystem::weakly_canonical(path, ec);
-  if (ec) return false;
-  const auto real_folder = std::filesystem::weakly_canonical(folder, ec);
-  if (ec) return false;
-  const auto [folder_end, path_at] =
-      std::mismatch(real_folder.begin(), real_folder.end(), real_path.begin(), real_path.end());
-  return folder_end == real_folder.end() && path_at != real_path.end();
-}
-
 // Percent-encodes what curl refuses in an address: spaces, control bytes, bytes beyond ASCII.
 std::string EncodeUnsafe(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -219,7 +207,9 @@ class FileSink : public ArticleSink {
       // points to is no article of this run.
       bool create_new = false;
       std::error_code ec;
-      if (std::filesystem::is_symlink(file, ec) && !LiesInside(file, place_.directory)) {
+      // A link to the folder itself counts as leading out of it.
+      if (std::filesystem::is_symlink(file, ec) &&
+          (!IsInFolder(file, place_.directory) || IsInFolder(place_.directory, file))) {
         std::filesystem::remove(file, ec);
         create_new = true;
         *note = "替换了指向保存目录之外的链接 " + visible;

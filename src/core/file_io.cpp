@@ -1,6 +1,7 @@
 #include "core/file_io.h"
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,31 +81,35 @@ std::string WriteErrorText(int error) {
   }
 }
 
+bool IsInFolder(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  // The parts of a resolved path, without the empty one a trailing separator leaves.
+  const auto parts =
+      [](const std::filesystem::path& p) -> std::optional<std::vector<std::filesystem::path>> {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(p, error);
+    if (error) return std::nullopt;
+    std::vector<std::filesystem::path> result;
+    for (const auto& part : real) {
+      if (!part.empty()) result.push_back(part);
+    }
+    return result;
+  };
+  const auto inner = parts(path);
+  const auto outer = parts(folder);
+  return inner && outer && inner->size() >= outer->size() &&
+         std::equal(outer->begin(), outer->end(), inner->begin());
+}
+
 Status CheckOutputFolder(const std::vector<std::filesystem::path>& files,
                          const std::filesystem::path& output_folder) {
-  std::error_code error;
-  const std::filesystem::path output = std::filesystem::weakly_canonical(output_folder, error);
-  if (error) return Ok();
   std::vector<std::filesystem::path> folders;
-  for (const std::filesystem::path& file : files) folders.push_back(file.parent_path());
+  for (const std::filesystem::path& file : files) {
+    folders.push_back(file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path());
+  }
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
   for (const std::filesystem::path& folder : folders) {
-    std::error_code folder_error;
-    const std::filesystem::path source = std::filesystem::weakly_canonical(
-        folder.empty() ? std::filesystem::path(".") : folder, folder_error);
-    if (folder_error) continue;
-    std::vector<std::filesystem::path> source_parts;
-    for (const auto& part : source) {
-      if (!part.empty()) source_parts.push_back(part);
-    }
-    std::vector<std::filesystem::path> output_parts;
-    for (const auto& part : output) {
-      if (!part.empty()) output_parts.push_back(part);
-    }
-    // The output is the source folder or lies inside it.
-    if (output_parts.size() >= source_parts.size() &&
-        std::equal(source_parts.begin(), source_parts.end(), output_parts.begin())) {
+    if (IsInFolder(output_folder, folder)) {
       return Error{"保存目录不能是源文件所在的文件夹或其中的文件夹：" + PathToUtf8(output_folder)};
     }
   }

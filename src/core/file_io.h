@@ -26,6 +26,10 @@ bool IsExistingFile(const std::filesystem::path& path);
 // Why a file operation failed, for the user: "没有写入权限", "磁盘空间不足", … from an errno.
 std::string WriteErrorText(int error);
 
+// Whether `path` is `folder` or lies inside it, both resolved through their links (parts that
+// do not exist yet taken as written). False when either cannot be resolved.
+bool IsInFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 // A run that reads `files` and writes into `output_folder` refuses (before it writes anything)
 // an output folder that is the folder of one of the files or lies inside it: the outputs
 // would replace their own sources, or be taken as sources by the next run.
